@@ -1,0 +1,31 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+function(kelvaro_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+endfunction()
+
+# kelvaro_library(NAME <target> [DEPS <targets>...])
+# A static library of every .cpp below the calling folder. Headers are included from the
+# parent folder, so code writes #include "platform/json_store.h".
+function(kelvaro_library)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_library(${ARG_NAME} STATIC ${sources})
+  target_include_directories(${ARG_NAME} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/..")
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+  kelvaro_warnings(${ARG_NAME})
+endfunction()
+
+# kelvaro_test(NAME <target> [LIBS <targets>...])
+# One GoogleTest program of every .cpp in the calling folder, registered with ctest.
+function(kelvaro_test)
+  cmake_parse_arguments(ARG "" "NAME" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${ARG_NAME} ${sources})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} kelvaro_test_support GTest::gmock GTest::gtest_main)
+  kelvaro_warnings(${ARG_NAME})
+  gtest_discover_tests(${ARG_NAME}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;KELVARO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KELVARO_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <mutex>
+#include <utility>
+
+namespace kelvaro {
+
+// A value shared between threads that is read by copy and replaced whole (cached lobby,
+// server list, friend lists). Never hold the lock across I/O: take a copy, work, replace.
+template <typename T>
+class Guarded {
+public:
+    Guarded() = default;
+    explicit Guarded(T value) : value_(std::move(value)) {}
+
+    T get() const {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
+    void set(T value) {
+        std::lock_guard lock(mutex_);
+        value_ = std::move(value);
+    }
+    // Runs `fn` on the value under the lock; for small in-place edits only.
+    template <typename Fn>
+    auto with(Fn&& fn) {
+        std::lock_guard lock(mutex_);
+        return std::forward<Fn>(fn)(value_);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    T value_{};
+};
+
+}  // namespace kelvaro
