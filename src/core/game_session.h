@@ -1,0 +1,110 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/announcement_banner.h"
+#include "core/game_types.h"
+#include "core/gameplay_helpers.h"
+#include "core/map_event_helpers.h"
+#include "core/notification_helpers.h"
+#include "core/projectile_helpers.h"
+#include "core/weapons.h"
+#include "platform/json_store.h"
+
+namespace kelvaro {
+
+// An enemy. In single play only the rectangle matters; matches give each bot an id from
+// their own records. A 64-pixel-wide bot is a boss everywhere.
+struct Bot {
+    IntRect rect;
+    std::int64_t id = 0;
+    bool is_boss() const { return rect.w == 64; }
+};
+
+struct BloodParticle {
+    double x = 0.0;
+    double y = 0.0;
+    double vx = 0.0;
+    double vy = 0.0;
+    int life = 0;  // steps left
+};
+
+// The lists a match thread may rewrite while the main thread moves them. Whoever touches
+// them outside the main thread holds `MatchWorld::mutex`; the main loop holds it for the
+// simulation step and the drawing of the play screen.
+struct MatchWorld {
+    std::mutex mutex;
+    std::vector<IntRect> players;  // players[0] is the local player
+    std::vector<Bullet> bullets;
+    std::vector<Bot> bots;
+    std::vector<PowerUp> power_ups;
+    // Peer-match player tables, emptied at each run start.
+    Json network_players_state = Json::object();
+    Json remote_players_history = Json::object();
+    Json remote_players_data = Json::object();
+};
+
+// The match flags, written by the match and push threads.
+struct MatchFlags {
+    std::atomic<bool> is_match_host{false};
+    std::atomic<bool> is_match_client{false};
+    std::atomic<bool> is_backend_match{false};
+    std::atomic<bool> match_connecting{false};
+    std::atomic<bool> match_connect_failed{false};
+    std::atomic<bool> has_match_start_info{false};
+    std::atomic<int> player_invulnerable_frames{0};
+};
+
+// Counters of the running wave session.
+struct WaveState {
+    std::int64_t score = 0;
+    int level = 1;
+    int wave = 1;
+    int enemies_per_wave = 5;
+    int enemies_spawned_this_wave = 0;
+    double update_timer = 0.0;  // seconds of play
+    std::int64_t summer_coins = 0;
+
+    int player_health = 100;
+    int max_player_health = 100;
+    int player_invulnerable_timer = 0;
+    bool player_damaged_this_frame = false;
+
+    std::map<std::int64_t, int> bot_health;
+    std::map<std::int64_t, int> boss_health;
+    int bot_speed = 3;
+    int bot_spawn_interval = 1600;   // ms
+    std::int64_t bot_spawn_timer = 0;  // ms tick
+    std::int64_t next_bot_id = 1;
+
+    std::vector<BloodParticle> blood_particles;
+    std::optional<std::string> current_session_id;
+};
+
+// Everything a run reads and writes: the screen, the window size, the world lists, the
+// counters, weapons, power-ups, map events, and the shell's banner and toast queue.
+struct GameSession {
+    std::atomic<GameState> game_state{GameState::LOGIN};
+    int width = DEFAULT_WIDTH;
+    int height = DEFAULT_HEIGHT;
+    std::string current_map = "grass";
+    std::string current_color = "blue";
+    int player_speed = 5;
+
+    MatchWorld world;
+    MatchFlags match;
+    WaveState wave;
+    WeaponState weapons;
+    PowerUpState power_up_timers;
+    MapEventState map_events;
+    AnnouncementBanner banner;
+    NotificationQueue notifications;
+};
+
+}  // namespace kelvaro

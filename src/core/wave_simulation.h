@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/game_hooks.h"
+#include "core/game_session.h"
+#include "platform/clock.h"
+
+namespace kelvaro {
+
+inline constexpr int bot_default_health = 20;
+inline constexpr int boss_max_health = 500;
+inline constexpr int CONTACT_DAMAGE = 20;
+inline constexpr int MAX_ENEMIES_PER_WAVE = 45;
+inline constexpr int MIN_BOT_SPAWN_INTERVAL = 150;
+
+// What a run needs from outside: time, randomness and the other subsystems.
+struct SimulationEnv {
+    const Clock& clock;
+    RandomEngine& rng;
+    const GameHooks& hooks;
+};
+
+// A single-player run, or a match (which keeps the match flags).
+enum class RunMode { Single, Multiplayer };
+
+// Ordinary bots of wave `wave` (5 in wave 1, then 6 + 4 x wave up to 45).
+int enemies_for_wave(int wave);
+
+// Contact damage of a relayed match: 20 for a boss-sized bot, else 10. Single play uses a
+// flat 20.
+int enemy_contact_damage(int width);
+
+// Starts a run. The caller holds the world lock.
+void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env);
+
+// Advances the run by one frame; does nothing unless the state is PLAYING. The caller holds
+// the world lock.
+void update_game(GameSession& game, const SimulationEnv& env);
+
+// One 32x32 bot, never within 120 px of the player's corner on both axes.
+void spawn_bot(GameSession& game, RandomEngine& rng);
+
+// A burst of 20 blood particles at a point.
+void spawn_blood(WaveState& wave, double x, double y, RandomEngine& rng);
+
+}  // namespace kelvaro

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/game_session.h"
+#include "core/wave_simulation.h"
+#include "platform/clock.h"
+
+namespace kelvaro::test {
+
+// A run driven by a manual clock and a seeded engine, with every hook recording its calls.
+struct SimRun {
+    ManualClock clock{10'000};
+    RandomEngine rng{12345};
+    GameHooks hooks;
+    GameSession game;
+    std::vector<std::pair<std::string, double>> quest_events;
+    std::vector<std::pair<std::int64_t, std::string>> coins;  // amount, reason (+"*" batched)
+    std::vector<std::string> sounds;
+    bool summer = false;
+    int session_ends = 0;
+
+    SimRun() {
+        hooks.quest_event = [this](const std::string& e, double a) {
+            quest_events.emplace_back(e, a);
+        };
+        hooks.earn_coins = [this](std::int64_t amount, const std::string& reason, bool batch) {
+            coins.emplace_back(amount, batch ? reason + "*" : reason);
+        };
+        hooks.play_sound = [this](const std::string& s) { sounds.push_back(s); };
+        hooks.summer_event_active = [this] { return summer; };
+        hooks.end_game_session = [this](const std::string&, std::int64_t, int) {
+            ++session_ends;
+        };
+    }
+
+    SimulationEnv env() { return SimulationEnv{clock, rng, hooks}; }
+    void reset() { reset_game(game, RunMode::Single, env()); }
+    // One frame at 60 per second (16 or 17 ms).
+    void frame() {
+        clock.advance_ms(frame_ms_[frame_index_++ % 3]);
+        update_game(game, env());
+    }
+    IntRect& player() { return game.world.players.front(); }
+    Bot& add_bot(IntRect rect) {
+        game.world.bots.push_back(Bot{rect, game.wave.next_bot_id++});
+        return game.world.bots.back();
+    }
+    int count_quest(const std::string& name) const {
+        int n = 0;
+        for (const auto& [e, a] : quest_events) n += e == name ? 1 : 0;
+        return n;
+    }
+
+private:
+    int frame_ms_[3] = {17, 17, 16};
+    int frame_index_ = 0;
+};
+
+}  // namespace kelvaro::test
