@@ -275,6 +275,15 @@ void spawn_blood(WaveState& wave, double x, double y, RandomEngine& rng) {
     }
 }
 
+void advance_blood_particles(WaveState& wave) {
+    for (auto& particle : wave.blood_particles) {
+        particle.x += particle.vx;
+        particle.y += particle.vy;
+        particle.life -= 1;
+    }
+    std::erase_if(wave.blood_particles, [](const BloodParticle& p) { return p.life <= 0; });
+}
+
 void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env) {
     if (hook_true(env.hooks.is_logged_in)) {
         call_hook(env.hooks.load_player_settings);

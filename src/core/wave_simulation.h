@@ -44,4 +44,8 @@ void spawn_bot(GameSession& game, RandomEngine& rng);
 // A burst of 20 blood particles at a point.
 void spawn_blood(WaveState& wave, double x, double y, RandomEngine& rng);
 
+// One step of the blood particles, done each time the play screen is drawn: move by the
+// velocity, lose one step of life, drop those at 0.
+void advance_blood_particles(WaveState& wave);
+
 }  // namespace kelvaro

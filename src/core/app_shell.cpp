@@ -1,0 +1,333 @@
+#include "core/app_shell.h"
+
+#include <SDL.h>
+
+#include <mutex>
+
+#include "core/event_routing.h"
+#include "core/plain_screens.h"
+#include "platform/client_logging.h"
+
+namespace kelvaro {
+
+namespace {
+
+std::filesystem::path under(const std::filesystem::path& base, const char* relative) {
+    return base.empty() ? std::filesystem::path(relative) : base / relative;
+}
+
+bool in_peer_or_relayed_match(const Client& client) {
+    return client.game.game_state == GameState::PLAYING &&
+           (client.game.match.is_match_host || client.game.match.is_match_client);
+}
+
+// The track plays looping on the menus and stops for a run and on the game-over screen.
+void update_music(Client& client) {
+    switch (client.game.game_state.load()) {
+        case GameState::PLAYING:
+        case GameState::PAUSED:
+            break;
+        case GameState::GAME_OVER:
+            stop_music(client.audio);
+            break;
+        default:
+            play_music_looping(client.audio);
+            break;
+    }
+}
+
+void draw_screen(Client& client, GameState state) {
+    auto it = client.shell.screens.find(state);
+    if (it != client.shell.screens.end() && it->second) {
+        it->second(client);
+    } else {
+        draw_plain_screen(client, state);
+    }
+}
+
+void draw_game(Client& client) {
+    if (client.shell.draw_game) {
+        client.shell.draw_game(client);
+    } else {
+        draw_plain_game(client);
+    }
+}
+
+void apply_progress(Client& client) {
+    const LocalProgress& progress = client.startup.progress;
+    client.game.wave.score = progress.score;
+    client.game.wave.level = static_cast<int>(progress.level);
+    client.game.wave.summer_coins = progress.summer_coins;
+    client.game.weapons.owned_weapons = progress.owned_weapons;
+    client.game.weapons.ammo_reserve.clear();
+    for (const auto& [weapon, reserve] : progress.ammo_reserve) {
+        client.game.weapons.ammo_reserve[weapon] = reserve;
+    }
+    client.game.current_color = client.startup.color;
+}
+
+void wire_default_hooks(Client& client) {
+    GameHooks& hooks = client.hooks;
+    if (!hooks.play_sound) {
+        hooks.play_sound = [&client](const std::string& name) { play_sound(client.audio, name); };
+    }
+    if (!hooks.stop_music) {
+        hooks.stop_music = [&client] { stop_music(client.audio); };
+    }
+    if (!hooks.is_logged_in) {
+        hooks.is_logged_in = [&client] { return client.backend.logged_in(); };
+    }
+}
+
+}  // namespace
+
+bool start_client(Client& client, const StartupOptions& options) {
+    std::error_code ec;
+    std::filesystem::create_directories(under(options.working_dir, "settings"), ec);
+    client.config = load_or_create_config(under(options.working_dir, ACCOUNT_FILE));
+    client.startup = read_startup_config(client.config);
+    client.settings.settings_state = client.startup.settings_state;
+    client.settings.START_FULLSCREEN = client.startup.start_fullscreen;
+
+    if (!initialize_display(client.display, DEFAULT_WIDTH, DEFAULT_HEIGHT,
+                            client.startup.start_fullscreen, "Kelvaro 2D")) {
+        return false;
+    }
+    client.display_ready = true;
+    client.game.width = client.display.width;
+    client.game.height = client.display.height;
+    client.input.mouse_pos = Point{client.game.width / 2, client.game.height / 2};
+    client.input.key_repeat.reset();
+
+    if (!set_window_icon(client.display, under(options.assets_dir, "icon.png"))) {
+        log_warning("Failed to load window icon");
+    }
+    client.frame_clock = FrameClock(60);
+
+    if (options.use_audio) {
+        open_audio(client.audio);
+    }
+    client.audio.sounds = load_sounds(sound_paths(), options.assets_dir);
+    load_music(client.audio, under(options.assets_dir, BACKGROUND_TRACK), client.startup.volume);
+
+    client.settings.controls = client.startup.controls;
+    apply_progress(client);
+    set_weapon(client.game.weapons, "Pistol");
+    wire_default_hooks(client);
+    return true;
+}
+
+GameState choose_first_screen(bool backend_available, bool backend_maintenance) {
+    if (!backend_available) return GameState::OFFLINE;
+    if (backend_maintenance) return GameState::MAINTENANCE;
+    return GameState::LOGIN;
+}
+
+GameState screen_after_recheck(bool backend_available, bool backend_maintenance,
+                               bool logged_in) {
+    if (!backend_available) return GameState::OFFLINE;
+    if (backend_maintenance) return GameState::MAINTENANCE;
+    return logged_in ? GameState::MENU : GameState::LOGIN;
+}
+
+void prepare_main(Client& client) {
+    bool reachable = false;
+    for (int attempt = 0; attempt < 3 && !reachable; ++attempt) {
+        if (attempt > 0) {
+            client.clock.sleep_ms(500);
+        }
+        reachable = client.shell.check_backend_blocking && client.shell.check_backend_blocking();
+    }
+    client.backend.backend_available = reachable;
+    client.game.game_state =
+        choose_first_screen(client.backend.backend_available, client.backend.backend_maintenance);
+    if (client.shell.start_background_services) {
+        client.shell.start_background_services(client);
+    }
+}
+
+void move_and_fire(Client& client) {
+    auto& world = client.game.world;
+    if (world.players.empty()) {
+        return;
+    }
+    const auto& held = client.input.held_keys;
+    client.input.local_input_state = read_local_input(
+        client.settings.controls, [&held](SDL_Keycode key) { return held.contains(key); },
+        client.input.left_mouse_held);
+    std::vector<IntRect> scenery;
+    if (client.shell.get_scenery_hitboxes) {
+        scenery = client.shell.get_scenery_hitboxes(client.game.width, client.game.height,
+                                                    client.game.current_map, BOTTOM_BAR_HEIGHT);
+    }
+    IntRect& player = world.players.front();
+    const LocalInputState& input = client.input.local_input_state;
+    // Shooting comes between the movement and the final clamp.
+    LocalInputState moving = input;
+    move_local_player(player, moving, scenery, client.game.player_speed, client.game.width,
+                      client.game.height);
+    if (input.shoot) {
+        const bool in_match =
+            client.game.match.is_match_host || client.game.match.is_match_client;
+        std::optional<std::string> owner;
+        if (in_match) {
+            owner = client.backend.nickname.get();
+        }
+        const ShotContext context{static_cast<std::int64_t>(client.clock.ticks_ms()),
+                                  client.clock.epoch_seconds(), owner};
+        if (shoot(client.game.weapons, client.game.banner, player, client.input.mouse_pos,
+                  context, world.bullets) == ShotOutcome::Fired) {
+            if (client.hooks.play_sound) {
+                client.hooks.play_sound("shoot");
+            }
+        }
+    }
+}
+
+void run_frame(Client& client) {
+    GameSession& game = client.game;
+    handle_events(client);
+    if (client.quit_requested) {
+        return;
+    }
+    if (client.shutdown_flag) {
+        log_warning("[SYSTEM] Shutdown requested by admin");
+        request_exit(client);
+        return;
+    }
+
+    const double now_epoch = client.clock.epoch_seconds();
+    if (now_epoch - client.backend.last_backend_check > 10.0 && !in_peer_or_relayed_match(client)) {
+        if (client.shell.start_backend_check) {
+            client.shell.start_backend_check();
+        }
+    }
+    const GameState before = game.game_state;
+    if (before == GameState::OFFLINE || before == GameState::MAINTENANCE) {
+        game.game_state = screen_after_recheck(client.backend.backend_available,
+                                               client.backend.backend_maintenance,
+                                               client.backend.logged_in());
+    }
+
+    const GameState state = game.game_state;
+    const bool early = state == GameState::OFFLINE || state == GameState::MAINTENANCE ||
+                       state == GameState::LOGIN;
+    if (early) {
+        draw_screen(client, state);
+        if (state == GameState::LOGIN && client.login_message_timer > 0) {
+            client.login_message_timer -= 1;
+        }
+    } else {
+        if (state == GameState::PLAYING) {
+            std::unique_lock lock(game.world.mutex);
+            const bool typing = client.input.typing_command || client.input.typing_chat;
+            if (!typing && !game.world.players.empty()) {
+                move_and_fire(client);
+                update_game(game, client.sim_env());
+                draw_game(client);
+            } else if (client.input.typing_chat) {
+                client.input.local_input_state = LocalInputState{};
+                draw_game(client);
+            }
+        } else if (state != GameState::CREATE_SERVER && state != GameState::SETTINGS &&
+                   state != GameState::INFO && state != GameState::GAME_OVER) {
+            draw_screen(client, state);
+        }
+
+        const bool joining = game.match.match_connecting ||
+                             (game.match.has_match_start_info && game.match.match_connect_failed);
+        if (joining) {
+            if (client.shell.draw_match_loading) {
+                client.shell.draw_match_loading(client);
+            } else {
+                draw_plain_frame(client, Rgb{10, 10, 14});
+            }
+        } else {
+            const GameState second = game.game_state;
+            if (second == GameState::CREATE_SERVER || second == GameState::SETTINGS ||
+                second == GameState::INFO || second == GameState::GAME_OVER) {
+                draw_screen(client, second);
+            } else if (second == GameState::PLAYING) {
+                std::unique_lock lock(game.world.mutex);
+                draw_game(client);
+            }
+        }
+    }
+    update_music(client);
+    client.frames += 1;
+    client.frame_clock.tick(client.clock);
+}
+
+void run_main_loop(Client& client) {
+    while (!client.quit_requested) {
+        run_frame(client);
+    }
+}
+
+bool go_to_menu(Client& client) {
+    if (!client.backend.backend_available || client.backend.backend_maintenance) {
+        return false;
+    }
+    client.game.match.is_match_host = false;
+    client.game.match.is_match_client = false;
+    client.game.match.is_backend_match = false;
+    client.backend.menu_announcement_last_fetch = 0.0;
+    client.game.game_state = GameState::MENU;
+    return true;
+}
+
+void add_notification(Client& client, std::string text, Rgb color) {
+    client.game.notifications.add(std::move(text), color, client.clock.epoch_seconds());
+}
+
+void begin_single_player_run(Client& client, const std::string& map) {
+    client.game.current_map = map;
+    fetch_current_map_events_sync(client.game.map_events, map, client.shell.backend_get);
+    std::unique_lock lock(client.game.world.mutex);
+    reset_game(client.game, RunMode::Single, client.sim_env());
+}
+
+void request_exit(Client& client) { client.quit_requested = true; }
+
+void on_exit(Client& client) {
+    if (client.exit_handler_ran) {
+        return;
+    }
+    client.exit_handler_ran = true;
+    try {
+        const std::string nickname = client.backend.nickname.get();
+        if (!nickname.empty() && client.shell.send_client_event) {
+            client.shell.send_client_event("Player Left: " + nickname);
+        }
+        if (client.hooks.flush_kill_coin_batch) {
+            client.hooks.flush_kill_coin_batch(true);
+        }
+        if (client.shell.save_progress) {
+            client.shell.save_progress();
+        }
+    } catch (const std::exception& error) {
+        log_exception("Exit handler failed", error);
+    }
+    log_info("[EXIT] Progress saved");
+}
+
+void shutdown_client(Client& client) {
+    if (client.display_ready) {
+        on_exit(client);
+    }
+    client.threads.stop_all();
+    close_audio(client.audio);
+    if (client.display_ready) {
+        close_display(client.display);
+        client.display_ready = false;
+    }
+}
+
+void present_frame(Client& client) {
+    if (client.shell.before_present) {
+        client.shell.before_present(client);
+    }
+    present_display(client.display);
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,52 @@
+#include "core/background_threads.h"
+
+#include <exception>
+#include <vector>
+
+#include "platform/client_logging.h"
+
+namespace kelvaro {
+
+bool BackgroundThreads::start_once(const std::string& name, const std::string& failure_message,
+                                   std::function<void(std::stop_token)> body) {
+    std::lock_guard lock(mutex_);
+    if (threads_.contains(name)) {
+        return false;
+    }
+    try {
+        threads_.emplace(name, std::jthread([name, body = std::move(body)](std::stop_token stop) {
+                             try {
+                                 body(stop);
+                             } catch (const std::exception& error) {
+                                 log_exception("Background thread " + name + " failed", error);
+                             }
+                         }));
+        return true;
+    } catch (const std::exception& error) {
+        log_exception(failure_message, error);
+        return false;
+    }
+}
+
+bool BackgroundThreads::started(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return threads_.contains(name);
+}
+
+void BackgroundThreads::stop_all() {
+    std::map<std::string, std::jthread> stopping;
+    {
+        std::lock_guard lock(mutex_);
+        stopping.swap(threads_);
+    }
+    for (auto& [name, thread] : stopping) {
+        thread.request_stop();
+    }
+    for (auto& [name, thread] : stopping) {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <SDL_keycode.h>
+
+#include "core/background_threads.h"
+#include "core/display_helpers.h"
+#include "core/frame_clock.h"
+#include "core/game_hooks.h"
+#include "core/game_session.h"
+#include "core/key_repeat.h"
+#include "core/local_movement.h"
+#include "core/map_event_helpers.h"
+#include "core/wave_simulation.h"
+#include "platform/audio_helpers.h"
+#include "platform/clock.h"
+#include "platform/deployment_settings.h"
+#include "platform/guarded.h"
+#include "platform/settings_helpers.h"
+#include "platform/startup_config.h"
+
+namespace kelvaro {
+
+class Client;
+
+// Availability of the backend and who is logged in. The availability checks, the login and
+// the push listener write these from their threads; the main loop reads them.
+struct BackendStatus {
+    std::atomic<bool> backend_available{false};
+    std::atomic<bool> backend_maintenance{false};
+    std::atomic<double> last_backend_check{0.0};     // seconds since the epoch
+    std::atomic<double> menu_announcement_last_fetch{0.0};
+    Guarded<std::string> nickname;                    // empty: nobody logged in
+    bool logged_in() const { return !nickname.get().empty(); }
+};
+
+// Pointer and keyboard as the event routing last saw them.
+struct InputState {
+    Point mouse_pos{DEFAULT_WIDTH / 2, DEFAULT_HEIGHT / 2};
+    bool left_mouse_held = false;
+    // Keys held down, from the routed key events (so injected events count too).
+    std::set<SDL_Keycode> held_keys;
+    LocalInputState local_input_state;
+    bool typing_command = false;
+    bool typing_chat = false;
+    KeyRepeat key_repeat;
+};
+
+using ScreenFunction = std::function<void(Client&)>;
+
+// What the screens and the other subsystems plug into the shell. Anything unset gets a
+// plain frame or does nothing.
+struct ShellHooks {
+    // Drawing functions by screen; the play screen and the match-loading overlay apart.
+    std::map<GameState, ScreenFunction> screens;
+    ScreenFunction draw_game;
+    ScreenFunction draw_match_loading;
+    // Screen handlers of the event routing: true when the screen took the event.
+    std::function<bool(Client&, const SDL_Event&)> screen_event_handler;
+    // Runs just before every frame is shown (the debug console overlay hooks in here).
+    std::function<void(Client&)> before_present;
+    // The solid scenery of the current map.
+    std::function<std::vector<IntRect>(int width, int height, const std::string& map,
+                                       int bottom_bar_height)>
+        get_scenery_hitboxes;
+    // Availability: one blocking check (true when reachable) and a non-blocking one.
+    std::function<bool()> check_backend_blocking;
+    std::function<void()> start_backend_check;
+    // Progress save (local file and backend) and the client webhook event.
+    std::function<void()> save_progress;
+    std::function<void(const std::string& event)> send_client_event;
+    std::function<void()> toggle_debug_console;
+    // GET JSON from the backend's HTTP address (map events).
+    BackendJsonGet backend_get;
+    // Long-running services started by `main` before the loop.
+    std::function<void(Client&)> start_background_services;
+};
+
+struct StartupOptions {
+    std::filesystem::path working_dir;  // settings/ lives here; empty = current folder
+    std::filesystem::path assets_dir;   // icon.png and sounds/; empty = current folder
+    bool use_audio = true;
+};
+
+// Owns every subsystem's state; handed to screens and loops by reference.
+class Client {
+public:
+    Client(Clock& clock, RandomEngine rng);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    Clock& clock;
+    RandomEngine rng;
+    DeploymentSettings deployment;
+    Json config = Json::object();
+    StartupConfig startup;
+    PlayerSettings settings;
+
+    GameSession game;
+    GameHooks hooks;
+    ShellHooks shell;
+    Display display;
+    AudioState audio;
+    InputState input;
+    FrameClock frame_clock{60};
+    BackendStatus backend;
+    BackgroundThreads threads;
+
+    std::atomic<bool> shutdown_flag{false};
+    bool quit_requested = false;
+    bool exit_handler_ran = false;
+    bool display_ready = false;
+    int login_message_timer = 0;
+    std::int64_t frames = 0;
+
+    SimulationEnv sim_env() { return SimulationEnv{clock, rng, hooks}; }
+};
+
+}  // namespace kelvaro

@@ -1,0 +1,115 @@
+#include "core/display_helpers.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "core/game_types.h"
+#include "platform/client_logging.h"
+
+namespace kelvaro {
+
+namespace {
+
+SDL_Window* open_fixed_window(const std::string& caption, int width, int height) {
+    return SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            width, height, 0);
+}
+
+}  // namespace
+
+bool initialize_display(Display& display, int width, int height, bool start_fullscreen,
+                        const std::string& caption) {
+    SDL_setenv("SDL_VIDEO_CENTERED", "1", 0);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        log_warning(std::string("SDL video initialisation failed: ") + SDL_GetError());
+        return false;
+    }
+    SDL_Window* window = nullptr;
+    int actual_width = width;
+    int actual_height = height;
+    std::string error;
+    if (start_fullscreen) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED,
+                                      SDL_WINDOWPOS_CENTERED, mode.w, mode.h,
+                                      SDL_WINDOW_FULLSCREEN_DESKTOP);
+            actual_width = mode.w;
+            actual_height = mode.h;
+        }
+    } else {
+        window = open_fixed_window(caption, width, height);
+    }
+    if (window == nullptr) {
+        log_warning(std::string("Failed to initialize preferred display mode: ") +
+                    SDL_GetError());
+        actual_width = DEFAULT_WIDTH;
+        actual_height = DEFAULT_HEIGHT;
+        window = open_fixed_window(caption, actual_width, actual_height);
+        if (window == nullptr) {
+            log_warning(std::string("Cannot open the window: ") + SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+            return false;
+        }
+    }
+    display.window = window;
+    display.screen = SDL_GetWindowSurface(window);
+    if (display.screen != nullptr) {
+        actual_width = display.screen->w;
+        actual_height = display.screen->h;
+    }
+    display.width = actual_width;
+    display.height = actual_height;
+    return true;
+}
+
+bool set_window_icon(Display& display, const std::filesystem::path& path) {
+    if (display.window == nullptr) {
+        return false;
+    }
+    SDL_Surface* icon = IMG_Load(path.string().c_str());
+    if (icon == nullptr) {
+        return false;
+    }
+    SDL_SetWindowIcon(display.window, icon);
+    SDL_FreeSurface(icon);
+    return true;
+}
+
+bool resize_display(Display& display, int width, int height) {
+    if (display.window == nullptr || width <= 0 || height <= 0) {
+        log_warning("Failed to resize display to " + std::to_string(width) + "x" +
+                    std::to_string(height) + ": no window");
+        return false;
+    }
+    // A resized window is an ordinary resizable window, even when it started fullscreen.
+    SDL_SetWindowFullscreen(display.window, 0);
+    SDL_SetWindowResizable(display.window, SDL_TRUE);
+    SDL_SetWindowSize(display.window, width, height);
+    SDL_Surface* surface = SDL_GetWindowSurface(display.window);
+    if (surface == nullptr) {
+        log_warning("Failed to resize display to " + std::to_string(width) + "x" +
+                    std::to_string(height) + ": " + SDL_GetError());
+        return false;
+    }
+    display.screen = surface;
+    display.width = surface->w;
+    display.height = surface->h;
+    return true;
+}
+
+void present_display(Display& display) {
+    if (display.window != nullptr) {
+        SDL_UpdateWindowSurface(display.window);
+    }
+}
+
+void close_display(Display& display) {
+    if (display.window != nullptr) {
+        SDL_DestroyWindow(display.window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    }
+    display = Display{};
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace kelvaro {
+
+// The window and its drawing surface. `width`/`height` are the game's WIDTH and HEIGHT.
+struct Display {
+    SDL_Window* window = nullptr;
+    SDL_Surface* screen = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Sets SDL_VIDEO_CENTERED (unless set), initialises SDL video and opens a fullscreen
+// window at the desktop resolution or a fixed window of the given size. When the preferred
+// mode fails, logs "Failed to initialize preferred display mode" and opens a fixed 900x700
+// window. Returns false only when no window could be opened at all.
+bool initialize_display(Display& display, int width, int height, bool start_fullscreen,
+                        const std::string& caption);
+
+// Makes the image the window icon; false (and the default icon stays) on failure.
+bool set_window_icon(Display& display, const std::filesystem::path& path);
+
+// A resizable window of that size. On failure logs "Failed to resize display to {w}x{h}"
+// and keeps the old surface.
+bool resize_display(Display& display, int width, int height);
+
+// Shows the finished frame.
+void present_display(Display& display);
+
+// Closes the window and SDL video.
+void close_display(Display& display);
+
+}  // namespace kelvaro

@@ -1,0 +1,281 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/app_shell.h"
+#include "core/client.h"
+#include "core/event_routing.h"
+#include "platform/client_logging.h"
+#include "support/temp_dir.h"
+
+namespace kelvaro {
+namespace {
+
+std::filesystem::path assets_dir() {
+    const char* source = std::getenv("KELVARO_SOURCE_DIR");
+    return std::filesystem::path(source != nullptr ? source : ".") / "assets";
+}
+
+void push_mouse(Uint32 type, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        event.motion.x = x;
+        event.motion.y = y;
+    } else {
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = y;
+    }
+    SDL_PushEvent(&event);
+}
+
+void push_key(Uint32 type, SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.sym = key;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+// A headless client on a temporary folder, with counters on the exit path.
+struct HeadlessClient {
+    test::TempDir dir;
+    ManualClock clock{1000};
+    Client client{clock, RandomEngine(99)};
+    int saves = 0;
+    int forced_flushes = 0;
+    std::vector<std::string> client_events;
+
+    HeadlessClient() {
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
+        test::write_file(dir.path() / "settings" / "account.json",
+                         R"({"display": {"start_fullscreen": false}, "color": "red"})");
+        client.shell.save_progress = [this] { ++saves; };
+        client.hooks.flush_kill_coin_batch = [this](bool force) {
+            forced_flushes += force ? 1 : 0;
+        };
+        client.shell.send_client_event = [this](const std::string& e) {
+            client_events.push_back(e);
+        };
+        client.shell.check_backend_blocking = [] { return true; };
+    }
+    bool start() { return start_client(client, StartupOptions{dir.path(), assets_dir(), true}); }
+};
+
+TEST(MainLoop, SinglePlayerRunToGameOverHeadless) {
+    for (int round = 0; round < 2; ++round) {
+        HeadlessClient h;
+        ASSERT_TRUE(h.start());
+        EXPECT_EQ(h.client.game.width, 900);
+        EXPECT_EQ(h.client.game.height, 700);
+        EXPECT_EQ(SDL_GetWindowTitle(h.client.display.window), std::string("Kelvaro 2D"));
+        prepare_main(h.client);
+        EXPECT_EQ(h.client.game.game_state.load(), GameState::LOGIN);
+        h.client.backend.nickname.set("amy");
+        h.client.game.game_state = GameState::MENU;
+        for (int i = 0; i < 5; ++i) run_frame(h.client);
+
+        begin_single_player_run(h.client, "grass");
+        ASSERT_EQ(h.client.game.game_state.load(), GameState::PLAYING);
+        const IntRect start = h.client.game.world.players.front();
+
+        // Hold D and fire to the right for a second.
+        push_mouse(SDL_MOUSEMOTION, 880, start.centery());
+        push_mouse(SDL_MOUSEBUTTONDOWN, 880, start.centery());
+        push_key(SDL_KEYDOWN, SDLK_d);
+        for (int i = 0; i < 60; ++i) run_frame(h.client);
+        EXPECT_TRUE(h.client.input.left_mouse_held);
+        EXPECT_EQ(h.client.game.world.players.front().x, start.x + 60 * 5);
+        EXPECT_LT(h.client.game.weapons.ammo_in_mag["Pistol"], 12);
+
+        // Let go and wait for the bots.
+        push_mouse(SDL_MOUSEBUTTONUP, 880, start.centery());
+        push_key(SDL_KEYUP, SDLK_d);
+        int frames = 0;
+        while (h.client.game.game_state == GameState::PLAYING && frames < 5000) {
+            run_frame(h.client);
+            ++frames;
+        }
+        ASSERT_EQ(h.client.game.game_state.load(), GameState::GAME_OVER) << frames;
+        EXPECT_EQ(h.client.game.banner.message(), "GAME OVER!");
+        EXPECT_LE(h.client.game.wave.player_health, 0);
+        // About 60 passes per simulated second.
+        const double seconds = (h.clock.ticks_ms() - 1000) / 1000.0;
+        EXPECT_NEAR(h.client.frames / seconds, 60.0, 1.0);
+
+        // R on the game-over screen returns to the menu.
+        push_key(SDL_KEYDOWN, SDLK_r);
+        run_frame(h.client);
+        EXPECT_EQ(h.client.game.game_state.load(), GameState::MENU);
+
+        // Closing the window saves and ends the loop; the exit handler runs once.
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        run_main_loop(h.client);
+        EXPECT_TRUE(h.client.quit_requested);
+        EXPECT_EQ(h.saves, 1);
+        shutdown_client(h.client);
+        shutdown_client(h.client);
+        EXPECT_EQ(h.saves, 2);  // the window close, then on_exit
+        EXPECT_EQ(h.forced_flushes, 1);
+        EXPECT_EQ(h.client_events, std::vector<std::string>{"Player Left: amy"});
+    }
+}
+
+TEST(MainLoop, FullscreenTakesTheDesktopSize) {
+    HeadlessClient h;
+    test::write_file(h.dir.path() / "settings" / "account.json", "{}");
+    ASSERT_TRUE(h.start());
+    SDL_DisplayMode mode;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0);
+    EXPECT_EQ(h.client.game.width, mode.w);
+    EXPECT_EQ(h.client.game.height, mode.h);
+    EXPECT_EQ(std::string(SDL_getenv("SDL_VIDEO_CENTERED")), "1");
+    // A resize replaces the size and the surface.
+    SDL_Event resize{};
+    resize.type = SDL_WINDOWEVENT;
+    resize.window.event = SDL_WINDOWEVENT_RESIZED;
+    resize.window.data1 = 800;
+    resize.window.data2 = 640;
+    route_event(h.client, resize);
+    EXPECT_EQ(h.client.game.width, 800);
+    EXPECT_EQ(h.client.game.height, 640);
+    EXPECT_EQ(h.client.display.screen->w, 800);
+}
+
+TEST(MainLoop, FirstScreenAfterThreeChecks) {
+    HeadlessClient h;
+    ASSERT_TRUE(h.start());
+    int checks = 0;
+    h.client.shell.check_backend_blocking = [&] { return ++checks == 3; };
+    const auto before = h.clock.ticks_ms();
+    prepare_main(h.client);
+    EXPECT_EQ(checks, 3);
+    EXPECT_EQ(h.clock.ticks_ms() - before, 1000u);  // two half-second sleeps
+    EXPECT_EQ(h.client.game.game_state.load(), GameState::LOGIN);
+
+    checks = -10;
+    prepare_main(h.client);
+    EXPECT_EQ(h.client.game.game_state.load(), GameState::OFFLINE);
+
+    // Back online: the re-check moves the player on, to MENU once logged in.
+    h.client.backend.backend_available = true;
+    h.client.backend.last_backend_check = h.clock.epoch_seconds();
+    run_frame(h.client);
+    EXPECT_EQ(h.client.game.game_state.load(), GameState::LOGIN);
+    h.client.game.game_state = GameState::MAINTENANCE;
+    h.client.backend.nickname.set("amy");
+    run_frame(h.client);
+    EXPECT_EQ(h.client.game.game_state.load(), GameState::MENU);
+    EXPECT_EQ(choose_first_screen(true, true), GameState::MAINTENANCE);
+    EXPECT_EQ(screen_after_recheck(true, true, true), GameState::MAINTENANCE);
+}
+
+TEST(MainLoop, NoBackendRecheckDuringAMatch) {
+    HeadlessClient h;
+    ASSERT_TRUE(h.start());
+    int started = 0;
+    h.client.shell.start_backend_check = [&] {
+        ++started;
+        h.client.backend.last_backend_check = h.clock.epoch_seconds();
+    };
+    h.client.backend.backend_available = true;
+    begin_single_player_run(h.client, "grass");
+    h.client.game.wave.player_invulnerable_timer = 1'000'000;
+    h.client.game.match.is_match_host = true;
+    for (int i = 0; i < 1300; ++i) run_frame(h.client);  // about 21 s
+    EXPECT_EQ(started, 0);
+    h.client.game.match.is_match_host = false;
+    for (int i = 0; i < 1300; ++i) run_frame(h.client);
+    EXPECT_EQ(started, 3);  // at once, then every 10 s
+}
+
+TEST(MainLoop, GoToMenuRefusesWhileBackendIsDown) {
+    HeadlessClient h;
+    ASSERT_TRUE(h.start());
+    h.client.game.game_state = GameState::SHOP;
+    h.client.game.match.is_match_client = true;
+    h.client.backend.backend_available = true;
+    h.client.backend.backend_maintenance = true;
+    EXPECT_FALSE(go_to_menu(h.client));
+    EXPECT_EQ(h.client.game.game_state.load(), GameState::SHOP);
+    EXPECT_TRUE(h.client.game.match.is_match_client);
+    h.client.backend.backend_maintenance = false;
+    h.client.backend.menu_announcement_last_fetch = 55.0;
+    EXPECT_TRUE(go_to_menu(h.client));
+    EXPECT_EQ(h.client.game.game_state.load(), GameState::MENU);
+    EXPECT_FALSE(h.client.game.match.is_match_client);
+    EXPECT_EQ(h.client.backend.menu_announcement_last_fetch.load(), 0.0);
+}
+
+TEST(MainLoop, ShutdownFlagEndsTheLoop) {
+    HeadlessClient h;
+    ASSERT_TRUE(h.start());
+    h.client.game.game_state = GameState::MENU;
+    h.client.shutdown_flag = true;
+    run_main_loop(h.client);
+    EXPECT_TRUE(h.client.quit_requested);
+    EXPECT_EQ(h.saves, 0);
+}
+
+TEST(MainLoop, WeaponKeysAndLockedBanner) {
+    HeadlessClient h;
+    ASSERT_TRUE(h.start());
+    h.client.backend.backend_available = true;
+    begin_single_player_run(h.client, "grass");
+    h.client.game.weapons.owned_weapons = {"Pistol", "SMG"};
+    push_key(SDL_KEYDOWN, SDLK_2);
+    push_key(SDL_KEYUP, SDLK_2);
+    run_frame(h.client);
+    EXPECT_EQ(h.client.game.weapons.current_weapon, "Pistol");
+    EXPECT_EQ(h.client.game.banner.message(), "Rifle locked! Buy it in the Shop.");
+    push_key(SDL_KEYDOWN, SDLK_3);
+    push_key(SDL_KEYUP, SDLK_3);
+    run_frame(h.client);
+    EXPECT_EQ(h.client.game.weapons.current_weapon, "SMG");
+    push_key(SDL_KEYDOWN, SDLK_p);
+    run_frame(h.client);
+    EXPECT_EQ(h.client.game.game_state.load(), GameState::PAUSED);
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    run_frame(h.client);
+    EXPECT_EQ(h.client.game.game_state.load(), GameState::PLAYING);
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    run_frame(h.client);
+    EXPECT_EQ(h.saves, 1);
+    EXPECT_EQ(h.client.game.game_state.load(), GameState::MENU);
+}
+
+TEST(MainLoop, MissingSoundRunsSilentlyAndLogsOnce) {
+    test::TempDir assets;
+    std::filesystem::copy(assets_dir(), assets.path(),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::remove(assets.path() / "sounds" / "shoot.wav");
+    auto count_records = [] {
+        int records = 0;
+        for (const auto& line : get_recent_logs(0)) {
+            records += line.find("Failed to load sound") != std::string::npos &&
+                       line.find("shoot.wav") != std::string::npos;
+        }
+        return records;
+    };
+    const int before = count_records();
+    HeadlessClient h;
+    ASSERT_TRUE(start_client(h.client, StartupOptions{h.dir.path(), assets.path(), true}));
+    EXPECT_FALSE(h.client.audio.sounds.at("shoot"));
+    EXPECT_TRUE(h.client.audio.sounds.at("explosion"));
+    EXPECT_EQ(count_records() - before, 1);
+    h.client.backend.backend_available = true;
+    begin_single_player_run(h.client, "grass");
+    h.client.input.left_mouse_held = true;
+    h.client.input.mouse_pos = Point{10, 10};
+    h.clock.advance_ms(300);
+    run_frame(h.client);
+    EXPECT_EQ(h.client.game.weapons.ammo_in_mag["Pistol"], 11);
+}
+
+}  // namespace
+}  // namespace kelvaro
