@@ -13,8 +13,10 @@ namespace kelvaro {
 namespace {
 
 std::filesystem::path assets_dir() {
-    const char* source = std::getenv("KELVARO_SOURCE_DIR");
-    return std::filesystem::path(source != nullptr ? source : ".") / "assets";
+    if (const char* source = std::getenv("KELVARO_SOURCE_DIR")) {
+        return std::filesystem::path(source) / "assets";
+    }
+    return KELVARO_TEST_ASSETS_DIR;
 }
 
 void push_mouse(Uint32 type, int x, int y) {
