@@ -33,6 +33,7 @@ void draw_plain_screen(Client& client, GameState state) {
 
 void draw_plain_game(Client& client) {
     advance_blood_particles(client.game.wave);
+    client.game.notifications.prune(client.clock.epoch_seconds());
     SDL_Surface* screen = client.display.screen;
     if (screen == nullptr) {
         present_frame(client);

@@ -196,6 +196,43 @@ TEST(MainLoop, NoBackendRecheckDuringAMatch) {
     EXPECT_EQ(started, 3);  // at once, then every 10 s
 }
 
+TEST(MainLoop, PlayScreenIsDrawnTwicePerPass) {
+    HeadlessClient h;
+    ASSERT_TRUE(h.start());
+    h.client.backend.backend_available = true;
+    begin_single_player_run(h.client, "grass");
+    h.client.game.wave.blood_particles.push_back(BloodParticle{100, 100, 1, 0, 40});
+    add_notification(h.client, "hello");
+    run_frame(h.client);
+    ASSERT_EQ(h.client.game.wave.blood_particles.size(), 1u);
+    EXPECT_EQ(h.client.game.wave.blood_particles[0].life, 38);  // two steps in one pass
+    EXPECT_EQ(h.client.game.wave.blood_particles[0].x, 102.0);
+    for (int i = 0; i < 301; ++i) run_frame(h.client);  // a little over 5 s
+    EXPECT_TRUE(h.client.game.notifications.snapshot().empty());
+
+    // With the command line open only the second stage draws and nothing advances.
+    h.client.input.typing_command = true;
+    const double timer = h.client.game.wave.update_timer;
+    h.client.game.wave.blood_particles.push_back(BloodParticle{100, 100, 1, 0, 40});
+    run_frame(h.client);
+    EXPECT_EQ(h.client.game.wave.update_timer, timer);
+    EXPECT_EQ(h.client.game.wave.blood_particles.back().life, 39);
+}
+
+TEST(MainLoop, LoginMessageLastsItsPasses) {
+    HeadlessClient h;
+    ASSERT_TRUE(h.start());
+    h.client.game.game_state = GameState::LOGIN;
+    h.client.backend.backend_available = true;
+    h.client.login_message_timer = 180;
+    const auto start = h.clock.ticks_ms();
+    for (int i = 0; i < 179; ++i) run_frame(h.client);
+    EXPECT_EQ(h.client.login_message_timer, 1);
+    run_frame(h.client);
+    EXPECT_EQ(h.client.login_message_timer, 0);
+    EXPECT_NEAR(static_cast<double>(h.clock.ticks_ms() - start), 3000.0, 20.0);
+}
+
 TEST(MainLoop, GoToMenuRefusesWhileBackendIsDown) {
     HeadlessClient h;
     ASSERT_TRUE(h.start());
