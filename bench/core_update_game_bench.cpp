@@ -40,8 +40,8 @@ struct Wave10 {
         for (int i = 0; i < 150; ++i) {
             const double angle = i * 0.37;
             game.world.bullets.push_back(Bullet{IntRect{(i * 37) % 880, 70 + (i * 53) % 540, 4, 4},
-                                                10.0 * std::cos(angle), 10.0 * std::sin(angle),
-                                                now, std::nullopt});
+                                                10.0 * std::cos(angle), 10.0 * std::sin(angle), now,
+                                                std::nullopt});
         }
         for (int i = 0; i < 10; ++i) {
             game.world.power_ups.push_back(

@@ -30,8 +30,12 @@ AnnouncementBanner::View AnnouncementBanner::view() const {
     return state_;
 }
 
-std::string AnnouncementBanner::message() const { return view().announcement_message; }
+std::string AnnouncementBanner::message() const {
+    return view().announcement_message;
+}
 
-int AnnouncementBanner::timer() const { return view().announcement_timer; }
+int AnnouncementBanner::timer() const {
+    return view().announcement_timer;
+}
 
 }  // namespace kelvaro

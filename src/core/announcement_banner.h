@@ -9,7 +9,7 @@ namespace kelvaro {
 // API thread may replace it while the main thread counts it down, so both halves change
 // together under one small lock.
 class AnnouncementBanner {
-public:
+  public:
     struct View {
         std::string announcement_message;
         int announcement_timer = 0;
@@ -24,7 +24,7 @@ public:
     std::string message() const;
     int timer() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     View state_;
 };

@@ -118,15 +118,18 @@ bool start_client(Client& client, const StartupOptions& options) {
 }
 
 GameState choose_first_screen(bool backend_available, bool backend_maintenance) {
-    if (!backend_available) return GameState::OFFLINE;
-    if (backend_maintenance) return GameState::MAINTENANCE;
+    if (!backend_available)
+        return GameState::OFFLINE;
+    if (backend_maintenance)
+        return GameState::MAINTENANCE;
     return GameState::LOGIN;
 }
 
-GameState screen_after_recheck(bool backend_available, bool backend_maintenance,
-                               bool logged_in) {
-    if (!backend_available) return GameState::OFFLINE;
-    if (backend_maintenance) return GameState::MAINTENANCE;
+GameState screen_after_recheck(bool backend_available, bool backend_maintenance, bool logged_in) {
+    if (!backend_available)
+        return GameState::OFFLINE;
+    if (backend_maintenance)
+        return GameState::MAINTENANCE;
     return logged_in ? GameState::MENU : GameState::LOGIN;
 }
 
@@ -167,16 +170,15 @@ void move_and_fire(Client& client) {
     move_local_player(player, moving, scenery, client.game.player_speed, client.game.width,
                       client.game.height);
     if (input.shoot) {
-        const bool in_match =
-            client.game.match.is_match_host || client.game.match.is_match_client;
+        const bool in_match = client.game.match.is_match_host || client.game.match.is_match_client;
         std::optional<std::string> owner;
         if (in_match) {
             owner = client.backend.nickname.get();
         }
         const ShotContext context{static_cast<std::int64_t>(client.clock.ticks_ms()),
                                   client.clock.epoch_seconds(), owner};
-        if (shoot(client.game.weapons, client.game.banner, player, client.input.mouse_pos,
-                  context, world.bullets) == ShotOutcome::Fired) {
+        if (shoot(client.game.weapons, client.game.banner, player, client.input.mouse_pos, context,
+                  world.bullets) == ShotOutcome::Fired) {
             if (client.hooks.play_sound) {
                 client.hooks.play_sound("shoot");
             }
@@ -204,14 +206,14 @@ void run_frame(Client& client) {
     }
     const GameState before = game.game_state;
     if (before == GameState::OFFLINE || before == GameState::MAINTENANCE) {
-        game.game_state = screen_after_recheck(client.backend.backend_available,
-                                               client.backend.backend_maintenance,
-                                               client.backend.logged_in());
+        game.game_state =
+            screen_after_recheck(client.backend.backend_available,
+                                 client.backend.backend_maintenance, client.backend.logged_in());
     }
 
     const GameState state = game.game_state;
-    const bool early = state == GameState::OFFLINE || state == GameState::MAINTENANCE ||
-                       state == GameState::LOGIN;
+    const bool early =
+        state == GameState::OFFLINE || state == GameState::MAINTENANCE || state == GameState::LOGIN;
     if (early) {
         draw_screen(client, state);
         if (state == GameState::LOGIN && client.login_message_timer > 0) {
@@ -287,7 +289,9 @@ void begin_single_player_run(Client& client, const std::string& map) {
     reset_game(client.game, RunMode::Single, client.sim_env());
 }
 
-void request_exit(Client& client) { client.quit_requested = true; }
+void request_exit(Client& client) {
+    client.quit_requested = true;
+}
 
 void on_exit(Client& client) {
     if (client.exit_handler_ran) {

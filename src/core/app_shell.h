@@ -18,8 +18,7 @@ void prepare_main(Client& client);
 // The first screen from the availability flags.
 GameState choose_first_screen(bool backend_available, bool backend_maintenance);
 // The screen the re-check moves OFFLINE and MAINTENANCE to.
-GameState screen_after_recheck(bool backend_available, bool backend_maintenance,
-                               bool logged_in);
+GameState screen_after_recheck(bool backend_available, bool backend_maintenance, bool logged_in);
 
 // One pass of the main loop, frame clock included.
 void run_frame(Client& client);

@@ -13,7 +13,7 @@ namespace kelvaro {
 // stop token; `stop_all` asks them to stop and joins them, so a client can be started and
 // torn down repeatedly in one process.
 class BackgroundThreads {
-public:
+  public:
     BackgroundThreads() = default;
     BackgroundThreads(const BackgroundThreads&) = delete;
     BackgroundThreads& operator=(const BackgroundThreads&) = delete;
@@ -26,7 +26,7 @@ public:
     bool started(const std::string& name) const;
     void stop_all();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::map<std::string, std::jthread> threads_;
 };

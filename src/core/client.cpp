@@ -6,6 +6,8 @@ namespace kelvaro {
 
 Client::Client(Clock& clock_, RandomEngine rng_) : clock(clock_), rng(std::move(rng_)) {}
 
-Client::~Client() { shutdown_client(*this); }
+Client::~Client() {
+    shutdown_client(*this);
+}
 
 }  // namespace kelvaro

@@ -35,9 +35,9 @@ class Client;
 struct BackendStatus {
     std::atomic<bool> backend_available{false};
     std::atomic<bool> backend_maintenance{false};
-    std::atomic<double> last_backend_check{0.0};     // seconds since the epoch
+    std::atomic<double> last_backend_check{0.0};  // seconds since the epoch
     std::atomic<double> menu_announcement_last_fetch{0.0};
-    Guarded<std::string> nickname;                    // empty: nobody logged in
+    Guarded<std::string> nickname;  // empty: nobody logged in
     bool logged_in() const { return !nickname.get().empty(); }
 };
 
@@ -91,7 +91,7 @@ struct StartupOptions {
 
 // Owns every subsystem's state; handed to screens and loops by reference.
 class Client {
-public:
+  public:
     Client(Clock& clock, RandomEngine rng);
     ~Client();
     Client(const Client&) = delete;

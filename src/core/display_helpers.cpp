@@ -11,8 +11,8 @@ namespace kelvaro {
 namespace {
 
 SDL_Window* open_fixed_window(const std::string& caption, int width, int height) {
-    return SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            width, height, 0);
+    return SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                            height, 0);
 }
 
 }  // namespace
@@ -31,9 +31,9 @@ bool initialize_display(Display& display, int width, int height, bool start_full
     if (start_fullscreen) {
         SDL_DisplayMode mode;
         if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-            window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED,
-                                      SDL_WINDOWPOS_CENTERED, mode.w, mode.h,
-                                      SDL_WINDOW_FULLSCREEN_DESKTOP);
+            window =
+                SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 mode.w, mode.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
             actual_width = mode.w;
             actual_height = mode.h;
         }
@@ -41,8 +41,7 @@ bool initialize_display(Display& display, int width, int height, bool start_full
         window = open_fixed_window(caption, width, height);
     }
     if (window == nullptr) {
-        log_warning(std::string("Failed to initialize preferred display mode: ") +
-                    SDL_GetError());
+        log_warning(std::string("Failed to initialize preferred display mode: ") + SDL_GetError());
         actual_width = DEFAULT_WIDTH;
         actual_height = DEFAULT_HEIGHT;
         window = open_fixed_window(caption, actual_width, actual_height);

@@ -95,8 +95,7 @@ void global_key(Client& client, const SDL_KeyboardEvent& key) {
             break;
     }
     if (game.game_state == GameState::PLAYING) {
-        if (!client.input.typing_chat && !client.input.typing_command &&
-            key.keysym.sym == SDLK_r) {
+        if (!client.input.typing_chat && !client.input.typing_command && key.keysym.sym == SDLK_r) {
             _start_reload(game.weapons, game.banner,
                           static_cast<std::int64_t>(client.clock.ticks_ms()));
         }

@@ -79,7 +79,7 @@ struct WaveState {
     std::map<std::int64_t, int> bot_health;
     std::map<std::int64_t, int> boss_health;
     int bot_speed = 3;
-    int bot_spawn_interval = 1600;   // ms
+    int bot_spawn_interval = 1600;     // ms
     std::int64_t bot_spawn_timer = 0;  // ms tick
     std::int64_t next_bot_id = 1;
 

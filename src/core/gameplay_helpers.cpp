@@ -27,10 +27,14 @@ int json_int(const Json& record, const char* key, int fallback) {
 }  // namespace
 
 Rgb power_up_color(std::string_view type) {
-    if (type == "health") return {0, 255, 0};
-    if (type == "rapid_fire") return {255, 255, 0};
-    if (type == "shield") return {0, 100, 255};
-    if (type == "damage_boost") return {255, 0, 255};
+    if (type == "health")
+        return {0, 255, 0};
+    if (type == "rapid_fire")
+        return {255, 255, 0};
+    if (type == "shield")
+        return {0, 100, 255};
+    if (type == "damage_boost")
+        return {255, 0, 255};
     return {255, 255, 255};
 }
 
@@ -40,8 +44,8 @@ bool spawn_power_up(PowerUpState& state, std::vector<PowerUp>& power_ups, std::i
         now_ms - state.power_up_last_spawn_time <= power_up_spawn_interval) {
         return false;
     }
-    const auto index = static_cast<std::size_t>(
-        uniform_int(rng, 0, static_cast<int>(power_up_types.size()) - 1));
+    const auto index =
+        static_cast<std::size_t>(uniform_int(rng, 0, static_cast<int>(power_up_types.size()) - 1));
     const int x = uniform_int(rng, 20, width - 36);
     const int y = uniform_int(rng, 20, height - 100);
     power_ups.push_back(PowerUp{std::string(power_up_types[index]), IntRect{x, y, 16, 16}, now_ms});

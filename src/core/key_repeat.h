@@ -17,14 +17,14 @@ inline constexpr std::int64_t KEY_REPEAT_INTERVAL_MS = 35;
 // type) are dropped; `due` hands out synthetic key-down events marked `repeat`, each
 // followed by a text-input event with the text the original press typed.
 class KeyRepeat {
-public:
+  public:
     // False for events to drop. Call for every polled event in arrival order.
     bool filter(const SDL_Event& event, std::int64_t now_ms);
     // The repeats due by `now_ms`.
     std::vector<SDL_Event> due(std::int64_t now_ms);
     void reset();
 
-private:
+  private:
     std::optional<SDL_Event> held_;
     std::string held_text_;
     std::int64_t next_repeat_ms_ = 0;

@@ -25,8 +25,10 @@ bool is_multiplier_type(const Json& event) {
 std::string trim(std::string_view text) {
     auto begin = text.begin();
     auto end = text.end();
-    while (begin != end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
-    while (end != begin && std::isspace(static_cast<unsigned char>(*(end - 1)))) --end;
+    while (begin != end && std::isspace(static_cast<unsigned char>(*begin)))
+        ++begin;
+    while (end != begin && std::isspace(static_cast<unsigned char>(*(end - 1))))
+        --end;
     return std::string(begin, end);
 }
 
@@ -62,7 +64,9 @@ std::optional<std::string> event_key(const Json& event) {
     return std::nullopt;
 }
 
-std::optional<double> parse_number(const Json& value) { return to_float(value, std::nullopt); }
+std::optional<double> parse_number(const Json& value) {
+    return to_float(value, std::nullopt);
+}
 
 }  // namespace
 
@@ -193,10 +197,10 @@ double get_map_event_multiplier_by_type(const MapEventState& state, std::string_
 void load_current_map_event_modifiers(MapEventState& state, std::string_view current_map) {
     // `max` written so that a NaN can never survive.
     auto floor_zero = [](double value) { return value > 0.0 ? value : 0.0; };
-    state.current_map_score_multiplier = floor_zero(
-        get_map_event_multiplier_by_type(state, current_map, "score_multiplier", 1.0));
-    state.current_map_damage_multiplier = floor_zero(
-        get_map_event_multiplier_by_type(state, current_map, "damage_multiplier", 1.0));
+    state.current_map_score_multiplier =
+        floor_zero(get_map_event_multiplier_by_type(state, current_map, "score_multiplier", 1.0));
+    state.current_map_damage_multiplier =
+        floor_zero(get_map_event_multiplier_by_type(state, current_map, "damage_multiplier", 1.0));
 }
 
 void fetch_current_map_events_sync(MapEventState& state, const std::string& current_map,
@@ -205,7 +209,8 @@ void fetch_current_map_events_sync(MapEventState& state, const std::string& curr
         return;
     }
     try {
-        const BackendJsonReply reply = get("/map-events", {{"map", current_map}}, MAP_EVENTS_TIMEOUT);
+        const BackendJsonReply reply =
+            get("/map-events", {{"map", current_map}}, MAP_EVENTS_TIMEOUT);
         if (reply.status != 200 || reply.body.is_discarded() || reply.body.is_null()) {
             return;
         }

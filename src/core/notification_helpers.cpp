@@ -3,8 +3,7 @@
 namespace kelvaro {
 
 NotificationList add_notification_entry(NotificationList queue, std::string text, Rgb color,
-                                        std::optional<double> timestamp,
-                                        std::size_t max_items) {
+                                        std::optional<double> timestamp, std::size_t max_items) {
     queue.push_back(NotificationEntry{std::move(text), timestamp, color});
     if (queue.size() > max_items) {
         queue.erase(queue.begin(),
@@ -25,8 +24,7 @@ std::pair<NotificationList, NotificationList> prune_notifications(NotificationLi
 
 void NotificationQueue::add(std::string text, Rgb color, double now) {
     std::lock_guard lock(mutex_);
-    notifications_ =
-        add_notification_entry(std::move(notifications_), std::move(text), color, now);
+    notifications_ = add_notification_entry(std::move(notifications_), std::move(text), color, now);
 }
 
 NotificationList NotificationQueue::prune(double now, double max_age) {

@@ -36,13 +36,13 @@ std::pair<NotificationList, NotificationList> prune_notifications(
 // The shared toast queue. Match threads append while the main thread prunes and replaces it
 // when drawing; the lock is held only for the append or the prune-and-replace.
 class NotificationQueue {
-public:
+  public:
     void add(std::string text, Rgb color, double now);
     // Drops the expired entries and returns the live ones, oldest first.
     NotificationList prune(double now, double max_age = NOTIFICATION_MAX_AGE);
     NotificationList snapshot() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     NotificationList notifications_;
 };

@@ -50,8 +50,8 @@ std::vector<Bullet> create_player_bullets(const IntRect& player, std::optional<P
 
 std::vector<HostBullet> create_host_bullets(double origin_x, double origin_y, double target_x,
                                             double target_y, const WeaponSpec& weapon_config,
-                                            const std::string& owner, int damage,
-                                            double move_mult, double now_epoch_seconds) {
+                                            const std::string& owner, int damage, double move_mult,
+                                            double now_epoch_seconds) {
     std::vector<HostBullet> bullets;
     const double speed = weapon_config.bullet_speed * move_mult;
     const int count = weapon_config.cartridges_per_shot;

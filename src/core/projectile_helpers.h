@@ -46,8 +46,8 @@ std::vector<Bullet> create_player_bullets(const IntRect& player, std::optional<P
 // The host's pellets from an origin toward a target; coinciding points shoot straight up.
 std::vector<HostBullet> create_host_bullets(double origin_x, double origin_y, double target_x,
                                             double target_y, const WeaponSpec& weapon_config,
-                                            const std::string& owner, int damage,
-                                            double move_mult, double now_epoch_seconds);
+                                            const std::string& owner, int damage, double move_mult,
+                                            double now_epoch_seconds);
 
 // One frame of motion: each velocity component truncated toward zero.
 void move_bullet(Bullet& bullet);

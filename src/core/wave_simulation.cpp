@@ -32,7 +32,9 @@ void call_hook(const Fn& hook, Args&&... args) {
     }
 }
 
-bool hook_true(const std::function<bool()>& hook) { return hook && hook(); }
+bool hook_true(const std::function<bool()>& hook) {
+    return hook && hook();
+}
 
 void quest(const SimulationEnv& env, const std::string& event, double amount) {
     call_hook(env.hooks.quest_event, event, amount);
@@ -66,8 +68,7 @@ void reward_kill(GameSession& game, const SimulationEnv& env, bool boss) {
     while (wave.score >= static_cast<std::int64_t>(wave.level) * 100) {
         wave.level += 1;
         quest(env, "level_reached", wave.level);
-        wave.bot_spawn_interval =
-            std::max(MIN_BOT_SPAWN_INTERVAL, wave.bot_spawn_interval - 90);
+        wave.bot_spawn_interval = std::max(MIN_BOT_SPAWN_INTERVAL, wave.bot_spawn_interval - 90);
         std::cout << "LEVEL UP: " << wave.level << " (Interval: " << wave.bot_spawn_interval
                   << "ms)" << std::endl;
     }
@@ -95,8 +96,8 @@ bool hit_test_bullet(GameSession& game, const SimulationEnv& env, Bullet& bullet
     const bool boss = hit->is_boss();
     auto& table = boss ? game.wave.boss_health : game.wave.bot_health;
     auto entry = table.try_emplace(hit->id, boss ? boss_max_health : bot_default_health).first;
-    entry->second = static_cast<int>(std::max<std::int64_t>(
-        std::numeric_limits<int>::min(), entry->second - damage));
+    entry->second = static_cast<int>(
+        std::max<std::int64_t>(std::numeric_limits<int>::min(), entry->second - damage));
     if (entry->second > 0) {
         return true;
     }
@@ -138,8 +139,7 @@ void finish_wave(GameSession& game, const SimulationEnv& env, std::int64_t now) 
     quest(env, "wave_reached", wave.wave);
     if (wave.wave % 10 == 0) {
         const int x = uniform_int(env.rng, 0, game.width - 64);
-        const int y =
-            uniform_int(env.rng, TOP_BAR_HEIGHT, game.height - BOTTOM_BAR_HEIGHT - 64);
+        const int y = uniform_int(env.rng, TOP_BAR_HEIGHT, game.height - BOTTOM_BAR_HEIGHT - 64);
         const Bot boss{IntRect{x, y, 64, 64}, wave.next_bot_id++};
         wave.boss_health[boss.id] = boss_max_health;
         game.world.bots.push_back(boss);
@@ -224,9 +224,9 @@ void update_power_ups(GameSession& game, const SimulationEnv& env, std::int64_t 
         if (!power_up.rect.overlaps(player)) {
             return false;
         }
-        const auto result = apply_local_powerup(power_up.type, wave.player_health,
-                                                wave.max_player_health,
-                                                wave.player_invulnerable_timer);
+        const auto result =
+            apply_local_powerup(power_up.type, wave.player_health, wave.max_player_health,
+                                wave.player_invulnerable_timer);
         wave.player_health = result.health;
         wave.player_invulnerable_timer = result.invulnerable;
         if (result.message) {
@@ -242,7 +242,9 @@ int enemies_for_wave(int wave) {
     return wave <= 1 ? 5 : std::min(MAX_ENEMIES_PER_WAVE, 6 + 4 * wave);
 }
 
-int enemy_contact_damage(int width) { return width == 64 ? 20 : 10; }
+int enemy_contact_damage(int width) {
+    return width == 64 ? 20 : 10;
+}
 
 void spawn_bot(GameSession& game, RandomEngine& rng) {
     const int max_x = game.width - 32;
@@ -333,9 +335,8 @@ void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env) {
     call_hook(env.hooks.recolor_player_sprite, game.current_color);
     load_current_map_event_modifiers(game.map_events, game.current_map);
 
-    world.players.push_back(IntRect{game.width / 2 - 16,
-                                    (TOP_BAR_HEIGHT + game.height - BOTTOM_BAR_HEIGHT) / 2 - 16,
-                                    32, 32});
+    world.players.push_back(IntRect{
+        game.width / 2 - 16, (TOP_BAR_HEIGHT + game.height - BOTTOM_BAR_HEIGHT) / 2 - 16, 32, 32});
 
     if (env.hooks.start_game_session) {
         auto selected = game.map_events.selected_map_events.find(game.current_map);

@@ -148,9 +148,9 @@ ShotOutcome shoot(WeaponState& state, AnnouncementBanner& banner, const IntRect&
     if (context.now_ms - state.last_shot_time < state.shoot_cooldown) {
         return ShotOutcome::CoolingDown;
     }
-    auto fresh = create_player_bullets(player, direction, state.cartridges_per_shot,
-                                       state.bullet_speed, state.weapon_spread, context.owner,
-                                       context.now_epoch);
+    auto fresh =
+        create_player_bullets(player, direction, state.cartridges_per_shot, state.bullet_speed,
+                              state.weapon_spread, context.owner, context.now_epoch);
     bullets.insert(bullets.end(), fresh.begin(), fresh.end());
     if (!infinite) {
         std::int64_t& magazine = entry(state.ammo_in_mag, state.current_weapon);

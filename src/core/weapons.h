@@ -91,9 +91,9 @@ void _finish_reload(WeaponState& state);
 bool reload_due(const WeaponState& state, std::int64_t now_ms);
 
 enum class ShotOutcome {
-    Fired,         // rounds used, cool-down restarted (bullets may be none when aimed at the centre)
-    CoolingDown,   // nothing happened this frame
-    Reloading,     // a reload is running
+    Fired,        // rounds used, cool-down restarted (bullets may be none when aimed at the centre)
+    CoolingDown,  // nothing happened this frame
+    Reloading,    // a reload is running
     EmptyMagazine  // a reload was asked for (or its banner shown)
 };
 

@@ -54,8 +54,7 @@ SoundTable load_sounds(const std::map<std::string, std::string>& paths,
 
 // Loads the track into the music channel without starting it; sets the music volume when
 // given. Logs "Failed to load music {path}" and returns false on failure.
-bool load_music(AudioState& audio, const std::filesystem::path& path,
-                std::optional<double> volume);
+bool load_music(AudioState& audio, const std::filesystem::path& path, std::optional<double> volume);
 
 // Music <- music, shoot <- effects, game_over <- explosion, click <- ui; a missing key takes
 // the default. The explosion sound itself keeps full volume.

@@ -22,7 +22,7 @@ int chunk_volume(const AudioState& audio, const char* name) {
 }
 
 class AudioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
         ASSERT_TRUE(open_audio(audio));
@@ -37,10 +37,10 @@ protected:
 };
 
 TEST_F(AudioTest, VolumesGoWhereTheMappingSays) {
-    EXPECT_EQ(Mix_VolumeMusic(-1), mixer_volume(0.5));  // the master volume at start-up
+    EXPECT_EQ(Mix_VolumeMusic(-1), mixer_volume(0.5));        // the master volume at start-up
     EXPECT_EQ(chunk_volume(audio, "shoot"), MIX_MAX_VOLUME);  // nothing applied yet
-    apply_audio_volumes_to_sounds(audio, Json{{"music", 0.25}, {"effects", 0.5},
-                                              {"explosion", 0.1}, {"ui", 1.0}});
+    apply_audio_volumes_to_sounds(
+        audio, Json{{"music", 0.25}, {"effects", 0.5}, {"explosion", 0.1}, {"ui", 1.0}});
     EXPECT_EQ(Mix_VolumeMusic(-1), 32);
     EXPECT_EQ(chunk_volume(audio, "shoot"), 64);
     EXPECT_EQ(chunk_volume(audio, "game_over"), 12);  // the explosion setting lands here

@@ -78,7 +78,8 @@ TEST(MainLoop, SinglePlayerRunToGameOverHeadless) {
         EXPECT_EQ(h.client.game.game_state.load(), GameState::LOGIN);
         h.client.backend.nickname.set("amy");
         h.client.game.game_state = GameState::MENU;
-        for (int i = 0; i < 5; ++i) run_frame(h.client);
+        for (int i = 0; i < 5; ++i)
+            run_frame(h.client);
 
         begin_single_player_run(h.client, "grass");
         ASSERT_EQ(h.client.game.game_state.load(), GameState::PLAYING);
@@ -88,7 +89,8 @@ TEST(MainLoop, SinglePlayerRunToGameOverHeadless) {
         push_mouse(SDL_MOUSEMOTION, 880, start.centery());
         push_mouse(SDL_MOUSEBUTTONDOWN, 880, start.centery());
         push_key(SDL_KEYDOWN, SDLK_d);
-        for (int i = 0; i < 60; ++i) run_frame(h.client);
+        for (int i = 0; i < 60; ++i)
+            run_frame(h.client);
         EXPECT_TRUE(h.client.input.left_mouse_held);
         EXPECT_EQ(h.client.game.world.players.front().x, start.x + 60 * 5);
         EXPECT_LT(h.client.game.weapons.ammo_in_mag["Pistol"], 12);
@@ -189,10 +191,12 @@ TEST(MainLoop, NoBackendRecheckDuringAMatch) {
     begin_single_player_run(h.client, "grass");
     h.client.game.wave.player_invulnerable_timer = 1'000'000;
     h.client.game.match.is_match_host = true;
-    for (int i = 0; i < 1300; ++i) run_frame(h.client);  // about 21 s
+    for (int i = 0; i < 1300; ++i)
+        run_frame(h.client);  // about 21 s
     EXPECT_EQ(started, 0);
     h.client.game.match.is_match_host = false;
-    for (int i = 0; i < 1300; ++i) run_frame(h.client);
+    for (int i = 0; i < 1300; ++i)
+        run_frame(h.client);
     EXPECT_EQ(started, 3);  // at once, then every 10 s
 }
 
@@ -207,7 +211,8 @@ TEST(MainLoop, PlayScreenIsDrawnTwicePerPass) {
     ASSERT_EQ(h.client.game.wave.blood_particles.size(), 1u);
     EXPECT_EQ(h.client.game.wave.blood_particles[0].life, 38);  // two steps in one pass
     EXPECT_EQ(h.client.game.wave.blood_particles[0].x, 102.0);
-    for (int i = 0; i < 301; ++i) run_frame(h.client);  // a little over 5 s
+    for (int i = 0; i < 301; ++i)
+        run_frame(h.client);  // a little over 5 s
     EXPECT_TRUE(h.client.game.notifications.snapshot().empty());
 
     // With the command line open only the second stage draws and nothing advances.
@@ -226,7 +231,8 @@ TEST(MainLoop, LoginMessageLastsItsPasses) {
     h.client.backend.backend_available = true;
     h.client.login_message_timer = 180;
     const auto start = h.clock.ticks_ms();
-    for (int i = 0; i < 179; ++i) run_frame(h.client);
+    for (int i = 0; i < 179; ++i)
+        run_frame(h.client);
     EXPECT_EQ(h.client.login_message_timer, 1);
     run_frame(h.client);
     EXPECT_EQ(h.client.login_message_timer, 0);
@@ -290,8 +296,7 @@ TEST(MainLoop, WeaponKeysAndLockedBanner) {
 
 TEST(MainLoop, MissingSoundRunsSilentlyAndLogsOnce) {
     test::TempDir assets;
-    std::filesystem::copy(assets_dir(), assets.path(),
-                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(assets_dir(), assets.path(), std::filesystem::copy_options::recursive);
     std::filesystem::remove(assets.path() / "sounds" / "shoot.wav");
     auto count_records = [] {
         int records = 0;

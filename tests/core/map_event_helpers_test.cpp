@@ -41,15 +41,20 @@ TEST(MapEvents, MultiplierParsingCases) {
 
 TEST(MapEvents, SelectedValueWinsOverTheEventFields) {
     const Json events = Json::parse(R"([{"type":"score_multiplier","key":"sm","value":2}])");
-    EXPECT_DOUBLE_EQ(get_multiplier_by_type(events, Json{{"sm", "3"}}, "score_multiplier", 1.0), 3.0);
+    EXPECT_DOUBLE_EQ(get_multiplier_by_type(events, Json{{"sm", "3"}}, "score_multiplier", 1.0),
+                     3.0);
     // A selection that does not parse falls back to the event's own fields.
-    EXPECT_DOUBLE_EQ(get_multiplier_by_type(events, Json{{"sm", "x"}}, "score_multiplier", 1.0), 2.0);
-    EXPECT_DOUBLE_EQ(get_multiplier_by_type(Json::object(), Json::object(), "score_multiplier", 7.0), 7.0);
+    EXPECT_DOUBLE_EQ(get_multiplier_by_type(events, Json{{"sm", "x"}}, "score_multiplier", 1.0),
+                     2.0);
+    EXPECT_DOUBLE_EQ(
+        get_multiplier_by_type(Json::object(), Json::object(), "score_multiplier", 7.0), 7.0);
 }
 
 TEST(MapEvents, SelectionOrderDependsOnType) {
-    const Json multiplier = Json::parse(R"({"type":"score_multiplier","detailsType":"2","value":3})");
-    const Json other = Json::parse(R"({"type":"weather","detailsType":"rain","value":" ","default":"sun"})");
+    const Json multiplier =
+        Json::parse(R"({"type":"score_multiplier","detailsType":"2","value":3})");
+    const Json other =
+        Json::parse(R"({"type":"weather","detailsType":"rain","value":" ","default":"sun"})");
     EXPECT_EQ(event_value_for_selection(multiplier), Json("2"));
     EXPECT_EQ(event_value_for_selection(other), Json("sun"));
     EXPECT_FALSE(event_value_for_selection(Json::parse(R"({"type":"x","value":""})")).has_value());
@@ -111,7 +116,9 @@ TEST(MapEvents, FetchKeepsLastGoodListOnFailure) {
     FakeBackend backend;
     backend.reply = [] {
         return BackendJsonReply{
-            200, Json::parse(R"({"events":[{"type":"score_multiplier","key":"s","value":"2"},{"type":"damage_multiplier","value":1.5}]})")};
+            200,
+            Json::parse(
+                R"({"events":[{"type":"score_multiplier","key":"s","value":"2"},{"type":"damage_multiplier","value":1.5}]})")};
     };
     fetch_current_map_events_sync(state, "desert", backend.get());
     EXPECT_EQ(backend.last_path, "/map-events");
@@ -122,9 +129,15 @@ TEST(MapEvents, FetchKeepsLastGoodListOnFailure) {
     EXPECT_EQ(state.selected_map_events["desert"], Json::parse(R"({"s":"2"})"));
 
     const std::function<BackendJsonReply()> failures[] = {
-        [] { return BackendJsonReply{500, Json::parse(R"({"events":[]})")}; },
-        [] { return BackendJsonReply{200, Json()}; },
-        [] { return BackendJsonReply{200, Json(Json::value_t::discarded)}; },
+        [] {
+            return BackendJsonReply{500, Json::parse(R"({"events":[]})")};
+        },
+        [] {
+            return BackendJsonReply{200, Json()};
+        },
+        [] {
+            return BackendJsonReply{200, Json(Json::value_t::discarded)};
+        },
         []() -> BackendJsonReply { throw std::runtime_error("connection refused"); },
     };
     for (const auto& failure : failures) {

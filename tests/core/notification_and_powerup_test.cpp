@@ -19,8 +19,8 @@ TEST(Notifications, QueueKeepsFiveNewest) {
 }
 
 TEST(Notifications, PruneSplitsLiveAndExpired) {
-    NotificationList queue{{"old", 100.0, {}}, {"edge", 105.0, {}}, {"untimed", std::nullopt, {}},
-                           {"new", 109.0, {}}};
+    NotificationList queue{
+        {"old", 100.0, {}}, {"edge", 105.0, {}}, {"untimed", std::nullopt, {}}, {"new", 109.0, {}}};
     auto [live, expired] = prune_notifications(queue, 110.0);
     ASSERT_EQ(live.size(), 3u);
     EXPECT_EQ(live[0].text, "edge");  // exactly 5 s old still shows

@@ -31,22 +31,40 @@ TEST(LocalMovement, StepsEdgesAndScenery) {
         IntRect expected;
     } cases[] = {
         {"right", {100, 200, 32, 32}, input(false, true, false, false), {}, {105, 200, 32, 32}},
-        {"left and right cancel", {100, 200, 32, 32}, input(true, true, false, false), {},
+        {"left and right cancel",
+         {100, 200, 32, 32},
+         input(true, true, false, false),
+         {},
          {100, 200, 32, 32}},
         {"diagonal", {100, 200, 32, 32}, input(true, false, true, false), {}, {95, 195, 32, 32}},
         // Pressed against a wall on the right while going down-right: slides down.
-        {"slides along a wall", {100, 200, 32, 32}, input(false, true, false, true),
-         {{133, 0, 50, 700}}, {100, 205, 32, 32}},
-        {"blocked both ways", {100, 200, 32, 32}, input(false, true, false, true),
-         {{133, 0, 50, 700}, {0, 233, 900, 10}}, {100, 200, 32, 32}},
+        {"slides along a wall",
+         {100, 200, 32, 32},
+         input(false, true, false, true),
+         {{133, 0, 50, 700}},
+         {100, 205, 32, 32}},
+        {"blocked both ways",
+         {100, 200, 32, 32},
+         input(false, true, false, true),
+         {{133, 0, 50, 700}, {0, 233, 900, 10}},
+         {100, 200, 32, 32}},
         // At an edge no step is taken; a step past it is clamped back.
         {"left edge", {0, 200, 32, 32}, input(true, false, false, false), {}, {0, 200, 32, 32}},
-        {"near left edge", {3, 200, 32, 32}, input(true, false, false, false), {},
+        {"near left edge",
+         {3, 200, 32, 32},
+         input(true, false, false, false),
+         {},
          {0, 200, 32, 32}},
         {"top bar", {100, 62, 32, 32}, input(false, false, true, false), {}, {100, 60, 32, 32}},
-        {"bottom bar", {100, 582, 32, 32}, input(false, false, false, true), {},
+        {"bottom bar",
+         {100, 582, 32, 32},
+         input(false, false, false, true),
+         {},
          {100, 584, 32, 32}},
-        {"right edge", {868, 200, 32, 32}, input(false, true, false, false), {},
+        {"right edge",
+         {868, 200, 32, 32},
+         input(false, true, false, false),
+         {},
          {868, 200, 32, 32}},
     };
     for (const auto& c : cases) {
@@ -60,10 +78,12 @@ TEST(LocalMovement, InputFromBindings) {
     Controls controls{{"p1_left", SDLK_a}, {"p1_right", SDLK_d}, {"p1_shoot", SDLK_SPACE}};
     std::set<SDL_Keycode> held{SDLK_w, SDLK_SPACE};
     auto down = [&](SDL_Keycode k) { return held.contains(k); };
-    EXPECT_EQ(read_local_input(controls, down, false), (LocalInputState{false, false, true, false, true}));
+    EXPECT_EQ(read_local_input(controls, down, false),
+              (LocalInputState{false, false, true, false, true}));
     held = {SDLK_UP};
     controls["p1_up"] = SDLK_UP;
-    EXPECT_EQ(read_local_input(controls, down, true), (LocalInputState{false, false, true, false, true}));
+    EXPECT_EQ(read_local_input(controls, down, true),
+              (LocalInputState{false, false, true, false, true}));
 }
 
 SDL_Event key_event(Uint32 type, SDL_Keycode key, Uint8 repeat = 0) {

@@ -31,9 +31,7 @@ struct SimRun {
         };
         hooks.play_sound = [this](const std::string& s) { sounds.push_back(s); };
         hooks.summer_event_active = [this] { return summer; };
-        hooks.end_game_session = [this](const std::string&, std::int64_t, int) {
-            ++session_ends;
-        };
+        hooks.end_game_session = [this](const std::string&, std::int64_t, int) { ++session_ends; };
     }
 
     SimulationEnv env() { return SimulationEnv{clock, rng, hooks}; }
@@ -50,11 +48,12 @@ struct SimRun {
     }
     int count_quest(const std::string& name) const {
         int n = 0;
-        for (const auto& [e, a] : quest_events) n += e == name ? 1 : 0;
+        for (const auto& [e, a] : quest_events)
+            n += e == name ? 1 : 0;
         return n;
     }
 
-private:
+  private:
     int frame_ms_[3] = {17, 17, 16};
     int frame_index_ = 0;
 };

@@ -14,7 +14,7 @@ TEST(NumericRules, HalfToEvenAndTruncation) {
     struct Case {
         double in;
         std::int64_t out;
-    } cases[] = {{13.5, 14}, {16.5, 16}, {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0},
+    } cases[] = {{13.5, 14}, {16.5, 16}, {0.5, 0},   {1.5, 2},   {2.5, 2}, {-0.5, 0},
                  {-1.5, -2}, {14.4, 14}, {14.6, 15}, {10.0, 10}, {0.0, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(round_half_even(c.in), c.out) << c.in;
@@ -76,7 +76,8 @@ TEST(WaveSimulation, WaveOneSpawnsFiveThenWaveTwoPaysFourCoins) {
     EXPECT_EQ(toasts[0].color, (Rgb{255, 215, 80}));
     EXPECT_EQ(run.count_quest("wave_survived"), 1);
     // The next bot waits 2 s plus one interval.
-    EXPECT_EQ(run.game.wave.bot_spawn_timer, static_cast<std::int64_t>(run.clock.ticks_ms()) + 2000);
+    EXPECT_EQ(run.game.wave.bot_spawn_timer,
+              static_cast<std::int64_t>(run.clock.ticks_ms()) + 2000);
 }
 
 TEST(WaveSimulation, SummerEventAddsWaveCoins) {
@@ -247,9 +248,9 @@ TEST(WaveSimulation, BulletDamageRoundsHalfToEven) {
         run.game.wave.bot_health[id] = 20;
         for (int hit = 1; hit <= c.hits_to_kill; ++hit) {
             const IntRect target = run.game.world.bots.front().rect;
-            run.game.world.bullets.push_back(
-                Bullet{IntRect{target.x + 10, target.y + 10, 4, 4}, 0.0, 0.0,
-                       run.clock.epoch_seconds(), std::nullopt});
+            run.game.world.bullets.push_back(Bullet{IntRect{target.x + 10, target.y + 10, 4, 4},
+                                                    0.0, 0.0, run.clock.epoch_seconds(),
+                                                    std::nullopt});
             run.frame();
             if (hit == 1) {
                 EXPECT_EQ(run.game.wave.bot_health.at(id), c.health_after_first) << c.weapon;
@@ -321,8 +322,8 @@ TEST(WaveSimulation, SpawnIntervalFloorsAt150) {
 
 TEST(WaveSimulation, NegativeMultipliersGiveZero) {
     SimRun run;
-    run.game.map_events.map_events_cache["grass"] =
-        Json::parse(R"([{"type":"score_multiplier","value":-2},{"type":"damage_multiplier","value":-1}])");
+    run.game.map_events.map_events_cache["grass"] = Json::parse(
+        R"([{"type":"score_multiplier","value":-2},{"type":"damage_multiplier","value":-1}])");
     run.reset();
     EXPECT_EQ(run.game.map_events.current_map_score_multiplier, 0.0);
     EXPECT_EQ(run.game.map_events.current_map_damage_multiplier, 0.0);
@@ -353,7 +354,8 @@ TEST(WaveSimulation, OneFailingBulletDoesNotStopTheOthers) {
     set_weapon(run.game.weapons, "Laser");
     int throws = 0;
     run.hooks.play_sound = [&](const std::string&) {
-        if (throws++ == 0) throw std::runtime_error("sound failed");
+        if (throws++ == 0)
+            throw std::runtime_error("sound failed");
     };
     run.add_bot(IntRect{100, 100, 32, 32});
     run.add_bot(IntRect{300, 100, 32, 32});

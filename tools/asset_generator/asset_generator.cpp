@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 using namespace kelvaro::tools;
 
 void put_pixel(SDL_Surface* surface, int x, int y, Uint8 r, Uint8 g, Uint8 b, Uint8 a = 255) {
-    if (x < 0 || y < 0 || x >= surface->w || y >= surface->h) return;
+    if (x < 0 || y < 0 || x >= surface->w || y >= surface->h)
+        return;
     auto* row = static_cast<Uint8*>(surface->pixels) + y * surface->pitch;
     reinterpret_cast<Uint32*>(row)[x] = SDL_MapRGBA(surface->format, r, g, b, a);
 }
@@ -26,7 +27,8 @@ void put_pixel(SDL_Surface* surface, int x, int y, Uint8 r, Uint8 g, Uint8 b, Ui
 // dark rounded tile.
 bool write_icon(const fs::path& path) {
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
-    if (icon == nullptr) return false;
+    if (icon == nullptr)
+        return false;
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
             const int dx = std::max({0, 8 - x, x - 55});
@@ -48,7 +50,8 @@ bool write_icon(const fs::path& path) {
     put_pixel(icon, 21, 29, 255, 255, 255);
     put_pixel(icon, 30, 29, 255, 255, 255);
     for (int x = 38; x < 48; ++x) {
-        for (int y = 32; y < 36; ++y) put_pixel(icon, x, y, 90, 90, 100);
+        for (int y = 32; y < 36; ++y)
+            put_pixel(icon, x, y, 90, 90, 100);
     }
     for (int i = -5; i <= 5; ++i) {
         put_pixel(icon, 54 + i, 16, 255, 80, 80);

@@ -16,20 +16,26 @@ Samples silence(double seconds) {
     return Samples(static_cast<std::size_t>(seconds * SAMPLE_RATE), 0.0f);
 }
 
-double note_hz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+double note_hz(int midi) {
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
 
 double triangle(double phase) {
     const double p = phase - std::floor(phase);
     return 4.0 * std::abs(p - 0.5) - 1.0;
 }
 
-double square(double phase) { return phase - std::floor(phase) < 0.5 ? 1.0 : -1.0; }
+double square(double phase) {
+    return phase - std::floor(phase) < 0.5 ? 1.0 : -1.0;
+}
 
 void normalize(Samples& samples, float peak) {
     float highest = 0.0f;
-    for (float s : samples) highest = std::max(highest, std::abs(s));
+    for (float s : samples)
+        highest = std::max(highest, std::abs(s));
     if (highest > 0.0f) {
-        for (float& s : samples) s = s / highest * peak;
+        for (float& s : samples)
+            s = s / highest * peak;
     }
 }
 
@@ -166,7 +172,8 @@ void write_wav(const std::filesystem::path& path, const Samples& samples) {
     file.write("data", 4);
     put32(data_bytes);
     for (float s : samples) {
-        const auto value = static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
+        const auto value =
+            static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
         put16(static_cast<std::uint16_t>(value));
     }
 }

@@ -12,11 +12,11 @@ using Samples = std::vector<float>;  // mono, -1..1
 
 // A repeatable noise source, so the generated files are the same on every run.
 class Noise {
-public:
+  public:
     explicit Noise(std::uint32_t seed) : state_(seed) {}
     float next();
 
-private:
+  private:
     std::uint32_t state_;
 };
 
