@@ -319,6 +319,10 @@ void shutdown_client(Client& client) {
     if (client.display_ready) {
         on_exit(client);
     }
+    release_client_resources(client);
+}
+
+void release_client_resources(Client& client) {
     client.threads.stop_all();
     close_audio(client.audio);
     if (client.display_ready) {

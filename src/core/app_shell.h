@@ -43,8 +43,12 @@ void request_exit(Client& client);
 // The exit handler: client event, forced kill-coin flush, progress save, log line. Runs once.
 void on_exit(Client& client);
 
-// on_exit, then stop the threads, close audio and the display. Safe to call twice.
+// on_exit, then release_client_resources. Safe to call twice.
 void shutdown_client(Client& client);
+
+// Stops the threads and closes audio and the display, without the exit handler (whose hooks
+// may point at objects already gone when a Client is destroyed).
+void release_client_resources(Client& client);
 
 // Shows the finished frame through the present hook.
 void present_frame(Client& client);

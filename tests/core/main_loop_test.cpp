@@ -43,12 +43,13 @@ void push_key(Uint32 type, SDL_Keycode key) {
 
 // A headless client on a temporary folder, with counters on the exit path.
 struct HeadlessClient {
-    test::TempDir dir;
-    ManualClock clock{1000};
-    Client client{clock, RandomEngine(99)};
+    // The counters come first so they outlive the client.
     int saves = 0;
     int forced_flushes = 0;
     std::vector<std::string> client_events;
+    test::TempDir dir;
+    ManualClock clock{1000};
+    Client client{clock, RandomEngine(99)};
 
     HeadlessClient() {
         SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
