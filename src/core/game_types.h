@@ -62,8 +62,9 @@ struct IntRect {
     int centerx() const { return x + w / 2; }
     int centery() const { return y + h / 2; }
     bool overlaps(const IntRect& o) const {
-        return w > 0 && h > 0 && o.w > 0 && o.h > 0 && x < o.x + o.w && o.x < x + w &&
-               y < o.y + o.h && o.y < y + h;
+        // Position tests first: they reject almost every pair in the hit test.
+        return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h && w > 0 && h > 0 &&
+               o.w > 0 && o.h > 0;
     }
     friend bool operator==(const IntRect&, const IntRect&) = default;
 };

@@ -266,13 +266,15 @@ void spawn_bot(GameSession& game, RandomEngine& rng) {
 }
 
 void spawn_blood(WaveState& wave, double x, double y, RandomEngine& rng) {
-    std::uniform_real_distribution<double> velocity(-4.0, 4.0);
-    std::uniform_int_distribution<int> life(20, 40);
+    // One 32-bit draw per value: plenty for a splash, and the hit test stays cheap when a
+    // volley lands on a crowd.
+    constexpr double TO_UNIT = 1.0 / 4294967296.0;
+    auto velocity = [&rng] { return -4.0 + 8.0 * static_cast<double>(rng()) * TO_UNIT; };
     for (int i = 0; i < 20; ++i) {
         BloodParticle particle{x, y, 0.0, 0.0, 0};
-        particle.vx = velocity(rng);
-        particle.vy = velocity(rng);
-        particle.life = life(rng);
+        particle.vx = velocity();
+        particle.vy = velocity();
+        particle.life = 20 + static_cast<int>(static_cast<double>(rng()) * TO_UNIT * 21.0);
         wave.blood_particles.push_back(particle);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/numeric_rules.h"
 #include "sim_fixture.h"
 
@@ -452,6 +454,45 @@ TEST(WaveSimulation, ReloadFinishesInsideTheUpdate) {
     EXPECT_FALSE(w.is_reloading);
     EXPECT_EQ(w.ammo_in_mag["Pistol"], 12);
     EXPECT_EQ(w.ammo_reserve["Pistol"], 18);
+}
+
+}  // namespace
+}  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+TEST(WaveSimulation, BloodBurstStaysInItsRanges) {
+    WaveState wave;
+    RandomEngine rng(3);
+    int min_life = 100, max_life = 0;
+    double min_v = 10, max_v = -10;
+    for (int burst = 0; burst < 200; ++burst) {
+        spawn_blood(wave, 50, 60, rng);
+    }
+    ASSERT_EQ(wave.blood_particles.size(), 4000u);
+    for (const auto& p : wave.blood_particles) {
+        EXPECT_EQ(p.x, 50);
+        EXPECT_EQ(p.y, 60);
+        min_life = std::min(min_life, p.life);
+        max_life = std::max(max_life, p.life);
+        min_v = std::min({min_v, p.vx, p.vy});
+        max_v = std::max({max_v, p.vx, p.vy});
+    }
+    EXPECT_EQ(min_life, 20);
+    EXPECT_EQ(max_life, 40);
+    EXPECT_GE(min_v, -4.0);
+    EXPECT_LE(max_v, 4.0);
+    EXPECT_LT(min_v, -3.9);
+    EXPECT_GT(max_v, 3.9);
+    // Particles age one step per drawing and vanish at 0.
+    WaveState one;
+    one.blood_particles.push_back(BloodParticle{0, 0, 1.5, -2.0, 2});
+    advance_blood_particles(one);
+    EXPECT_EQ(one.blood_particles[0].x, 1.5);
+    EXPECT_EQ(one.blood_particles[0].y, -2.0);
+    advance_blood_particles(one);
+    EXPECT_TRUE(one.blood_particles.empty());
 }
 
 }  // namespace
