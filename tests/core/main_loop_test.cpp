@@ -240,6 +240,43 @@ TEST(MainLoop, LoginMessageLastsItsPasses) {
     EXPECT_NEAR(static_cast<double>(h.clock.ticks_ms() - start), 3000.0, 20.0);
 }
 
+TEST(MainLoop, RunStartFetchesMapEventsAndOpensASession) {
+    HeadlessClient h;
+    ASSERT_TRUE(h.start());
+    std::vector<std::string> paths;
+    int status = 200;
+    h.client.shell.backend_get = [&](const std::string& path, const QueryParams& query,
+                                     std::chrono::milliseconds) {
+        paths.push_back(path + "?" + query.at(0).first + "=" + query.at(0).second);
+        return BackendJsonReply{
+            status,
+            Json::parse(R"({"events":[{"type":"damage_multiplier","key":"dm","value":"1.5"}]})")};
+    };
+    Json session_events;
+    std::string session_map;
+    h.client.hooks.start_game_session = [&](const std::string& map, const Json& events) {
+        session_map = map;
+        session_events = events;
+        return std::optional<std::string>("sess-1");
+    };
+    begin_single_player_run(h.client, "desert");
+    EXPECT_EQ(paths, std::vector<std::string>{"/map-events?map=desert"});
+    EXPECT_EQ(h.client.game.map_events.current_map_damage_multiplier, 1.5);
+    EXPECT_EQ(session_map, "desert");
+    EXPECT_EQ(session_events, Json::parse(R"({"dm":"1.5"})"));
+    EXPECT_EQ(h.client.game.wave.current_session_id, "sess-1");
+
+    // A failing start leaves the run going without a session.
+    h.client.hooks.start_game_session = [](const std::string&,
+                                           const Json&) -> std::optional<std::string> {
+        throw std::runtime_error("timeout");
+    };
+    status = 503;
+    begin_single_player_run(h.client, "desert");
+    EXPECT_EQ(h.client.game.game_state.load(), GameState::PLAYING);
+    EXPECT_EQ(h.client.game.map_events.current_map_damage_multiplier, 1.5);  // last good list
+}
+
 TEST(MainLoop, GoToMenuRefusesWhileBackendIsDown) {
     HeadlessClient h;
     ASSERT_TRUE(h.start());
