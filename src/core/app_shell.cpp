@@ -285,7 +285,6 @@ void add_notification(Client& client, std::string text, Rgb color) {
 void begin_single_player_run(Client& client, const std::string& map) {
     client.game.current_map = map;
     fetch_current_map_events_sync(client.game.map_events, map, client.shell.backend_get);
-    std::unique_lock lock(client.game.world.mutex);
     reset_game(client.game, RunMode::Single, client.sim_env());
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 #include <limits>
+#include <mutex>
 #include <random>
 
 #include "core/numeric_rules.h"
@@ -293,6 +294,8 @@ void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env) {
         call_hook(env.hooks.load_player_settings);
     }
     MatchWorld& world = game.world;
+    // The world lock covers the reset itself, not the blocking backend calls around it.
+    std::unique_lock lock(world.mutex);
     world.players.clear();
     world.bullets.clear();
     world.bots.clear();
@@ -339,6 +342,7 @@ void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env) {
 
     world.players.push_back(IntRect{
         game.width / 2 - 16, (TOP_BAR_HEIGHT + game.height - BOTTOM_BAR_HEIGHT) / 2 - 16, 32, 32});
+    lock.unlock();
 
     if (env.hooks.start_game_session) {
         auto selected = game.map_events.selected_map_events.find(game.current_map);

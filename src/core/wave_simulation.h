@@ -31,7 +31,8 @@ int enemies_for_wave(int wave);
 // flat 20.
 int enemy_contact_damage(int width);
 
-// Starts a run. The caller holds the world lock.
+// Starts a run. Takes the world lock for the reset; the settings load before it and the
+// session start after it run without the lock.
 void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env);
 
 // Advances the run by one frame; does nothing unless the state is PLAYING. The caller holds
