@@ -57,7 +57,8 @@ __attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* dst, const st
                                                     int count) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i c255 = _mm256_set1_epi16(255);
-    const __m256i c128 = _mm256_set1_epi16(128);
+    const __m256i c127 = _mm256_set1_epi16(127);
+    const __m256i magic = _mm256_set1_epi16(static_cast<short>(0x8081));
     const __m256i alpha_lane =
         _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
     const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -89,10 +90,9 @@ __attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* dst, const st
                                         _mm256_mullo_epi16(d_lo, _mm256_sub_epi16(c255, a_lo)));
         __m256i v_hi = _mm256_add_epi16(_mm256_mullo_epi16(s_hi, a_hi),
                                         _mm256_mullo_epi16(d_hi, _mm256_sub_epi16(c255, a_hi)));
-        v_lo = _mm256_add_epi16(v_lo, c128);
-        v_hi = _mm256_add_epi16(v_hi, c128);
-        v_lo = _mm256_srli_epi16(_mm256_add_epi16(v_lo, _mm256_srli_epi16(v_lo, 8)), 8);
-        v_hi = _mm256_srli_epi16(_mm256_add_epi16(v_hi, _mm256_srli_epi16(v_hi, 8)), 8);
+        // round(v / 255) = floor((v + 127) / 255): one high multiply and a shift.
+        v_lo = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(v_lo, c127), magic), 7);
+        v_hi = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(v_hi, c127), magic), 7);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(v_lo, v_hi));
     }
     blend_row_sse2(dst + i, src + i, count - i);
@@ -124,20 +124,29 @@ __attribute__((target("avx2"))) void blend_solid_row_avx2(std::uint32_t* dst, in
                                                           std::uint32_t argb) {
     const std::uint32_t a = argb >> 24;
     const std::uint32_t s = argb | 0xFF000000u;
-    auto lane = [&](int shift) { return static_cast<short>(((s >> shift) & 0xFF) * a + 128); };
+    // round(v / 255) as floor((v + 127) / 255), which one high multiply by 0x8081 and a shift
+    // give exactly for every 16-bit v.
+    auto lane = [&](int shift) { return static_cast<short>(((s >> shift) & 0xFF) * a + 127); };
     const __m256i k = _mm256_set_epi16(lane(24), lane(16), lane(8), lane(0), lane(24), lane(16),
                                        lane(8), lane(0), lane(24), lane(16), lane(8), lane(0),
                                        lane(24), lane(16), lane(8), lane(0));
     const __m256i ia = _mm256_set1_epi16(static_cast<short>(255 - a));
+    const __m256i magic = _mm256_set1_epi16(static_cast<short>(0x8081));
     const __m256i zero = _mm256_setzero_si256();
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        __m256i v_lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), ia), k);
-        __m256i v_hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), ia), k);
-        v_lo = _mm256_srli_epi16(_mm256_add_epi16(v_lo, _mm256_srli_epi16(v_lo, 8)), 8);
-        v_hi = _mm256_srli_epi16(_mm256_add_epi16(v_hi, _mm256_srli_epi16(v_hi, 8)), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(v_lo, v_hi));
+    for (; i + 16 <= count; i += 16) {
+        const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i + 8));
+        __m256i v0 = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d0, zero), ia), k);
+        __m256i v1 = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d0, zero), ia), k);
+        __m256i v2 = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d1, zero), ia), k);
+        __m256i v3 = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d1, zero), ia), k);
+        v0 = _mm256_srli_epi16(_mm256_mulhi_epu16(v0, magic), 7);
+        v1 = _mm256_srli_epi16(_mm256_mulhi_epu16(v1, magic), 7);
+        v2 = _mm256_srli_epi16(_mm256_mulhi_epu16(v2, magic), 7);
+        v3 = _mm256_srli_epi16(_mm256_mulhi_epu16(v3, magic), 7);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(v0, v1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 8), _mm256_packus_epi16(v2, v3));
     }
     blend_solid_row_sse2(dst + i, count - i, argb);
 }
@@ -160,13 +169,30 @@ void blend_row(std::uint32_t* dst, const std::uint32_t* src, int count) {
     }
 }
 
+void fill_row(std::uint32_t* dst, int count, std::uint32_t value) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 12), v);
+    }
+    for (; i + 4 <= count; i += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    }
+    for (; i < count; ++i) {
+        dst[i] = value;
+    }
+}
+
 void blend_solid_row(std::uint32_t* dst, int count, std::uint32_t argb) {
     const std::uint32_t a = argb >> 24;
     if (a == 0) {
         return;
     }
     if (a == 255) {
-        std::fill(dst, dst + count, argb);
+        fill_row(dst, count, argb);
         return;
     }
     if (cpu_has_avx2()) {

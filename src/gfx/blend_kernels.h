@@ -31,6 +31,8 @@ void blend_row(std::uint32_t* dst, const std::uint32_t* src, int count);
 // As blend_row with every source alpha scaled by alpha_mod / 255 first.
 void blend_row_modulated(std::uint32_t* dst, const std::uint32_t* src, int count,
                          std::uint32_t alpha_mod);
+// Writes `value` to a run of pixels (a vector store loop; std::fill stays scalar at -O2).
+void fill_row(std::uint32_t* dst, int count, std::uint32_t value);
 // One colour (its alpha in the high byte) over a run of pixels.
 void blend_solid_row(std::uint32_t* dst, int count, std::uint32_t argb);
 // Channel-wise minimum and product (round(s * d / 255)), alpha included.

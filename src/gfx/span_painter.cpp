@@ -52,7 +52,7 @@ void SpanPainter::span(int y, int x0, int x1) {
     if (fast_) {
         std::uint32_t* row = row_pointer(surface_, y);
         if (mode_ == Mode::Write) {
-            std::fill(row + x0, row + x1, mapped_);
+            fill_row(row + x0, x1 - x0, mapped_);
         } else {
             blend_solid_row(row + x0, x1 - x0, argb_);
         }
