@@ -44,9 +44,8 @@ void BM_gfx_composite_520_layer(benchmark::State& state) {
     const int h = static_cast<int>(state.range(1));
     gfx::SurfacePtr window = bench::make_window(w, h);
     gfx::SurfacePtr layer = soft_layer(520);
-    bench::run_against_copy(state, w, h, [&] {
-        gfx::blit(window.get(), layer.get(), (w - 520) / 2, (h - 520) / 2);
-    });
+    bench::run_against_copy(
+        state, w, h, [&] { gfx::blit(window.get(), layer.get(), (w - 520) / 2, (h - 520) / 2); });
 }
 BENCHMARK(BM_gfx_composite_520_layer)->Args({1920, 1080})->Args({900, 700});
 

@@ -33,9 +33,8 @@ void BM_ui_panel_with_shadow(benchmark::State& state) {
     const int h = static_cast<int>(state.range(1));
     gfx::SurfacePtr window = bench::make_window(w, h);
     const SDL_Rect rect{(w - 420) / 2, (h - 340) / 2, 420, 340};
-    bench::run_against_copy(state, w, h, [&] {
-        draw_panel(window.get(), rect, MAIN_PANEL_FILL, WHITE, 2, 22, true);
-    });
+    bench::run_against_copy(
+        state, w, h, [&] { draw_panel(window.get(), rect, MAIN_PANEL_FILL, WHITE, 2, 22, true); });
 }
 BENCHMARK(BM_ui_panel_with_shadow)->Args({1920, 1080})->Args({900, 700});
 
@@ -50,8 +49,8 @@ void BM_ui_push_button(benchmark::State& state) {
     input.mouse_x = hovered ? w / 2 : 0;
     input.mouse_y = hovered ? h / 2 : 0;
     bench::run_against_copy(state, w, h, [&] {
-        benchmark::DoNotOptimize(draw_button(bench_fonts(), input, window.get(), "Start Game",
-                                             rect, GREEN, Color(0, 200, 0), BLACK, WHITE));
+        benchmark::DoNotOptimize(draw_button(bench_fonts(), input, window.get(), "Start Game", rect,
+                                             GREEN, Color(0, 200, 0), BLACK, WHITE));
     });
 }
 BENCHMARK(BM_ui_push_button)
@@ -82,7 +81,8 @@ void BM_ui_text_screen_40_labels(benchmark::State& state) {
     const double elapsed_us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     state.counters["us_per_label"] =
-        elapsed_us / (40.0 * static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())));
+        elapsed_us /
+        (40.0 * static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())));
 }
 BENCHMARK(BM_ui_text_screen_40_labels)->Args({1920, 1080})->Args({900, 700});
 

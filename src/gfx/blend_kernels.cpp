@@ -62,9 +62,9 @@ __attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* dst, const st
     const __m256i alpha_lane =
         _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
     const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i a_shuffle = _mm256_set_epi8(
-        -1, 14, -1, 14, -1, 14, -1, 14, -1, 6, -1, 6, -1, 6, -1, 6,  //
-        -1, 14, -1, 14, -1, 14, -1, 14, -1, 6, -1, 6, -1, 6, -1, 6);
+    const __m256i a_shuffle =
+        _mm256_set_epi8(-1, 14, -1, 14, -1, 14, -1, 14, -1, 6, -1, 6, -1, 6, -1, 6,  //
+                        -1, 14, -1, 14, -1, 14, -1, 14, -1, 6, -1, 6, -1, 6, -1, 6);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
@@ -74,7 +74,8 @@ __attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* dst, const st
         }
         const __m256i opaque = _mm256_cmpeq_epi32(a32, _mm256_set1_epi32(255));
         if (_mm256_movemask_epi8(opaque) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(s, alpha_bits));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                                _mm256_or_si256(s, alpha_bits));
             continue;
         }
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
@@ -102,8 +103,8 @@ void blend_solid_row_sse2(std::uint32_t* dst, int count, std::uint32_t argb) {
     const std::uint32_t a = argb >> 24;
     const std::uint32_t s = argb | 0xFF000000u;
     auto lane = [&](int shift) { return static_cast<short>(((s >> shift) & 0xFF) * a + 128); };
-    const __m128i k = _mm_set_epi16(lane(24), lane(16), lane(8), lane(0), lane(24), lane(16),
-                                    lane(8), lane(0));
+    const __m128i k =
+        _mm_set_epi16(lane(24), lane(16), lane(8), lane(0), lane(24), lane(16), lane(8), lane(0));
     const __m128i ia = _mm_set1_epi16(static_cast<short>(255 - a));
     const __m128i zero = _mm_setzero_si128();
     int i = 0;

@@ -26,7 +26,8 @@ void blit(SDL_Surface* dst, SDL_Surface* src, int x, int y, BlendMode mode) {
         return;
     }
     if (!has_fast_layout(src)) {
-        SurfacePtr converted = adopt_surface(SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0));
+        SurfacePtr converted =
+            adopt_surface(SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0));
         if (converted == nullptr) {
             return;
         }
@@ -41,10 +42,10 @@ void blit(SDL_Surface* dst, SDL_Surface* src, int x, int y, BlendMode mode) {
         SDL_Rect at{x, y, src->w, src->h};
         SDL_BlendMode previous;
         SDL_GetSurfaceBlendMode(src, &previous);
-        SDL_SetSurfaceBlendMode(src, mode == BlendMode::Copy ? SDL_BLENDMODE_NONE
-                                                             : (mode == BlendMode::Multiply
-                                                                    ? SDL_BLENDMODE_MOD
-                                                                    : SDL_BLENDMODE_BLEND));
+        SDL_SetSurfaceBlendMode(
+            src, mode == BlendMode::Copy
+                     ? SDL_BLENDMODE_NONE
+                     : (mode == BlendMode::Multiply ? SDL_BLENDMODE_MOD : SDL_BLENDMODE_BLEND));
         SDL_BlitSurface(src, nullptr, dst, &at);
         SDL_SetSurfaceBlendMode(src, previous);
         return;
@@ -106,7 +107,8 @@ void blend_fill_rect(SDL_Surface* dst, const SDL_Rect& rect, Color color) {
     }
     if (!has_fast_layout(dst)) {
         SurfacePtr layer = make_layer(rect.w, rect.h);
-        SDL_FillRect(layer.get(), nullptr, SDL_MapRGBA(layer->format, color.r, color.g, color.b, color.a));
+        SDL_FillRect(layer.get(), nullptr,
+                     SDL_MapRGBA(layer->format, color.r, color.g, color.b, color.a));
         SDL_Rect at = rect;
         SDL_BlitSurface(layer.get(), nullptr, dst, &at);
         return;
@@ -134,6 +136,8 @@ ClipScope::ClipScope(SDL_Surface* surface, const SDL_Rect& clip) : surface_(surf
     SDL_SetClipRect(surface_, &clip);
 }
 
-ClipScope::~ClipScope() { SDL_SetClipRect(surface_, &previous_); }
+ClipScope::~ClipScope() {
+    SDL_SetClipRect(surface_, &previous_);
+}
 
 }  // namespace kelvaro::gfx

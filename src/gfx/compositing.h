@@ -29,13 +29,13 @@ std::uint8_t surface_alpha(SDL_Surface* surface);
 
 // Sets a clipping rectangle for the life of the scope and restores the previous one.
 class ClipScope {
-public:
+  public:
     ClipScope(SDL_Surface* surface, const SDL_Rect& clip);
     ~ClipScope();
     ClipScope(const ClipScope&) = delete;
     ClipScope& operator=(const ClipScope&) = delete;
 
-private:
+  private:
     SDL_Surface* surface_;
     SDL_Rect previous_;
 };

@@ -48,8 +48,9 @@ std::vector<Run> split_runs(const detail::FontState& state, std::string_view tex
         return runs;
     }
     for (const Utf8Char& ch : decode_utf8(text)) {
-        const std::size_t face =
-            (!runs.empty() && joins_previous(ch.code)) ? runs.back().face : face_for(state, ch.code);
+        const std::size_t face = (!runs.empty() && joins_previous(ch.code))
+                                     ? runs.back().face
+                                     : face_for(state, ch.code);
         if (runs.empty() || runs.back().face != face) {
             runs.push_back({face, {}, 0});
         }
@@ -66,12 +67,24 @@ std::vector<Run> split_runs(const detail::FontState& state, std::string_view tex
 Font::Font(std::unique_ptr<detail::FontState> state) : state_(std::move(state)) {}
 Font::~Font() = default;
 
-int Font::pixel_size() const { return state_->pixel_size; }
-bool Font::bold() const { return state_->bold; }
-const std::string& Font::resolved_family() const { return state_->resolved_family; }
-int Font::height() const { return state_->height; }
-int Font::ascent() const { return state_->ascent; }
-std::uint64_t Font::id() const { return state_->id; }
+int Font::pixel_size() const {
+    return state_->pixel_size;
+}
+bool Font::bold() const {
+    return state_->bold;
+}
+const std::string& Font::resolved_family() const {
+    return state_->resolved_family;
+}
+int Font::height() const {
+    return state_->height;
+}
+int Font::ascent() const {
+    return state_->ascent;
+}
+std::uint64_t Font::id() const {
+    return state_->id;
+}
 
 bool Font::provides(char32_t code) const {
     for (const detail::FontFace& face : state_->faces) {

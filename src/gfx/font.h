@@ -19,7 +19,7 @@ struct LibraryState;
 // taken from the first fallback face that has them (DejaVu Sans, Noto Color Emoji, Symbola).
 // Measuring and drawing split the text into the same per-face runs.
 class Font {
-public:
+  public:
     explicit Font(std::unique_ptr<detail::FontState> state);
     ~Font();
     Font(const Font&) = delete;
@@ -43,14 +43,14 @@ public:
     // Whether some face of the chain has a glyph for `code`.
     bool provides(char32_t code) const;
 
-private:
+  private:
     std::unique_ptr<detail::FontState> state_;
 };
 
 // Finds faces by family name through fontconfig and opens them with SDL_ttf. Fonts it opens
 // keep what they need alive, so they may outlive the library object.
 class FontLibrary {
-public:
+  public:
     FontLibrary();
     ~FontLibrary();
     FontLibrary(const FontLibrary&) = delete;
@@ -59,7 +59,7 @@ public:
     // Never null; a family the system lacks resolves to fontconfig's closest face.
     std::shared_ptr<Font> open(const std::string& family, int pixel_size, bool bold);
 
-private:
+  private:
     std::shared_ptr<detail::LibraryState> state_;
 };
 

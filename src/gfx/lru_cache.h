@@ -11,7 +11,7 @@ namespace kelvaro::gfx {
 // A map that keeps at most `capacity` entries, dropping the least recently used one.
 template <typename Key, typename Value, typename Hash = std::hash<Key>>
 class LruCache {
-public:
+  public:
     explicit LruCache(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
 
     // The value under `key`, now the most recently used, or nullptr.
@@ -52,7 +52,7 @@ public:
         order_.pop_back();
     }
 
-private:
+  private:
     std::size_t capacity_;
     std::list<std::pair<Key, Value>> order_;
     std::unordered_map<Key, typename std::list<std::pair<Key, Value>>::iterator, Hash> index_;

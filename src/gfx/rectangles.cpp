@@ -53,9 +53,9 @@ void draw_rect(SDL_Surface* surface, const SDL_Rect& rect, Color color, int widt
     detail::SpanPainter painter(surface, color);
     const RoundedRect outer = RoundedRect::make(rect, radius);
     const bool filled = width == 0 || 2 * width >= std::min(rect.w, rect.h);
-    const RoundedRect inner = RoundedRect::make(
-        {rect.x + width, rect.y + width, rect.w - 2 * width, rect.h - 2 * width},
-        std::max(0, outer.r - width));
+    const RoundedRect inner =
+        RoundedRect::make({rect.x + width, rect.y + width, rect.w - 2 * width, rect.h - 2 * width},
+                          std::max(0, outer.r - width));
     for (int row = rect.y; row < rect.y + rect.h; ++row) {
         const auto [a, b] = outer.row_span(row);
         if (filled || !inner.covers_row(row)) {

@@ -44,8 +44,7 @@ void draw_lines(SDL_Surface* surface, bool closed, std::span<const Point> points
                 int width = 1);
 
 // Filled polygon (even-odd rule, its edges included) or, with a width, its outline.
-void draw_polygon(SDL_Surface* surface, std::span<const Point> points, Color color,
-                  int width = 0);
+void draw_polygon(SDL_Surface* surface, std::span<const Point> points, Color color, int width = 0);
 
 // Translucent solid shapes composited straight onto the target: the same pixels as drawing
 // the shape into a transparent layer and compositing that layer, without the layer.

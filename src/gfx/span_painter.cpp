@@ -65,8 +65,8 @@ void SpanPainter::span(int y, int x0, int x1) {
     }
     for (int x = x0; x < x1; ++x) {
         const Color d = get_pixel(surface_, x, y);
-        const std::uint32_t dst = std::uint32_t(d.a) << 24 | std::uint32_t(d.r) << 16 |
-                                  std::uint32_t(d.g) << 8 | d.b;
+        const std::uint32_t dst =
+            std::uint32_t(d.a) << 24 | std::uint32_t(d.r) << 16 | std::uint32_t(d.g) << 8 | d.b;
         const std::uint32_t out = blend_pixel(dst, argb_, color_.a);
         set_pixel(surface_, x, y,
                   Color((out >> 16) & 0xFF, (out >> 8) & 0xFF, out & 0xFF, out >> 24));

@@ -12,7 +12,7 @@ namespace kelvaro::gfx::detail {
 // target's clipping rectangle and either writes the colour (shapes never blend) or, for the
 // translucent fast paths, blends it the way compositing a layer of that colour would.
 class SpanPainter {
-public:
+  public:
     enum class Mode { Write, Blend };
 
     SpanPainter(SDL_Surface* surface, Color color, Mode mode = Mode::Write);
@@ -26,7 +26,7 @@ public:
     // Further limits painting to `area` (used where a shape stands for a layer of that size).
     void restrict_to(const SDL_Rect& area);
 
-private:
+  private:
     SDL_Surface* surface_;
     Color color_;
     Mode mode_;

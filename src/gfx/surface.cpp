@@ -16,8 +16,8 @@ SurfacePtr adopt_surface(SDL_Surface* surface) {
 namespace {
 
 SurfacePtr create(int width, int height, Uint32 format) {
-    SDL_Surface* s =
-        SDL_CreateRGBSurfaceWithFormat(0, width < 0 ? 0 : width, height < 0 ? 0 : height, 32, format);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width < 0 ? 0 : width,
+                                                    height < 0 ? 0 : height, 32, format);
     if (s == nullptr) {
         throw std::runtime_error(std::string("cannot create surface: ") + SDL_GetError());
     }
@@ -53,7 +53,9 @@ bool has_fast_layout(const SDL_Surface* surface) {
            f->Bmask == 0x000000FFu && (f->Amask == 0 || f->Amask == 0xFF000000u);
 }
 
-bool has_alpha_channel(const SDL_Surface* surface) { return surface->format->Amask != 0; }
+bool has_alpha_channel(const SDL_Surface* surface) {
+    return surface->format->Amask != 0;
+}
 
 Color get_pixel(SDL_Surface* surface, int x, int y) {
     if (x < 0 || y < 0 || x >= surface->w || y >= surface->h) {
@@ -64,10 +66,18 @@ Color get_pixel(SDL_Surface* surface, int x, int y) {
     const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * bpp;
     Uint32 value = 0;
     switch (bpp) {
-        case 1: value = *p; break;
-        case 2: value = *reinterpret_cast<const Uint16*>(p); break;
-        case 3: value = Uint32(p[0]) | Uint32(p[1]) << 8 | Uint32(p[2]) << 16; break;
-        default: value = *reinterpret_cast<const Uint32*>(p); break;
+        case 1:
+            value = *p;
+            break;
+        case 2:
+            value = *reinterpret_cast<const Uint16*>(p);
+            break;
+        case 3:
+            value = Uint32(p[0]) | Uint32(p[1]) << 8 | Uint32(p[2]) << 16;
+            break;
+        default:
+            value = *reinterpret_cast<const Uint32*>(p);
+            break;
     }
     Uint8 r, g, b, a;
     SDL_GetRGBA(value, surface->format, &r, &g, &b, &a);

@@ -35,13 +35,13 @@ void set_pixel(SDL_Surface* surface, int x, int y, Color color);
 
 // Locks a surface for direct pixel access when SDL needs it.
 class PixelLock {
-public:
+  public:
     explicit PixelLock(SDL_Surface* surface);
     ~PixelLock();
     PixelLock(const PixelLock&) = delete;
     PixelLock& operator=(const PixelLock&) = delete;
 
-private:
+  private:
     SDL_Surface* surface_;
     bool locked_;
 };

@@ -16,7 +16,7 @@ namespace kelvaro::gfx {
 // the cache keeps at most `max_entries` images and `max_bytes` of pixels, least recently used
 // going first.
 class TextCache {
-public:
+  public:
     explicit TextCache(std::size_t max_entries = 1024, std::size_t max_bytes = 32u << 20);
 
     SurfacePtr render(const Font& font, std::string_view text, Color color);
@@ -27,7 +27,7 @@ public:
     std::size_t max_bytes() const { return max_bytes_; }
     void clear();
 
-private:
+  private:
     struct Key {
         std::uint64_t font = 0;
         std::uint32_t color = 0;

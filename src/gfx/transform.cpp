@@ -92,10 +92,20 @@ SurfacePtr rotate_90(SDL_Surface* source, int quarter_turns) {
             int tx = x;
             int ty = y;
             switch (turns) {
-                case 1: tx = h - 1 - y; ty = x; break;
-                case 2: tx = w - 1 - x; ty = h - 1 - y; break;
-                case 3: tx = y; ty = w - 1 - x; break;
-                default: break;
+                case 1:
+                    tx = h - 1 - y;
+                    ty = x;
+                    break;
+                case 2:
+                    tx = w - 1 - x;
+                    ty = h - 1 - y;
+                    break;
+                case 3:
+                    tx = y;
+                    ty = w - 1 - x;
+                    break;
+                default:
+                    break;
             }
             row_pointer(out.get(), ty)[tx] = s[x];
         }

@@ -48,7 +48,9 @@ std::vector<Utf8Char> decode_utf8(std::string_view text) {
     return out;
 }
 
-std::size_t utf8_length(std::string_view text) { return decode_utf8(text).size(); }
+std::size_t utf8_length(std::string_view text) {
+    return decode_utf8(text).size();
+}
 
 std::string utf8_prefix(std::string_view text, std::size_t count) {
     const std::vector<Utf8Char> chars = decode_utf8(text);

@@ -8,10 +8,10 @@
 namespace kelvaro {
 
 const std::array<std::string_view, 20> HAT_KEYS = {
-    "hat_sun",     "hat_shades",  "hat_visor",    "hat_straw",    "hat_cap",
-    "hat_bandana", "hat_pirate",  "hat_flower",   "hat_headband", "hat_cowboy",
-    "hat_tophat",  "hat_beanie",  "hat_crown",    "hat_halo",     "hat_horns",
-    "hat_propeller", "hat_bow",   "hat_scarf",    "hat_mohawk",   "hat_headphones",
+    "hat_sun",       "hat_shades", "hat_visor",  "hat_straw",    "hat_cap",
+    "hat_bandana",   "hat_pirate", "hat_flower", "hat_headband", "hat_cowboy",
+    "hat_tophat",    "hat_beanie", "hat_crown",  "hat_halo",     "hat_horns",
+    "hat_propeller", "hat_bow",    "hat_scarf",  "hat_mohawk",   "hat_headphones",
 };
 
 namespace {

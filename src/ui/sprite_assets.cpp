@@ -162,23 +162,33 @@ gfx::SurfacePtr create_autumn_enemy_sprite() {
 }
 
 EnemySprites create_enemy_sprites() {
-    return {create_enemy_sprite(),       create_zombie_sprite(),     create_snow_enemy_sprite(),
+    return {create_enemy_sprite(),       create_zombie_sprite(),       create_snow_enemy_sprite(),
             create_lava_enemy_sprite(),  create_forest_enemy_sprite(), create_cyber_enemy_sprite(),
             create_beach_enemy_sprite(), create_swamp_enemy_sprite(),  create_cave_enemy_sprite(),
             create_space_enemy_sprite(), create_autumn_enemy_sprite()};
 }
 
 const gfx::SurfacePtr& enemy_sprite_for_map(const EnemySprites& s, std::string_view map) {
-    if (map == "zombie") return s.zombie_sprite;
-    if (map == "snow") return s.snow_enemy_sprite;
-    if (map == "lava") return s.lava_enemy_sprite;
-    if (map == "forest") return s.forest_enemy_sprite;
-    if (map == "cyber") return s.cyber_enemy_sprite;
-    if (map == "beach") return s.beach_enemy_sprite;
-    if (map == "swamp") return s.swamp_enemy_sprite;
-    if (map == "cave") return s.cave_enemy_sprite;
-    if (map == "space") return s.space_enemy_sprite;
-    if (map == "autumn") return s.autumn_enemy_sprite;
+    if (map == "zombie")
+        return s.zombie_sprite;
+    if (map == "snow")
+        return s.snow_enemy_sprite;
+    if (map == "lava")
+        return s.lava_enemy_sprite;
+    if (map == "forest")
+        return s.forest_enemy_sprite;
+    if (map == "cyber")
+        return s.cyber_enemy_sprite;
+    if (map == "beach")
+        return s.beach_enemy_sprite;
+    if (map == "swamp")
+        return s.swamp_enemy_sprite;
+    if (map == "cave")
+        return s.cave_enemy_sprite;
+    if (map == "space")
+        return s.space_enemy_sprite;
+    if (map == "autumn")
+        return s.autumn_enemy_sprite;
     return s.enemy_sprite;
 }
 

@@ -21,10 +21,14 @@ Color rank_tag_color(std::string_view rank) {
 
 Color leaderboard_rank_color(int place) {
     switch (place) {
-        case 1: return GOLD;
-        case 2: return SILVER;
-        case 3: return BRONZE;
-        default: return BLACK;
+        case 1:
+            return GOLD;
+        case 2:
+            return SILVER;
+        case 3:
+            return BRONZE;
+        default:
+            return BLACK;
     }
 }
 

@@ -97,8 +97,8 @@ std::string truncate_text(const TextForm& text, int max_chars) {
 
 namespace ui_effects {
 
-gfx::SurfacePtr draw_text(UiFonts& fonts, SDL_Surface* surface, const TextForm& text, int x,
-                          int y, int size, Color color, bool bold) {
+gfx::SurfacePtr draw_text(UiFonts& fonts, SDL_Surface* surface, const TextForm& text, int x, int y,
+                          int size, Color color, bool bold) {
     gfx::SurfacePtr image = fonts.render_text(text, size, color, bold);
     gfx::blit(surface, image.get(), x, y);
     return image;

@@ -47,8 +47,8 @@ std::string truncate_text(const TextForm& text, int max_chars);
 
 namespace ui_effects {
 // The effects unit's text form: any value, drawn at (x, y); returns the rendered image.
-gfx::SurfacePtr draw_text(UiFonts& fonts, SDL_Surface* surface, const TextForm& text, int x,
-                          int y, int size, Color color, bool bold = false);
+gfx::SurfacePtr draw_text(UiFonts& fonts, SDL_Surface* surface, const TextForm& text, int x, int y,
+                          int size, Color color, bool bold = false);
 }  // namespace ui_effects
 
 }  // namespace kelvaro

@@ -22,7 +22,7 @@ struct FontKey {
 // The fonts screens ask for by size on every frame, loaded once per (name, size, bold), and
 // the images of the labels they draw.
 class UiFonts {
-public:
+  public:
     UiFonts();
 
     gfx::Font& get_font(int size = 24, bool bold = false, const std::string& name = "Arial");
@@ -33,7 +33,7 @@ public:
     // Every font handed out so far; entries live until the program ends.
     std::map<FontKey, std::shared_ptr<gfx::Font>> _font_cache;
 
-private:
+  private:
     gfx::FontLibrary library_;
     gfx::TextCache text_cache_;
 };

@@ -5,14 +5,14 @@
 
 namespace kelvaro {
 
-void draw_text(UiFonts& fonts, SDL_Surface* surface, std::string_view text, int x, int y,
-               int size, Color color, bool bold) {
+void draw_text(UiFonts& fonts, SDL_Surface* surface, std::string_view text, int x, int y, int size,
+               Color color, bool bold) {
     gfx::blit(surface, fonts.render_text(text, size, color, bold).get(), x, y);
 }
 
-bool draw_button(UiFonts& fonts, const UiInput& input, SDL_Surface* surface,
-                 std::string_view text, const SDL_Rect& rect, Color color, Color hover_color,
-                 Color border_color, Color text_color, std::uint64_t click_block_until) {
+bool draw_button(UiFonts& fonts, const UiInput& input, SDL_Surface* surface, std::string_view text,
+                 const SDL_Rect& rect, Color color, Color hover_color, Color border_color,
+                 Color text_color, std::uint64_t click_block_until) {
     const bool hovered = input.hovered(rect);
     if (hovered) {
         gfx::blend_fill_rect(surface, {rect.x + 3, rect.y + 3, rect.w, rect.h}, Color(0, 0, 0, 80));
@@ -37,9 +37,8 @@ std::vector<std::string> wrap_text(std::string_view text, const gfx::Font& font,
     std::size_t start = 0;
     while (true) {
         const std::size_t space = text.find(' ', start);
-        const std::string_view word =
-            text.substr(start, space == std::string_view::npos ? std::string_view::npos
-                                                               : space - start);
+        const std::string_view word = text.substr(
+            start, space == std::string_view::npos ? std::string_view::npos : space - start);
         std::string candidate = current;
         if (!current.empty()) {
             candidate += ' ';

@@ -11,14 +11,14 @@ void draw_text(UiWindow& window, std::string_view text, int x, int y, int size, 
     draw_text(window.fonts, window.screen, text, x, y, size, color, bold);
 }
 
-bool draw_button(UiWindow& window, std::string_view text, int x, int y, int w, int h,
-                 Color color, Color hover) {
-    return draw_button(window.fonts, window.input, window.screen, text, SDL_Rect{x, y, w, h},
-                       color, hover, BLACK, WHITE, window.input.ui_click_block_until);
+bool draw_button(UiWindow& window, std::string_view text, int x, int y, int w, int h, Color color,
+                 Color hover) {
+    return draw_button(window.fonts, window.input, window.screen, text, SDL_Rect{x, y, w, h}, color,
+                       hover, BLACK, WHITE, window.input.ui_click_block_until);
 }
 
-bool _draw_small_button(UiWindow& window, std::string_view label, const SDL_Rect& rect,
-                        Color color, std::optional<Color> hover_color) {
+bool _draw_small_button(UiWindow& window, std::string_view label, const SDL_Rect& rect, Color color,
+                        std::optional<Color> hover_color) {
     const bool hovered = window.input.hovered(rect);
     gfx::draw_rect(window.screen, rect, hovered && hover_color ? *hover_color : color, 0, 6);
     gfx::draw_rect(window.screen, rect, BLACK, hovered ? 2 : 1, 6);

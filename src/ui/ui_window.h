@@ -26,13 +26,13 @@ void draw_text(UiWindow& window, std::string_view text, int x, int y, int size =
                Color color = BLACK, bool bold = false);
 
 // The push button on the window with a BLACK border, WHITE label and the click guard.
-bool draw_button(UiWindow& window, std::string_view text, int x, int y, int w, int h,
-                 Color color, Color hover);
+bool draw_button(UiWindow& window, std::string_view text, int x, int y, int w, int h, Color color,
+                 Color hover);
 
 // Fill (the hover colour when hovered and given), BLACK outline 2 px hovered else 1 px,
 // radius 6, "Arial" 14 bold WHITE label, no shadow. True when hovered with the left button
 // down and the guard passed.
-bool _draw_small_button(UiWindow& window, std::string_view label, const SDL_Rect& rect,
-                        Color color, std::optional<Color> hover_color = std::nullopt);
+bool _draw_small_button(UiWindow& window, std::string_view label, const SDL_Rect& rect, Color color,
+                        std::optional<Color> hover_color = std::nullopt);
 
 }  // namespace kelvaro

@@ -17,7 +17,7 @@ TEST(Compositing, TranslucentLayerBlendsOntoTheWindowAndStacksOnLayers) {
     set_pixel(layer.get(), 1, 0, Color(255, 255, 255, 255));
     set_pixel(layer.get(), 2, 0, Color(255, 0, 0, 128));
     blit(window.get(), layer.get(), 0, 0);
-    EXPECT_EQ(get_pixel(window.get(), 0, 0), Color(0, 0, 200));    // transparent: untouched
+    EXPECT_EQ(get_pixel(window.get(), 0, 0), Color(0, 0, 200));      // transparent: untouched
     EXPECT_EQ(get_pixel(window.get(), 1, 0), Color(255, 255, 255));  // opaque: replaced
     EXPECT_EQ(get_pixel(window.get(), 2, 0), Color(128, 0, 100));    // half: mixed
 
@@ -117,7 +117,8 @@ TEST(Compositing, BlitIsClippedToTheTargetAndToItsClipRectangle) {
 
 TEST(Compositing, ForeignFormatsAreConvertedFirst) {
     SurfacePtr window = make_opaque_surface(2, 1, Color(0, 0, 0));
-    SurfacePtr abgr = adopt_surface(SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 32, SDL_PIXELFORMAT_ABGR8888));
+    SurfacePtr abgr =
+        adopt_surface(SDL_CreateRGBSurfaceWithFormat(0, 2, 1, 32, SDL_PIXELFORMAT_ABGR8888));
     set_pixel(abgr.get(), 0, 0, Color(10, 20, 30, 255));
     blit(window.get(), abgr.get(), 0, 0);
     EXPECT_EQ(get_pixel(window.get(), 0, 0), Color(10, 20, 30));

@@ -14,7 +14,7 @@ namespace {
 using test::count_inked;
 
 class FontTest : public ::testing::Test {
-protected:
+  protected:
     static FontLibrary& library() {
         static FontLibrary lib;
         return lib;
@@ -44,9 +44,8 @@ TEST_F(FontTest, AMissingFamilyStillDrawsText) {
 // Every symbol the screens print must produce ink, not an empty box: a missing glyph renders
 // as a rectangle outline, so the test also checks the fallback chain has the glyph.
 TEST_F(FontTest, EverySymbolTheScreensPrintRendersWithInk) {
-    const char* symbols[] = {"•", "…", "∞", "▲", "▸", "—", "↑", "↓", "◄", "►", "☀", "⚙",
-                             "⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏",
-                             "🔧", "📡", "💻", "🚨"};
+    const char* symbols[] = {"•", "…", "∞", "▲", "▸", "—", "↑", "↓", "◄", "►", "☀", "⚙", "⠋",
+                             "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏", "🔧", "📡", "💻", "🚨"};
     for (bool bold : {false, true}) {
         auto font = library().open("Arial", 18, bold);
         for (const char* symbol : symbols) {
@@ -83,7 +82,7 @@ TEST_F(FontTest, MixedTextMeasuresAsTheSumOfItsRuns) {
     const std::string text = "Wave 3 ▸ ∞ ammo 🔧";
     SurfacePtr image = font->render(text, Color(0, 0, 0));
     EXPECT_EQ(image->w, font->text_width(text));
-    EXPECT_EQ(font->text_width("ab") , font->text_width("a") + font->text_width("b"));
+    EXPECT_EQ(font->text_width("ab"), font->text_width("a") + font->text_width("b"));
     EXPECT_EQ(font->text_width(""), 0);
     EXPECT_EQ(font->render("", Color(0, 0, 0))->w, 0);
 }

@@ -19,7 +19,9 @@ inline std::ostream& operator<<(std::ostream& out, const Color& c) {
 namespace kelvaro::test {
 
 // Whether (x, y) of an ARGB layer has any coverage.
-inline bool inked(SDL_Surface* s, int x, int y) { return gfx::get_pixel(s, x, y).a != 0; }
+inline bool inked(SDL_Surface* s, int x, int y) {
+    return gfx::get_pixel(s, x, y).a != 0;
+}
 
 inline int count_inked(SDL_Surface* s) {
     int n = 0;

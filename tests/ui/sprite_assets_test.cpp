@@ -44,19 +44,19 @@ TEST(PlayerSprite, YellowFigureMatchesItsRectangles) {
                   {
                       {0, 0, CLEAR},
                       {4, 0, CLEAR},
-                      {5, 1, outline},              // head outline
+                      {5, 1, outline},               // head outline
                       {7, 3, Color(246, 199, 154)},  // face
-                      {3, 6, outline},              // body outline
+                      {3, 6, outline},               // body outline
                       {8, 10, Color(255, 255, 0)},   // body
                       {6, 8, Color(255, 255, 38)},   // highlight
-                      {1, 9, outline},              // left arm
-                      {14, 9, outline},             // right arm
+                      {1, 9, outline},               // left arm
+                      {14, 9, outline},              // right arm
                       {15, 7, CLEAR},
                       {6, 13, Color(200, 200, 0)},   // left leg
                       {10, 14, Color(200, 200, 0)},  // right leg
-                      {6, 15, outline},             // left foot
-                      {11, 15, outline},            // right foot
-                      {8, 14, CLEAR},               // between the legs
+                      {6, 15, outline},              // left foot
+                      {11, 15, outline},             // right foot
+                      {8, 14, CLEAR},                // between the legs
                   },
                   "yellow player");
 }
@@ -124,34 +124,102 @@ struct EnemyCase {
 
 TEST(EnemySprites, EveryVariantHasItsColoursAndMarks) {
     const std::vector<EnemyCase> cases = {
-        {"enemy", create_enemy_sprite, {32, 8, 12}, {140, 18, 28}, {220, 48, 58}, {255, 112, 112}, {}},
-        {"zombie", create_zombie_sprite, {13, 26, 17}, {31, 76, 42}, {61, 132, 70}, {210, 255, 170}, {}},
-        {"snow", create_snow_enemy_sprite, {30, 45, 70}, {110, 160, 200}, {170, 215, 240}, {220, 245, 255}, {}},
-        {"lava", create_lava_enemy_sprite, {40, 14, 8}, {58, 28, 18}, {90, 46, 30}, {255, 140, 30},
+        {"enemy",
+         create_enemy_sprite,
+         {32, 8, 12},
+         {140, 18, 28},
+         {220, 48, 58},
+         {255, 112, 112},
+         {}},
+        {"zombie",
+         create_zombie_sprite,
+         {13, 26, 17},
+         {31, 76, 42},
+         {61, 132, 70},
+         {210, 255, 170},
+         {}},
+        {"snow",
+         create_snow_enemy_sprite,
+         {30, 45, 70},
+         {110, 160, 200},
+         {170, 215, 240},
+         {220, 245, 255},
+         {}},
+        {"lava",
+         create_lava_enemy_sprite,
+         {40, 14, 8},
+         {58, 28, 18},
+         {90, 46, 30},
+         {255, 140, 30},
          // The stripe (row 9) lies above the lower band; the dot sits on the band.
-         {{5, 9, {255, 140, 30}}, {10, 9, {255, 140, 30}}, {7, 12, {255, 140, 30}}, {8, 12, {255, 140, 30}},
+         {{5, 9, {255, 140, 30}},
+          {10, 9, {255, 140, 30}},
+          {7, 12, {255, 140, 30}},
+          {8, 12, {255, 140, 30}},
           {6, 12, {58, 28, 18}}}},
-        {"forest", create_forest_enemy_sprite, {20, 30, 14}, {90, 64, 38}, {54, 96, 42}, {255, 224, 120},
-         {{4, 8, {84, 126, 72}}, {5, 9, {84, 126, 72}}, {10, 8, {84, 126, 72}}, {11, 9, {84, 126, 72}}}},
-        {"cyber", create_cyber_enemy_sprite, {10, 10, 22}, {38, 40, 58}, {60, 64, 88}, {80, 230, 255},
+        {"forest",
+         create_forest_enemy_sprite,
+         {20, 30, 14},
+         {90, 64, 38},
+         {54, 96, 42},
+         {255, 224, 120},
+         {{4, 8, {84, 126, 72}},
+          {5, 9, {84, 126, 72}},
+          {10, 8, {84, 126, 72}},
+          {11, 9, {84, 126, 72}}}},
+        {"cyber",
+         create_cyber_enemy_sprite,
+         {10, 10, 22},
+         {38, 40, 58},
+         {60, 64, 88},
+         {80, 230, 255},
          {{7, 8, {80, 230, 255}}, {8, 12, {80, 230, 255}}, {9, 12, {38, 40, 58}}}},
-        {"beach", create_beach_enemy_sprite, {60, 40, 20}, {170, 100, 50}, {220, 140, 70}, {255, 240, 200}, {}},
-        {"swamp", create_swamp_enemy_sprite, {20, 28, 16}, {46, 58, 30}, {74, 90, 50}, {200, 255, 140}, {}},
-        {"cave", create_cave_enemy_sprite, {14, 12, 20}, {58, 54, 70}, {90, 84, 104}, {210, 190, 255}, {}},
-        {"space", create_space_enemy_sprite, {10, 10, 26}, {70, 64, 140}, {120, 110, 200}, {160, 255, 255},
+        {"beach",
+         create_beach_enemy_sprite,
+         {60, 40, 20},
+         {170, 100, 50},
+         {220, 140, 70},
+         {255, 240, 200},
+         {}},
+        {"swamp",
+         create_swamp_enemy_sprite,
+         {20, 28, 16},
+         {46, 58, 30},
+         {74, 90, 50},
+         {200, 255, 140},
+         {}},
+        {"cave",
+         create_cave_enemy_sprite,
+         {14, 12, 20},
+         {58, 54, 70},
+         {90, 84, 104},
+         {210, 190, 255},
+         {}},
+        {"space",
+         create_space_enemy_sprite,
+         {10, 10, 26},
+         {70, 64, 140},
+         {120, 110, 200},
+         {160, 255, 255},
          {{7, 9, {160, 255, 255}}, {8, 10, {160, 255, 255}}}},
-        {"autumn", create_autumn_enemy_sprite, {50, 28, 10}, {150, 80, 30}, {200, 110, 40}, {255, 220, 140}, {}},
+        {"autumn",
+         create_autumn_enemy_sprite,
+         {50, 28, 10},
+         {150, 80, 30},
+         {200, 110, 40},
+         {255, 220, 140},
+         {}},
     };
     for (const EnemyCase& c : cases) {
         gfx::SurfacePtr sprite = c.make();
         ASSERT_EQ(sprite->w, 16);
         std::vector<Probe> probes = {
-            {0, 0, CLEAR},      {3, 1, CLEAR},      {4, 1, c.outline},  {11, 6, c.outline},
-            {6, 2, c.head},     {5, 3, c.eyes},     {6, 3, c.eyes},     {9, 3, c.eyes},
-            {10, 3, c.eyes},    {7, 3, c.head},     {3, 7, c.outline},  {11, 10, c.body},
-            {4, 13, c.body},    {6, 13, c.head},    {8, 14, c.outline}, {1, 9, c.outline},
-            {14, 10, c.outline}, {1, 7, CLEAR},     {0, 9, CLEAR},      {15, 15, CLEAR},
-            {2, 14, c.outline}, {13, 14, c.outline},
+            {0, 0, CLEAR},       {3, 1, CLEAR},       {4, 1, c.outline},  {11, 6, c.outline},
+            {6, 2, c.head},      {5, 3, c.eyes},      {6, 3, c.eyes},     {9, 3, c.eyes},
+            {10, 3, c.eyes},     {7, 3, c.head},      {3, 7, c.outline},  {11, 10, c.body},
+            {4, 13, c.body},     {6, 13, c.head},     {8, 14, c.outline}, {1, 9, c.outline},
+            {14, 10, c.outline}, {1, 7, CLEAR},       {0, 9, CLEAR},      {15, 15, CLEAR},
+            {2, 14, c.outline},  {13, 14, c.outline},
         };
         if (c.marks.empty()) {
             probes.push_back({5, 9, c.body});
@@ -185,39 +253,74 @@ TEST(HatSprites, EveryHatHasItsShapes) {
         std::vector<Probe> probes;
     };
     const std::vector<HatCase> cases = {
-        {"hat_sun", {{8, 6, {240, 200, 80}}, {7, 1, {220, 170, 50}}, {8, 3, {220, 170, 50}},
-                     {5, 0, CLEAR}, {0, 5, CLEAR}, {8, 9, CLEAR}}},
-        {"hat_shades", {{5, 6, {20, 20, 28}}, {11, 7, {20, 20, 28}}, {7, 6, {20, 20, 28}},
-                        {8, 5, CLEAR}, {8, 7, CLEAR}}},
+        {"hat_sun",
+         {{8, 6, {240, 200, 80}},
+          {7, 1, {220, 170, 50}},
+          {8, 3, {220, 170, 50}},
+          {5, 0, CLEAR},
+          {0, 5, CLEAR},
+          {8, 9, CLEAR}}},
+        {"hat_shades",
+         {{5, 6, {20, 20, 28}},
+          {11, 7, {20, 20, 28}},
+          {7, 6, {20, 20, 28}},
+          {8, 5, CLEAR},
+          {8, 7, CLEAR}}},
         {"hat_visor", {{8, 3, {255, 140, 140}}, {8, 4, {220, 100, 100}}, {8, 1, CLEAR}}},
-        {"hat_straw", {{0, 5, {220, 190, 120}}, {4, 3, {180, 60, 60}}, {7, 2, {190, 160, 100}},
-                       {5, 0, CLEAR}}},
+        {"hat_straw",
+         {{0, 5, {220, 190, 120}}, {4, 3, {180, 60, 60}}, {7, 2, {190, 160, 100}}, {5, 0, CLEAR}}},
         {"hat_cap", {{6, 3, {70, 110, 220}}, {13, 5, {50, 85, 190}}, {14, 2, CLEAR}}},
         {"hat_bandana", {{8, 2, {200, 50, 60}}, {15, 6, {200, 50, 60}}, {8, 6, CLEAR}}},
-        {"hat_pirate", {{8, 2, {240, 240, 240}}, {4, 3, {30, 30, 34}}, {8, 0, {30, 30, 34}},
-                        {8, 5, CLEAR}}},
-        {"hat_flower", {{3, 3, {255, 230, 100}}, {3, 1, {255, 160, 200}}, {7, 4, {90, 160, 70}},
-                        {14, 4, {90, 160, 70}}, {15, 4, CLEAR}}},
+        {"hat_pirate",
+         {{8, 2, {240, 240, 240}}, {4, 3, {30, 30, 34}}, {8, 0, {30, 30, 34}}, {8, 5, CLEAR}}},
+        {"hat_flower",
+         {{3, 3, {255, 230, 100}},
+          {3, 1, {255, 160, 200}},
+          {7, 4, {90, 160, 70}},
+          {14, 4, {90, 160, 70}},
+          {15, 4, CLEAR}}},
         {"hat_headband", {{8, 3, {230, 60, 60}}, {14, 6, {230, 60, 60}}, {8, 5, CLEAR}}},
         {"hat_cowboy", {{8, 0, {120, 78, 36}}, {0, 4, {150, 100, 50}}, {0, 2, CLEAR}}},
-        {"hat_tophat", {{5, 1, {20, 20, 24}}, {5, 2, {200, 50, 50}}, {3, 3, {20, 20, 24}},
-                        {8, 3, {20, 20, 24}}, {8, 5, CLEAR}}},
+        {"hat_tophat",
+         {{5, 1, {20, 20, 24}},
+          {5, 2, {200, 50, 50}},
+          {3, 3, {20, 20, 24}},
+          {8, 3, {20, 20, 24}},
+          {8, 5, CLEAR}}},
         {"hat_beanie", {{8, 1, {90, 60, 160}}, {8, 5, {60, 40, 120}}, {3, 1, CLEAR}}},
-        {"hat_crown", {{8, 0, {255, 215, 60}}, {8, 2, {220, 50, 60}}, {2, 6, {255, 215, 60}},
-                       {6, 1, CLEAR}, {8, 7, CLEAR}}},
-        {"hat_halo", {{7, 0, {255, 245, 180}}, {3, 1, {255, 245, 180}}, {12, 2, {255, 245, 180}},
-                      {7, 1, CLEAR}, {8, 2, CLEAR}, {2, 1, CLEAR}}},
-        {"hat_horns", {{4, 0, {60, 20, 20}}, {12, 0, {60, 20, 20}}, {3, 4, {60, 20, 20}},
-                       {8, 3, CLEAR}}},
-        {"hat_propeller", {{6, 4, {230, 200, 60}}, {8, 2, {200, 200, 210}},
-                           {8, 1, {200, 200, 210}}, {8, 7, CLEAR}}},
-        {"hat_bow", {{3, 4, {230, 90, 150}}, {13, 4, {230, 90, 150}}, {7, 3, {200, 60, 120}},
-                     {8, 4, {200, 60, 120}}, {3, 0, CLEAR}}},
+        {"hat_crown",
+         {{8, 0, {255, 215, 60}},
+          {8, 2, {220, 50, 60}},
+          {2, 6, {255, 215, 60}},
+          {6, 1, CLEAR},
+          {8, 7, CLEAR}}},
+        {"hat_halo",
+         {{7, 0, {255, 245, 180}},
+          {3, 1, {255, 245, 180}},
+          {12, 2, {255, 245, 180}},
+          {7, 1, CLEAR},
+          {8, 2, CLEAR},
+          {2, 1, CLEAR}}},
+        {"hat_horns",
+         {{4, 0, {60, 20, 20}}, {12, 0, {60, 20, 20}}, {3, 4, {60, 20, 20}}, {8, 3, CLEAR}}},
+        {"hat_propeller",
+         {{6, 4, {230, 200, 60}}, {8, 2, {200, 200, 210}}, {8, 1, {200, 200, 210}}, {8, 7, CLEAR}}},
+        {"hat_bow",
+         {{3, 4, {230, 90, 150}},
+          {13, 4, {230, 90, 150}},
+          {7, 3, {200, 60, 120}},
+          {8, 4, {200, 60, 120}},
+          {3, 0, CLEAR}}},
         {"hat_scarf", {{8, 3, {240, 190, 90}}, {3, 7, {220, 160, 60}}, {10, 7, CLEAR}}},
-        {"hat_mohawk", {{7, 0, {255, 60, 150}}, {8, 4, {255, 60, 150}}, {6, 0, CLEAR},
-                        {7, 5, CLEAR}}},
-        {"hat_headphones", {{2, 7, {40, 40, 45}}, {12, 8, {40, 40, 45}}, {7, 0, {40, 40, 45}},
-                            {3, 3, {40, 40, 45}}, {8, 3, CLEAR}, {8, 6, CLEAR}}},
+        {"hat_mohawk",
+         {{7, 0, {255, 60, 150}}, {8, 4, {255, 60, 150}}, {6, 0, CLEAR}, {7, 5, CLEAR}}},
+        {"hat_headphones",
+         {{2, 7, {40, 40, 45}},
+          {12, 8, {40, 40, 45}},
+          {7, 0, {40, 40, 45}},
+          {3, 3, {40, 40, 45}},
+          {8, 3, CLEAR},
+          {8, 6, CLEAR}}},
     };
     ASSERT_EQ(cases.size(), HAT_KEYS.size());
     SpriteAssets assets;
@@ -260,16 +363,16 @@ TEST(PowerUpSprite, ChestHasItsWoodLockPlateAndUnblendedHighlight) {
     const Color band_dark(35, 35, 40);
     expect_probes(chest.get(),
                   {
-                      {12, 17, Color(0, 100, 255)},   // lock plate
-                      {14, 15, Color(25, 25, 30)},    // keyhole
-                      {10, 15, Color(25, 25, 30)},    // plate outline
-                      {20, 8, Color(150, 100, 48)},   // lid
-                      {20, 13, band},                 // lid band
-                      {20, 16, Color(92, 58, 26)},    // base
-                      {20, 18, band},                 // base band
-                      {20, 6, band_dark},             // lid outline
-                      {14, 20, band_dark},            // base outline
-                      {24, 20, CLEAR},                // rounded base corner
+                      {12, 17, Color(0, 100, 255)},  // lock plate
+                      {14, 15, Color(25, 25, 30)},   // keyhole
+                      {10, 15, Color(25, 25, 30)},   // plate outline
+                      {20, 8, Color(150, 100, 48)},  // lid
+                      {20, 13, band},                // lid band
+                      {20, 16, Color(92, 58, 26)},   // base
+                      {20, 18, band},                // base band
+                      {20, 6, band_dark},            // lid outline
+                      {14, 20, band_dark},           // base outline
+                      {24, 20, CLEAR},               // rounded base corner
                       {5, 9, Color(255, 255, 255, 90)},
                       {6, 13, Color(255, 255, 255, 90)},
                       {14, 24, Color(0, 0, 0, 110)},  // ground shadow
@@ -277,7 +380,8 @@ TEST(PowerUpSprite, ChestHasItsWoodLockPlateAndUnblendedHighlight) {
                       {14, 2, CLEAR},
                   },
                   "shield chest");
-    EXPECT_EQ(gfx::get_pixel(create_power_up_sprite("mystery").get(), 12, 17), Color(255, 255, 255));
+    EXPECT_EQ(gfx::get_pixel(create_power_up_sprite("mystery").get(), 12, 17),
+              Color(255, 255, 255));
     EXPECT_EQ(gfx::get_pixel(create_power_up_sprite("health").get(), 12, 17), Color(0, 255, 0));
     EXPECT_NE(create_power_up_sprite("health"), create_power_up_sprite("health")) << "not cached";
 }

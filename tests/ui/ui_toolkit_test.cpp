@@ -51,8 +51,8 @@ TEST(Gradients, RectangleGradientStopsShortOfTheBottomAndCarriesAlpha) {
 
     // Alpha 200 fading to 0 over black: row 5 of 10 has alpha 100.
     gfx::SurfacePtr faded = gfx::make_opaque_surface(20, 20, Color(0, 0, 0));
-    _draw_vertical_gradient(faded.get(), {2, 2, 10, 10}, Color(0, 0, 255, 200),
-                            Color(0, 0, 255, 0), 4);
+    _draw_vertical_gradient(faded.get(), {2, 2, 10, 10}, Color(0, 0, 255, 200), Color(0, 0, 255, 0),
+                            4);
     EXPECT_EQ(get_pixel(faded.get(), 7, 2), Color(0, 0, 200));
     EXPECT_EQ(get_pixel(faded.get(), 7, 7), Color(0, 0, 100));
     EXPECT_EQ(get_pixel(faded.get(), 2, 2), Color(0, 0, 0)) << "outside the rounded corner";
@@ -201,8 +201,7 @@ TEST(WrapText, GreedyLinesAtSingleSpaces) {
     const int two_words = font.text_width("aaa bbb");
     EXPECT_EQ(wrap_text("aaa bbb ccc", font, two_words),
               (std::vector<std::string>{"aaa bbb", "ccc"}));
-    EXPECT_EQ(wrap_text("aaa bbb ccc", font, 10000),
-              (std::vector<std::string>{"aaa bbb ccc"}));
+    EXPECT_EQ(wrap_text("aaa bbb ccc", font, 10000), (std::vector<std::string>{"aaa bbb ccc"}));
     EXPECT_EQ(wrap_text("", font, 100), std::vector<std::string>{});
     EXPECT_EQ(wrap_text("Supercalifragilistic", font, 10),
               std::vector<std::string>{"Supercalifragilistic"});
@@ -219,9 +218,14 @@ TEST(TruncateText, CountsCharactersNotPixels) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"abcdef", 5, "ab..."}, {"abcdef", 6, "abcdef"}, {"abcdef", 2, "..."},
-        {"abcdef", 0, "..."},   {"", 0, ""},             {"••••••", 5, "••..."},
-        {123456, 4, "1..."},    {2.5, 3, "2.5"},
+        {"abcdef", 5, "ab..."},
+        {"abcdef", 6, "abcdef"},
+        {"abcdef", 2, "..."},
+        {"abcdef", 0, "..."},
+        {"", 0, ""},
+        {"••••••", 5, "••..."},
+        {123456, 4, "1..."},
+        {2.5, 3, "2.5"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(truncate_text(c.text, c.max_chars), c.expected) << c.text.str();
@@ -286,13 +290,11 @@ TEST(Theme, RankAndPlaceColours) {
         const char* rank;
         Color expected;
     };
-    for (const RankCase& c : {RankCase{"owner", GOLD}, RankCase{"OwNeR", GOLD},
-                              RankCase{"admin", Color(100, 255, 100)},
-                              RankCase{"Moderator", Color(100, 255, 100)},
-                              RankCase{"DEVELOPER", Color(100, 255, 100)},
-                              RankCase{"player", Color(200, 200, 200)},
-                              RankCase{"", Color(200, 200, 200)},
-                              RankCase{"vip", Color(200, 200, 200)}}) {
+    for (const RankCase& c :
+         {RankCase{"owner", GOLD}, RankCase{"OwNeR", GOLD}, RankCase{"admin", Color(100, 255, 100)},
+          RankCase{"Moderator", Color(100, 255, 100)}, RankCase{"DEVELOPER", Color(100, 255, 100)},
+          RankCase{"player", Color(200, 200, 200)}, RankCase{"", Color(200, 200, 200)},
+          RankCase{"vip", Color(200, 200, 200)}}) {
         EXPECT_EQ(rank_tag_color(c.rank), c.expected) << c.rank;
     }
     EXPECT_EQ(leaderboard_rank_color(1), GOLD);
