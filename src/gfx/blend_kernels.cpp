@@ -53,18 +53,38 @@ void blend_row_sse2(std::uint32_t* dst, const std::uint32_t* src, int count) {
     }
 }
 
-__attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* dst, const std::uint32_t* src,
-                                                    int count) {
+// Eight pixels of blend_row; `s` alpha bytes are the per-pixel alphas.
+__attribute__((target("avx2"), always_inline)) inline __m256i blend8_avx2(__m256i s, __m256i d) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i c255 = _mm256_set1_epi16(255);
     const __m256i c127 = _mm256_set1_epi16(127);
     const __m256i magic = _mm256_set1_epi16(static_cast<short>(0x8081));
     const __m256i alpha_lane =
         _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
-    const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i a_shuffle =
         _mm256_set_epi8(-1, 14, -1, 14, -1, 14, -1, 14, -1, 6, -1, 6, -1, 6, -1, 6,  //
                         -1, 14, -1, 14, -1, 14, -1, 14, -1, 6, -1, 6, -1, 6, -1, 6);
+    __m256i s_lo = _mm256_unpacklo_epi8(s, zero);
+    __m256i s_hi = _mm256_unpackhi_epi8(s, zero);
+    const __m256i a_lo = _mm256_shuffle_epi8(s_lo, a_shuffle);
+    const __m256i a_hi = _mm256_shuffle_epi8(s_hi, a_shuffle);
+    s_lo = _mm256_or_si256(s_lo, alpha_lane);
+    s_hi = _mm256_or_si256(s_hi, alpha_lane);
+    const __m256i d_lo = _mm256_unpacklo_epi8(d, zero);
+    const __m256i d_hi = _mm256_unpackhi_epi8(d, zero);
+    __m256i v_lo = _mm256_add_epi16(_mm256_mullo_epi16(s_lo, a_lo),
+                                    _mm256_mullo_epi16(d_lo, _mm256_sub_epi16(c255, a_lo)));
+    __m256i v_hi = _mm256_add_epi16(_mm256_mullo_epi16(s_hi, a_hi),
+                                    _mm256_mullo_epi16(d_hi, _mm256_sub_epi16(c255, a_hi)));
+    // round(v / 255) = floor((v + 127) / 255): one high multiply and a shift.
+    v_lo = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(v_lo, c127), magic), 7);
+    v_hi = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(v_hi, c127), magic), 7);
+    return _mm256_packus_epi16(v_lo, v_hi);
+}
+
+__attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* dst, const std::uint32_t* src,
+                                                    int count) {
+    const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
@@ -79,24 +99,17 @@ __attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* dst, const st
             continue;
         }
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        __m256i s_lo = _mm256_unpacklo_epi8(s, zero);
-        __m256i s_hi = _mm256_unpackhi_epi8(s, zero);
-        const __m256i a_lo = _mm256_shuffle_epi8(s_lo, a_shuffle);
-        const __m256i a_hi = _mm256_shuffle_epi8(s_hi, a_shuffle);
-        s_lo = _mm256_or_si256(s_lo, alpha_lane);
-        s_hi = _mm256_or_si256(s_hi, alpha_lane);
-        const __m256i d_lo = _mm256_unpacklo_epi8(d, zero);
-        const __m256i d_hi = _mm256_unpackhi_epi8(d, zero);
-        __m256i v_lo = _mm256_add_epi16(_mm256_mullo_epi16(s_lo, a_lo),
-                                        _mm256_mullo_epi16(d_lo, _mm256_sub_epi16(c255, a_lo)));
-        __m256i v_hi = _mm256_add_epi16(_mm256_mullo_epi16(s_hi, a_hi),
-                                        _mm256_mullo_epi16(d_hi, _mm256_sub_epi16(c255, a_hi)));
-        // round(v / 255) = floor((v + 127) / 255): one high multiply and a shift.
-        v_lo = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(v_lo, c127), magic), 7);
-        v_hi = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(v_hi, c127), magic), 7);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(v_lo, v_hi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blend8_avx2(s, d));
     }
-    blend_row_sse2(dst + i, src + i, count - i);
+    if (i < count) {
+        // The last 1..7 pixels through masked loads: lanes past the end read as transparent
+        // and are not stored.
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), mask);
+        const __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), mask);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, blend8_avx2(s, d));
+    }
 }
 
 void blend_solid_row_sse2(std::uint32_t* dst, int count, std::uint32_t argb) {
