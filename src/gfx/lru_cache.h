@@ -13,6 +13,12 @@ template <typename Key, typename Value, typename Hash = std::hash<Key>>
 class LruCache {
   public:
     explicit LruCache(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
+    // The index points into the list: a copy would point into the original, a move keeps
+    // the nodes (and so the iterators) valid.
+    LruCache(const LruCache&) = delete;
+    LruCache& operator=(const LruCache&) = delete;
+    LruCache(LruCache&&) noexcept = default;
+    LruCache& operator=(LruCache&&) noexcept = default;
 
     // The value under `key`, now the most recently used, or nullptr.
     Value* find(const Key& key) {
