@@ -141,6 +141,34 @@ TEST(Shapes, OutlinesOfWidthWStayInsideTheRectangle) {
     }
 }
 
+TEST(Shapes, RoundedOutlinesHugTheFilledShapeAtEveryRadiusAndWidth) {
+    const SDL_Rect rect{1, 1, 26, 16};
+    for (int radius = 0; radius <= rect.h / 2; ++radius) {
+        SurfacePtr filled = make_layer(28, 18);
+        draw_rect(filled.get(), rect, Color(255, 255, 255), 0, radius);
+        for (int width = 1; width <= 4; ++width) {
+            SurfacePtr ring = make_layer(28, 18);
+            draw_rect(ring.get(), rect, Color(255, 255, 255), width, radius);
+            for (int y = 0; y < 18; ++y) {
+                for (int x = 0; x < 28; ++x) {
+                    const bool in_shape = inked(filled.get(), x, y);
+                    // The ring never leaves the filled shape...
+                    ASSERT_TRUE(in_shape || !inked(ring.get(), x, y))
+                        << "radius " << radius << " width " << width << " at " << x << "," << y;
+                    // ...and covers its whole edge: no gaps where the corners meet the sides.
+                    const bool on_edge = in_shape && (!inked(filled.get(), x - 1, y) ||
+                                                      !inked(filled.get(), x + 1, y) ||
+                                                      !inked(filled.get(), x, y - 1) ||
+                                                      !inked(filled.get(), x, y + 1));
+                    ASSERT_TRUE(!on_edge || inked(ring.get(), x, y))
+                        << "radius " << radius << " width " << width << " at " << x << "," << y;
+                }
+            }
+            EXPECT_FALSE(inked(ring.get(), 14, 9)) << "radius " << radius << " width " << width;
+        }
+    }
+}
+
 TEST(Shapes, WideOutlineOfASmallRectangleFillsIt) {
     SurfacePtr layer = make_layer(10, 10);
     draw_rect(layer.get(), {0, 0, 6, 4}, Color(255, 0, 0), 2);
