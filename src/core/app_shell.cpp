@@ -36,6 +36,15 @@ void update_music(Client& client) {
     }
 }
 
+// The polled widgets see the pointer and button as the routed events left them, so injected
+// events press buttons just like real ones.
+void refresh_ui_input(Client& client) {
+    client.ui_input.mouse_x = client.input.pointer.x;
+    client.ui_input.mouse_y = client.input.pointer.y;
+    client.ui_input.left_down = client.input.left_button_down;
+    client.ui_input.now_ms = client.clock.ticks_ms();
+}
+
 void draw_screen(Client& client, GameState state) {
     auto it = client.shell.screens.find(state);
     if (it != client.shell.screens.end() && it->second) {
@@ -74,6 +83,11 @@ void wire_default_hooks(Client& client) {
     if (!hooks.stop_music) {
         hooks.stop_music = [&client] { stop_music(client.audio); };
     }
+    if (!hooks.recolor_player_sprite) {
+        hooks.recolor_player_sprite = [&client](const std::string& color) {
+            update_player_sprite(client.sprites, color);
+        };
+    }
     if (!hooks.is_logged_in) {
         hooks.is_logged_in = [&client] { return client.backend.logged_in(); };
     }
@@ -99,10 +113,13 @@ bool start_client(Client& client, const StartupOptions& options) {
     client.input.mouse_pos = Point{client.game.width / 2, client.game.height / 2};
     client.input.key_repeat.reset();
 
+    client.sprites = create_sprite_assets(client.startup.color);
     if (!set_window_icon(client.display, under(options.assets_dir, "icon.png"))) {
         log_warning("Failed to load window icon");
     }
     client.frame_clock = FrameClock(60);
+    client.fonts = std::make_unique<UiFonts>();
+    client.fonts->get_font(24);
 
     if (options.use_audio) {
         open_audio(client.audio);
@@ -192,6 +209,7 @@ void run_frame(Client& client) {
     if (client.quit_requested) {
         return;
     }
+    refresh_ui_input(client);
     if (client.shutdown_flag) {
         log_warning("[SYSTEM] Shutdown requested by admin");
         request_exit(client);
@@ -324,6 +342,8 @@ void shutdown_client(Client& client) {
 void release_client_resources(Client& client) {
     client.threads.stop_all();
     close_audio(client.audio);
+    client.sprites = SpriteAssets{};
+    client.fonts.reset();
     if (client.display_ready) {
         close_display(client.display);
         client.display_ready = false;

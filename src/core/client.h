@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@
 #include "platform/guarded.h"
 #include "platform/settings_helpers.h"
 #include "platform/startup_config.h"
+#include "ui/sprite_assets.h"
+#include "ui/ui_fonts.h"
+#include "ui/ui_input.h"
+#include "ui/ui_window.h"
 
 namespace kelvaro {
 
@@ -47,6 +52,10 @@ struct InputState {
     bool left_mouse_held = false;
     // Keys held down, from the routed key events (so injected events count too).
     std::set<SDL_Keycode> held_keys;
+    // The pointer and the left button as every event left them, whichever screen took it;
+    // the polled widgets read these each pass.
+    Point pointer{DEFAULT_WIDTH / 2, DEFAULT_HEIGHT / 2};
+    bool left_button_down = false;
     LocalInputState local_input_state;
     bool typing_command = false;
     bool typing_chat = false;
@@ -109,6 +118,9 @@ class Client {
     ShellHooks shell;
     Display display;
     AudioState audio;
+    std::unique_ptr<UiFonts> fonts;  // created after the window opens
+    UiInput ui_input;
+    SpriteAssets sprites;
     InputState input;
     FrameClock frame_clock{60};
     BackendStatus backend;
@@ -122,6 +134,8 @@ class Client {
     std::int64_t frames = 0;
 
     SimulationEnv sim_env() { return SimulationEnv{clock, rng, hooks}; }
+    // What the toolkit draws on; only valid once start_client succeeded.
+    UiWindow ui_window() { return UiWindow{display.screen, *fonts, ui_input}; }
 };
 
 }  // namespace kelvaro

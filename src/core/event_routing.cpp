@@ -112,6 +112,12 @@ void route_event(Client& client, const SDL_Event& event) {
         client.input.held_keys.insert(event.key.keysym.sym);
     } else if (event.type == SDL_KEYUP) {
         client.input.held_keys.erase(event.key.keysym.sym);
+    } else if (event.type == SDL_MOUSEMOTION) {
+        client.input.pointer = Point{event.motion.x, event.motion.y};
+    } else if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
+               event.button.button == SDL_BUTTON_LEFT) {
+        client.input.pointer = Point{event.button.x, event.button.y};
+        client.input.left_button_down = event.type == SDL_MOUSEBUTTONDOWN;
     }
     if (game.game_state == GameState::BANNED) {
         if (event.type == SDL_QUIT) {

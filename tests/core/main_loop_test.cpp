@@ -295,6 +295,29 @@ TEST(MainLoop, GoToMenuRefusesWhileBackendIsDown) {
     EXPECT_EQ(h.client.backend.menu_announcement_last_fetch.load(), 0.0);
 }
 
+TEST(MainLoop, PolledWidgetsSeeInjectedPointerOnEveryScreen) {
+    HeadlessClient h;
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.client.sprites.player_sprite);
+    EXPECT_NE(h.client.ui_window().screen, nullptr);
+    h.client.backend.backend_available = true;
+    h.client.game.game_state = GameState::SETTINGS;  // a screen that would take every event
+    h.client.shell.screen_event_handler = [](Client& c, const SDL_Event&) {
+        return c.game.game_state == GameState::SETTINGS;
+    };
+    push_mouse(SDL_MOUSEMOTION, 120, 340);
+    push_mouse(SDL_MOUSEBUTTONDOWN, 125, 345);
+    run_frame(h.client);
+    EXPECT_EQ(h.client.ui_input.mouse_x, 125);
+    EXPECT_EQ(h.client.ui_input.mouse_y, 345);
+    EXPECT_TRUE(h.client.ui_input.left_down);
+    EXPECT_EQ(h.client.ui_input.now_ms, h.clock.ticks_ms() - 17);  // read before the frame wait
+    EXPECT_FALSE(h.client.input.left_mouse_held);                  // the screen took the press
+    push_mouse(SDL_MOUSEBUTTONUP, 125, 345);
+    run_frame(h.client);
+    EXPECT_FALSE(h.client.ui_input.left_down);
+}
+
 TEST(MainLoop, ShutdownFlagEndsTheLoop) {
     HeadlessClient h;
     ASSERT_TRUE(h.start());
