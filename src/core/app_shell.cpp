@@ -182,9 +182,7 @@ void move_and_fire(Client& client) {
     }
     IntRect& player = world.players.front();
     const LocalInputState& input = client.input.local_input_state;
-    // Shooting comes between the movement and the final clamp.
-    LocalInputState moving = input;
-    move_local_player(player, moving, scenery, client.game.player_speed, client.game.width,
+    step_local_player(player, input, scenery, client.game.player_speed, client.game.width,
                       client.game.height);
     if (input.shoot) {
         const bool in_match = client.game.match.is_match_host || client.game.match.is_match_client;
@@ -195,12 +193,12 @@ void move_and_fire(Client& client) {
         const ShotContext context{static_cast<std::int64_t>(client.clock.ticks_ms()),
                                   client.clock.epoch_seconds(), owner};
         if (shoot(client.game.weapons, client.game.banner, player, client.input.mouse_pos, context,
-                  world.bullets) == ShotOutcome::Fired) {
-            if (client.hooks.play_sound) {
-                client.hooks.play_sound("shoot");
-            }
+                  world.bullets) == ShotOutcome::Fired &&
+            client.hooks.play_sound) {
+            client.hooks.play_sound("shoot");
         }
     }
+    clamp_local_player(player, client.game.width, client.game.height);
 }
 
 void run_frame(Client& client) {

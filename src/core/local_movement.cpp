@@ -35,7 +35,7 @@ LocalInputState read_local_input(const Controls& controls,
     return input;
 }
 
-void move_local_player(IntRect& player, const LocalInputState& input,
+void step_local_player(IntRect& player, const LocalInputState& input,
                        const std::vector<IntRect>& scenery, int speed, int width, int height) {
     auto step = [&](bool wanted, bool room, int dx, int dy) {
         if (!wanted || !room) {
@@ -52,9 +52,18 @@ void move_local_player(IntRect& player, const LocalInputState& input,
     step(input.right, player.right() < width, speed, 0);
     step(input.up, player.top() > TOP_BAR_HEIGHT, 0, -speed);
     step(input.down, player.bottom() < height - BOTTOM_BAR_HEIGHT, 0, speed);
+}
+
+void clamp_local_player(IntRect& player, int width, int height) {
     player.y = std::clamp(player.y, TOP_BAR_HEIGHT,
                           std::max(TOP_BAR_HEIGHT, height - BOTTOM_BAR_HEIGHT - player.h));
     player.x = std::clamp(player.x, 0, std::max(0, width - player.w));
+}
+
+void move_local_player(IntRect& player, const LocalInputState& input,
+                       const std::vector<IntRect>& scenery, int speed, int width, int height) {
+    step_local_player(player, input, scenery, speed, width, height);
+    clamp_local_player(player, width, height);
 }
 
 }  // namespace kelvaro

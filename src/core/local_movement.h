@@ -26,8 +26,15 @@ LocalInputState read_local_input(const Controls& controls,
                                  const std::function<bool(SDL_Keycode)>& key_down,
                                  bool left_mouse_held);
 
-// One frame of movement: axis steps in the order left, right, up, down, each taken only
-// away from an edge and undone on its own when it runs into scenery; then clamped.
+// Axis steps in the order left, right, up, down, each taken only away from an edge and
+// undone on its own when it runs into scenery.
+void step_local_player(IntRect& player, const LocalInputState& input,
+                       const std::vector<IntRect>& scenery, int speed, int width, int height);
+
+// Keeps the player inside the play field (the main loop fires between step and clamp).
+void clamp_local_player(IntRect& player, int width, int height);
+
+// One frame of movement: the steps, then the clamp.
 void move_local_player(IntRect& player, const LocalInputState& input,
                        const std::vector<IntRect>& scenery, int speed, int width, int height);
 
