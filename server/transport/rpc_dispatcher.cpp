@@ -24,6 +24,10 @@ Json RpcDispatcher::handle_json(std::string_view frame, const RpcContext& contex
     if (!request.is_object()) {
         return error_reply("malformed request: not an object");
     }
+    // Copying or printing a hostile, deeply nested document would recurse that deep.
+    if (!json_depth_within(request, MAX_REQUEST_DEPTH)) {
+        return error_reply("malformed request: nested too deeply");
+    }
     Json id = nullptr;
     if (const auto it = request.find("id");
         it != request.end() && (it->is_string() || it->is_number())) {
@@ -41,10 +45,10 @@ Json RpcDispatcher::handle_json(std::string_view frame, const RpcContext& contex
         if (payload != request.end() && !payload->is_null() && !payload->is_object()) {
             reply = error_reply("malformed request: payload must be an object");
         } else {
+            static const Json EMPTY = Json::object();
             try {
-                reply = handler->second(context, payload == request.end() || payload->is_null()
-                                                     ? Json::object()
-                                                     : *payload);
+                reply = handler->second(
+                    context, payload == request.end() || payload->is_null() ? EMPTY : *payload);
             } catch (const PayloadError& error) {
                 reply = error_reply(error.what());
             } catch (const std::exception& error) {

@@ -16,6 +16,9 @@ struct RpcContext {
     std::string peer_address;
 };
 
+// Requests nested deeper than this are refused before any handler sees them.
+inline constexpr std::size_t MAX_REQUEST_DEPTH = 64;
+
 // Returns the reply fields, `status` included; may throw PayloadError for bad fields.
 using RpcHandler = std::function<Json(const RpcContext&, const Json& payload)>;
 

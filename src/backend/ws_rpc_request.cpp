@@ -1,6 +1,8 @@
 #include "backend/ws_rpc_request.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "backend/uuid.h"
 #include "net/websocket_client.h"
@@ -17,6 +19,26 @@ std::optional<std::string> id_as_text(const Json& value) {
         return std::nullopt;
     }
     return value.dump();
+}
+
+// Callers copy replies freely; a hostile frame nested thousands deep would make each copy
+// recurse that deep, so such frames count as garbage.
+bool json_nesting_within(const Json& value, std::size_t max_depth) {
+    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (!node->is_structured()) {
+            continue;
+        }
+        if (depth >= max_depth) {
+            return false;
+        }
+        for (const auto& child : *node) {
+            pending.emplace_back(&child, depth + 1);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -66,7 +88,8 @@ std::optional<Json> ws_rpc_request(const std::string& ws_url, const std::string&
                 continue;
             }
             Json parsed = Json::parse(frame.text, nullptr, false);
-            if (parsed.is_discarded() || !parsed.is_object()) {
+            if (parsed.is_discarded() || !parsed.is_object() ||
+                !json_nesting_within(parsed, MAX_REPLY_DEPTH)) {
                 continue;
             }
             if (reply_id_text(parsed) == request_id) {

@@ -46,8 +46,10 @@ TEST(WsRpcRequest, ReplyFoundThroughResponseIdReturnsWholeFrame) {
 }
 
 TEST(WsRpcRequest, SkipsOtherFramesUntilTheMatchingOne) {
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
     ScriptedWsPeer peer({0ms,
                          {PeerStep::send(R"({"id":"someone-else","status":"ok"})"),
+                          PeerStep::send(R"({"id":"{id}","deep":)" + deep + "}"),
                           PeerStep::send(""), PeerStep::send("not json {"),
                           PeerStep::send("[1,2,3]"), PeerStep::send(R"("{id}")"),
                           PeerStep::send(R"({"type":"lobby_update","data":{}})"),
