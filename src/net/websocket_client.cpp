@@ -1,6 +1,7 @@
 #include "net/websocket_client.h"
 
 #include <optional>
+#include <vector>
 #include <utility>
 
 #include <boost/asio/connect.hpp>
@@ -29,7 +30,8 @@ using SecureStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 struct WebSocketClient::Impl {
     WebSocketOptions options;
     asio::io_context ioc{1};
-    asio::ssl::context ssl_ctx{asio::ssl::context::tls_client};
+    // Only for wss: making a TLS context costs more than a whole loopback exchange.
+    std::optional<asio::ssl::context> ssl_ctx;
     std::optional<PlainStream> plain;
     std::optional<SecureStream> secure;
     beast::flat_buffer buffer;
@@ -93,9 +95,10 @@ std::unique_ptr<WebSocketClient> WebSocketClient::connect(const std::string& url
     auto impl = std::make_unique<Impl>();
     impl->options = options;
     if (parsed->secure()) {
-        impl->ssl_ctx.set_default_verify_paths();
-        impl->ssl_ctx.set_verify_mode(asio::ssl::verify_peer);
-        impl->secure.emplace(impl->ioc, impl->ssl_ctx);
+        impl->ssl_ctx.emplace(asio::ssl::context::tls_client);
+        impl->ssl_ctx->set_default_verify_paths();
+        impl->ssl_ctx->set_verify_mode(asio::ssl::verify_peer);
+        impl->secure.emplace(impl->ioc, *impl->ssl_ctx);
         auto& ssl = impl->secure->next_layer();
         if (!SSL_set_tlsext_host_name(ssl.native_handle(), parsed->host.c_str())) {
             throw NetError("cannot set TLS server name");
@@ -116,22 +119,31 @@ std::unique_ptr<WebSocketClient> WebSocketClient::connect(const std::string& url
                         " timed out");
     };
 
-    tcp::resolver resolver(impl->ioc);
     bool done = false;
     beast::error_code ec;
-    tcp::resolver::results_type endpoints;
-    resolver.async_resolve(parsed->host, std::to_string(parsed->port),
-                           [&](beast::error_code e, tcp::resolver::results_type r) {
-                               ec = e;
-                               endpoints = std::move(r);
-                               done = true;
-                           });
-    if (!impl->run_until(done, deadline)) {
-        resolver.cancel();
-        throw timed_out("resolving");
-    }
-    if (ec) {
-        throw fail("resolving", ec);
+    std::vector<tcp::endpoint> endpoints;
+    // An address literal needs no lookup; Asio resolves names on a thread of its own, which
+    // costs more than the whole loopback exchange.
+    if (const auto literal = asio::ip::make_address(parsed->host, ec); !ec) {
+        endpoints.emplace_back(literal, parsed->port);
+    } else {
+        tcp::resolver resolver(impl->ioc);
+        ec.clear();
+        resolver.async_resolve(parsed->host, std::to_string(parsed->port),
+                               [&](beast::error_code e, tcp::resolver::results_type r) {
+                                   ec = e;
+                                   for (const auto& entry : r) {
+                                       endpoints.push_back(entry.endpoint());
+                                   }
+                                   done = true;
+                               });
+        if (!impl->run_until(done, deadline)) {
+            resolver.cancel();
+            throw timed_out("resolving");
+        }
+        if (ec) {
+            throw fail("resolving", ec);
+        }
     }
 
     impl->tcp().expires_at(deadline);
