@@ -98,12 +98,29 @@ std::unique_ptr<WebSocketClient> WebSocketClient::connect(const std::string& url
         impl->ssl_ctx.emplace(asio::ssl::context::tls_client);
         impl->ssl_ctx->set_default_verify_paths();
         impl->ssl_ctx->set_verify_mode(asio::ssl::verify_peer);
+        if (!options.extra_ca_pem.empty()) {
+            beast::error_code ca_ec;
+            impl->ssl_ctx->add_certificate_authority(
+                asio::buffer(options.extra_ca_pem.data(), options.extra_ca_pem.size()), ca_ec);
+            if (ca_ec) {
+                throw NetError("invalid extra CA certificate: " + ca_ec.message());
+            }
+        }
         impl->secure.emplace(impl->ioc, *impl->ssl_ctx);
-        auto& ssl = impl->secure->next_layer();
-        if (!SSL_set_tlsext_host_name(ssl.native_handle(), parsed->host.c_str())) {
+        SSL* ssl = impl->secure->next_layer().native_handle();
+        // OpenSSL checks the name during chain verification: an IP literal against the
+        // certificate's IP entries, a name against its DNS entries.
+        X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+        beast::error_code ip_ec;
+        asio::ip::make_address(parsed->host, ip_ec);
+        const bool name_set = ip_ec ? X509_VERIFY_PARAM_set1_host(param, parsed->host.c_str(), 0) == 1
+                                    : X509_VERIFY_PARAM_set1_ip_asc(param, parsed->host.c_str()) == 1;
+        if (!name_set) {
+            throw NetError("cannot set the TLS host name to check");
+        }
+        if (ip_ec && !SSL_set_tlsext_host_name(ssl, parsed->host.c_str())) {
             throw NetError("cannot set TLS server name");
         }
-        ssl.set_verify_callback(asio::ssl::host_name_verification(parsed->host));
     } else {
         impl->plain.emplace(impl->ioc);
     }

@@ -15,6 +15,9 @@ struct WebSocketOptions {
     std::size_t max_frame_bytes = DEFAULT_MAX_FRAME_BYTES;
     std::chrono::milliseconds send_timeout{5000};
     std::chrono::milliseconds close_timeout{1000};
+    // wss only: one more trusted certificate (PEM) besides the system store, for deployments
+    // with a private authority. The host name (or IP address) is checked either way.
+    std::string extra_ca_pem;
 };
 
 enum class ReceiveStatus { Message, Timeout, Closed };

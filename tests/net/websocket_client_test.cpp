@@ -4,6 +4,7 @@
 
 #include "net/net_error.h"
 #include "net_support/scripted_ws_peer.h"
+#include "net_support/tls_ws_peer.h"
 
 namespace kelvaro {
 namespace {
@@ -73,6 +74,32 @@ TEST(WebSocketClient, WssWithoutTrustedCertificateFails) {
     ScriptedWsPeer peer({0ms, {}});
     EXPECT_THROW(WebSocketClient::connect("wss://127.0.0.1:" + std::to_string(peer.port()) + "/ws", 2s),
                  NetError);
+}
+
+TEST(WebSocketClient, WssVerifiesTheCertificateAndTheAddress) {
+    test::TlsWsPeer peer("127.0.0.1");
+    // Not in the system store: refused.
+    EXPECT_THROW(WebSocketClient::connect(peer.url(), 3s), NetError);
+
+    // Trusted, and naming the address connected to: a working encrypted connection.
+    WebSocketOptions trusted;
+    trusted.extra_ca_pem = peer.certificate_pem();
+    auto client = WebSocketClient::connect(peer.url(), 3s, trusted);
+    client->send_text("over tls");
+    const auto echo = client->receive(3s);
+    ASSERT_EQ(echo.status, ReceiveStatus::Message);
+    EXPECT_EQ(echo.text, "over tls");
+    client->close();
+
+    // Trusted but issued for another address: refused.
+    test::TlsWsPeer other("127.0.0.2");
+    WebSocketOptions trusted_other;
+    trusted_other.extra_ca_pem = other.certificate_pem();
+    EXPECT_THROW(WebSocketClient::connect(other.url(), 3s, trusted_other), NetError);
+
+    WebSocketOptions broken;
+    broken.extra_ca_pem = "not a certificate";
+    EXPECT_THROW(WebSocketClient::connect(peer.url(), 3s, broken), NetError);
 }
 
 TEST(WebSocketClient, CloseIsIdempotentAndSentToThePeer) {
