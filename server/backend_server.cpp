@@ -50,6 +50,7 @@ void BackendServer::start() {
     transport.port = impl.options.port;
     transport.io_threads = impl.options.io_threads;
     transport.worker_threads = impl.options.worker_threads;
+    transport.slow_worker_threads = impl.options.hash_workers;
     impl.transport.emplace(transport, impl.dispatcher, impl.router, impl.connections);
     impl.transport->start();
 }

@@ -114,8 +114,8 @@ void add_account_handlers(RpcDispatcher& dispatcher, ServerServices& services) {
             return fn(services, payload);
         };
     };
-    dispatcher.add("player_create", bind(player_create));
-    dispatcher.add("player_verify", bind(player_verify));
+    dispatcher.add("player_create", bind(player_create), RpcLane::Slow);
+    dispatcher.add("player_verify", bind(player_verify), RpcLane::Slow);
     dispatcher.add("get_player", bind(get_player));
     dispatcher.add("get_players_public", bind(get_players_public));
     dispatcher.add("load_settings", bind(load_settings));

@@ -36,6 +36,7 @@ struct Shared {
     const HttpRouter& router;
     ConnectionRegistry& registry;
     asio::thread_pool& workers;
+    asio::thread_pool& slow_workers;
     std::atomic<std::size_t> open_connections{0};
 };
 
@@ -110,19 +111,29 @@ private:
         buffer_.consume(buffer_.size());
         ++in_flight_;
         asio::post(shared_.workers, [self = shared_from_this(), frame = std::move(frame)] {
-            auto reply = std::make_shared<const std::string>(
-                self->shared_.dispatcher.handle(frame, self->context_));
-            asio::post(self->ws_.get_executor(), [self, reply] {
-                --self->in_flight_;
-                self->queue(reply);
-                if (!self->reading_ && !self->finished_ && !self->closing_) {
-                    self->read();
-                }
-            });
+            auto prepared = std::make_shared<PreparedRequest>(self->shared_.dispatcher.prepare(frame));
+            if (prepared->lane == RpcLane::Slow) {
+                asio::post(self->shared_.slow_workers, [self, prepared] { self->answer(*prepared); });
+            } else {
+                self->answer(*prepared);
+            }
         });
         if (in_flight_ < shared_.options.max_requests_in_flight) {
             read();
         }
+    }
+
+    // On a worker: run the handler, then hand the reply to the connection's strand.
+    void answer(PreparedRequest& prepared) {
+        auto reply =
+            std::make_shared<const std::string>(shared_.dispatcher.finish(prepared, context_));
+        asio::post(ws_.get_executor(), [self = shared_from_this(), reply] {
+            --self->in_flight_;
+            self->queue(reply);
+            if (!self->reading_ && !self->finished_ && !self->closing_) {
+                self->read();
+            }
+        });
     }
 
     void queue(std::shared_ptr<const std::string> frame) {
@@ -277,6 +288,7 @@ struct TransportServer::Impl {
     TransportOptions options;
     asio::io_context ioc;
     asio::thread_pool workers;
+    asio::thread_pool slow_workers;
     Shared shared;
     tcp::acceptor acceptor;
     std::vector<std::thread> threads;
@@ -288,7 +300,8 @@ struct TransportServer::Impl {
         : options(opts),
           ioc(std::max(1, opts.io_threads)),
           workers(static_cast<std::size_t>(std::max(1, opts.worker_threads))),
-          shared{opts, dispatcher, router, registry, workers, {}},
+          slow_workers(static_cast<std::size_t>(std::max(1, opts.slow_worker_threads))),
+          shared{opts, dispatcher, router, registry, workers, slow_workers, {}},
           acceptor(asio::make_strand(ioc)) {}
 
     void accept() {
@@ -373,7 +386,9 @@ void TransportServer::stop() {
     }
     impl.threads.clear();
     impl.workers.stop();
+    impl.slow_workers.stop();
     impl.workers.join();
+    impl.slow_workers.join();
 }
 
 std::uint16_t TransportServer::port() const { return impl_->bound_port; }

@@ -15,7 +15,8 @@ struct TransportOptions {
     std::string host = "127.0.0.1";
     std::uint16_t port = 8765;  // 0 = a free port chosen by the system
     int io_threads = 2;
-    int worker_threads = 4;  // handlers run here, never on the socket threads
+    int worker_threads = 4;       // handlers run here, never on the socket threads
+    int slow_worker_threads = 2;  // handlers of the slow lane (password hashing)
     std::size_t max_frame_bytes = 1 << 20;
     std::size_t max_http_body_bytes = 64 * 1024;
     std::size_t max_connections = 20000;

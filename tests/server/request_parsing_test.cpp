@@ -64,6 +64,20 @@ TEST(RpcDispatcher, HandlerFailuresBecomeErrorReplies) {
     EXPECT_EQ(dispatcher.handle_json(R"({"type":"odd"})", context)["status"], "error");
 }
 
+TEST(RpcDispatcher, PrepareSortsRequestsIntoLanes) {
+    RpcDispatcher dispatcher;
+    dispatcher.add("quick", [](const RpcContext&, const Json&) { return ok_reply(); });
+    dispatcher.add("slow", [](const RpcContext&, const Json&) { return ok_reply(); }, RpcLane::Slow);
+    EXPECT_EQ(dispatcher.prepare(R"({"type":"quick"})").lane, RpcLane::Quick);
+    auto slow = dispatcher.prepare(R"({"id":9,"type":"slow","payload":{"a":1}})");
+    EXPECT_EQ(slow.lane, RpcLane::Slow);
+    EXPECT_EQ(slow.payload, (Json{{"a", 1}}));
+    EXPECT_EQ(dispatcher.finish_json(slow, RpcContext{}), (Json{{"id", 9}, {"status", "ok"}}));
+    auto unknown = dispatcher.prepare(R"({"id":"u","type":"nope"})");
+    EXPECT_EQ(unknown.handler, nullptr);
+    EXPECT_EQ(dispatcher.finish_json(unknown, RpcContext{})["msg"], "unknown type");
+}
+
 TEST(HttpTarget, SplitsAndDecodes) {
     std::string path;
     std::map<std::string, std::string> query;
