@@ -31,8 +31,8 @@ std::filesystem::path server_program() {
     if (const char* given = std::getenv("KELVARO_SERVER_PROGRAM")) {
         return given;
     }
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
-           "server" / "kelvaro-server";
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "server" /
+           "kelvaro-server";
 }
 
 long vm_rss_kib(pid_t pid) {
@@ -60,10 +60,12 @@ struct ChildServer {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> words{server_program().string(), "--listen", "127.0.0.1:0",
-                                       "--data", data.string(), "--password-cost", "min"};
+        std::vector<std::string> words{
+            server_program().string(), "--listen", "127.0.0.1:0", "--data", data.string(),
+            "--password-cost",         "min"};
         std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
+        for (auto& w : words)
+            argv.push_back(w.data());
         argv.push_back(nullptr);
         const bool spawned =
             posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) == 0;
@@ -80,9 +82,11 @@ struct ChildServer {
         while (!std::regex_search(text, match, address)) {
             pollfd p{out, POLLIN, 0};
             char chunk[256];
-            if (poll(&p, 1, 10000) <= 0) return;
+            if (poll(&p, 1, 10000) <= 0)
+                return;
             const auto n = read(out, chunk, sizeof chunk);
-            if (n <= 0) return;
+            if (n <= 0)
+                return;
             text.append(chunk, static_cast<std::size_t>(n));
         }
         host = match[1].str();
@@ -92,7 +96,8 @@ struct ChildServer {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
-        if (out >= 0) close(out);
+        if (out >= 0)
+            close(out);
     }
 };
 
@@ -127,7 +132,8 @@ void BM_server_rss_idle_connections(benchmark::State& state) {
         }
         for (int tries = 0; tries < 200 && open < IDLE_CONNECTIONS; ++tries) {
             open = server_connection_count(server.host);
-            if (open < IDLE_CONNECTIONS) poll(nullptr, 0, 10);
+            if (open < IDLE_CONNECTIONS)
+                poll(nullptr, 0, 10);
         }
         after = vm_rss_kib(server.pid);
         state.PauseTiming();
@@ -140,6 +146,9 @@ void BM_server_rss_idle_connections(benchmark::State& state) {
     state.counters["kib_per_connection"] =
         static_cast<double>(after - before) / static_cast<double>(IDLE_CONNECTIONS);
 }
-BENCHMARK(BM_server_rss_idle_connections)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_server_rss_idle_connections)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

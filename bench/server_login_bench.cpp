@@ -81,16 +81,17 @@ void BM_ping_during_login_burst(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         kelvaro::ws_rpc_request(g_login->ws_url, "ping", nullptr, 5);
-        latencies_us.push_back(std::chrono::duration<double, std::micro>(
-                                   std::chrono::steady_clock::now() - start)
-                                   .count());
+        latencies_us.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     stop = true;
     for (auto& t : burst) {
         t.join();
     }
     std::sort(latencies_us.begin(), latencies_us.end());
-    state.counters["ping_median_us"] = latencies_us.empty() ? 0 : latencies_us[latencies_us.size() / 2];
+    state.counters["ping_median_us"] =
+        latencies_us.empty() ? 0 : latencies_us[latencies_us.size() / 2];
 }
 BENCHMARK(BM_ping_during_login_burst)
     ->Setup(start_login_server)

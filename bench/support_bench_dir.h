@@ -8,7 +8,7 @@ namespace kelvaro::bench {
 
 // A fresh folder under the system temporary folder for one benchmark's data, removed after.
 class BenchDir {
-public:
+  public:
     explicit BenchDir(const std::string& prefix)
         : path_(std::filesystem::temp_directory_path() /
                 (prefix + "-" + std::to_string(std::random_device{}()))) {
@@ -22,7 +22,7 @@ public:
     BenchDir& operator=(const BenchDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -30,7 +30,9 @@ struct BackendServer::Impl {
 BackendServer::BackendServer(ServerOptions options, Clock& clock)
     : impl_(std::make_unique<Impl>(std::move(options), clock)) {}
 
-BackendServer::~BackendServer() { stop(); }
+BackendServer::~BackendServer() {
+    stop();
+}
 
 void BackendServer::start() {
     auto& impl = *impl_;
@@ -65,7 +67,9 @@ std::uint16_t BackendServer::port() const {
     return impl_->transport ? impl_->transport->port() : 0;
 }
 
-std::string BackendServer::host() const { return impl_->options.host; }
+std::string BackendServer::host() const {
+    return impl_->options.host;
+}
 
 std::string BackendServer::address() const {
     const std::string& host = impl_->options.host;
@@ -73,6 +77,8 @@ std::string BackendServer::address() const {
     return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port());
 }
 
-std::size_t BackendServer::open_connections() const { return impl_->connections.size(); }
+std::size_t BackendServer::open_connections() const {
+    return impl_->connections.size();
+}
 
 }  // namespace kelvaro::server

@@ -26,8 +26,14 @@ void write(spdlog::level::level_enum level, std::string_view message) noexcept {
 
 }  // namespace
 
-void server_log_info(std::string_view message) { write(spdlog::level::info, message); }
-void server_log_warning(std::string_view message) { write(spdlog::level::warn, message); }
-void server_log_error(std::string_view message) { write(spdlog::level::err, message); }
+void server_log_info(std::string_view message) {
+    write(spdlog::level::info, message);
+}
+void server_log_warning(std::string_view message) {
+    write(spdlog::level::warn, message);
+}
+void server_log_error(std::string_view message) {
+    write(spdlog::level::err, message);
+}
 
 }  // namespace kelvaro::server

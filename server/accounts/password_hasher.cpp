@@ -19,7 +19,7 @@ PasswordLimits PasswordLimits::minimum() {
 }
 
 class PasswordHasher::Slot {
-public:
+  public:
     explicit Slot(PasswordHasher& owner) : owner_(owner) {
         std::unique_lock lock(owner_.mutex_);
         owner_.free_.wait(lock, [&] { return owner_.busy_ < owner_.max_parallel_; });
@@ -33,7 +33,7 @@ public:
         owner_.free_.notify_one();
     }
 
-private:
+  private:
     PasswordHasher& owner_;
 };
 

@@ -21,7 +21,7 @@ struct PasswordLimits {
 // Hashes and checks passwords with argon2id, at most `max_parallel` at a time so a burst of
 // logins cannot take all memory; the others wait their turn.
 class PasswordHasher {
-public:
+  public:
     PasswordHasher(PasswordLimits limits, int max_parallel);
 
     std::string hash(const std::string& password);
@@ -30,7 +30,7 @@ public:
     // as a wrong password.
     void verify_dummy(const std::string& password);
 
-private:
+  private:
     class Slot;
     PasswordLimits limits_;
     int max_parallel_;

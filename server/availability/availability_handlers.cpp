@@ -37,8 +37,8 @@ void add_availability_handlers(RpcDispatcher& dispatcher, ServerServices& servic
 
 void add_availability_routes(HttpRouter& router, ServerServices& services) {
     router.add("GET", "/online", [&services](const HttpRequestData&) {
-        return HttpReply{200, ok_reply({{"online", true},
-                                        {"connections", services.connections.size()}})};
+        return HttpReply{
+            200, ok_reply({{"online", true}, {"connections", services.connections.size()}})};
     });
     router.add("GET", "/map-events", [&services](const HttpRequestData& request) {
         const auto map = request.query.find("map");

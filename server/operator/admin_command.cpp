@@ -20,16 +20,20 @@ constexpr std::size_t ADMIN_FILE_MAX = 256 * 1024;
 constexpr std::size_t ANNOUNCEMENT_MAX = 500;
 
 class AdminError : public std::runtime_error {
-public:
+  public:
     AdminError(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
     int code() const { return code_; }
 
-private:
+  private:
     int code_;
 };
 
-AdminError usage(const std::string& message) { return AdminError(message, 2); }
-AdminError failure(const std::string& message) { return AdminError(message, 1); }
+AdminError usage(const std::string& message) {
+    return AdminError(message, 2);
+}
+AdminError failure(const std::string& message) {
+    return AdminError(message, 1);
+}
 
 std::string read_text_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -145,7 +149,8 @@ int run(const std::vector<std::string>& args, Clock& clock, std::ostream& out) {
         out << words[1] << " is now " << words[2] << "\n";
     } else if (command == "ban") {
         if (words.size() < 2) {
-            throw usage("ban USER [--reason TEXT] [--by NAME] [--hours N | --days N | --until TIME]");
+            throw usage(
+                "ban USER [--reason TEXT] [--by NAME] [--hours N | --days N | --until TIME]");
         }
         BanDetails ban;
         ban.admin = "server";

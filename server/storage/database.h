@@ -16,7 +16,7 @@ inline constexpr const char* DATABASE_FILE = "kelvaro.sqlite3";
 // block each other for long). Opening it creates the file and brings the schema up to date.
 // Every use goes through with(), which holds the connection's lock for that call only.
 class Database {
-public:
+  public:
     explicit Database(const std::filesystem::path& file);
 
     template <typename Fn>
@@ -27,7 +27,7 @@ public:
 
     int schema_version();
 
-private:
+  private:
     std::mutex mutex_;
     std::unique_ptr<SQLite::Database> db_;
 };

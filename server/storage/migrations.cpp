@@ -44,6 +44,7 @@ CREATE TABLE sessions (
     created_at REAL NOT NULL
 );
 CREATE INDEX sessions_by_player ON sessions(player_id);
+CREATE INDEX sessions_by_age ON sessions(created_at);
 CREATE TABLE server_values (
     key TEXT PRIMARY KEY,
     value TEXT NOT NULL
@@ -57,7 +58,9 @@ CREATE TABLE map_events (
 
 }  // namespace
 
-int latest_schema_version() { return static_cast<int>(MIGRATIONS.size()); }
+int latest_schema_version() {
+    return static_cast<int>(MIGRATIONS.size());
+}
 
 void apply_migrations(SQLite::Database& db) {
     const int current = db.execAndGet("PRAGMA user_version").getInt();

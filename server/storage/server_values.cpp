@@ -24,9 +24,13 @@ void ServerValues::set(const std::string& key, const std::string& value) {
     });
 }
 
-bool ServerValues::maintenance() { return get(VALUE_MAINTENANCE).value_or("0") == "1"; }
+bool ServerValues::maintenance() {
+    return get(VALUE_MAINTENANCE).value_or("0") == "1";
+}
 
-void ServerValues::set_maintenance(bool on) { set(VALUE_MAINTENANCE, on ? "1" : "0"); }
+void ServerValues::set_maintenance(bool on) {
+    set(VALUE_MAINTENANCE, on ? "1" : "0");
+}
 
 Json ServerValues::map_events(const std::string& map) {
     return db_.with([&](SQLite::Database& db) {

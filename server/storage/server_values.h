@@ -16,7 +16,7 @@ inline constexpr const char* VALUE_CREDITS = "credits";
 inline constexpr const char* VALUE_POLLS = "polls";
 
 class ServerValues {
-public:
+  public:
     explicit ServerValues(Database& db) : db_(db) {}
 
     std::optional<std::string> get(const std::string& key);
@@ -29,7 +29,7 @@ public:
     Json map_events(const std::string& map);
     void set_map_events(const std::string& map, const Json& events);
 
-private:
+  private:
     Database& db_;
 };
 

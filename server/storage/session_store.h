@@ -13,7 +13,7 @@ inline constexpr double SESSION_LIFETIME_SECONDS = 30.0 * 24 * 3600;
 // Login sessions. Only a SHA-256 digest of each token is stored, so a copy of the database
 // does not hand out working tokens.
 class SessionStore {
-public:
+  public:
     explicit SessionStore(Database& db) : db_(db) {}
 
     // A new random token for the player (64 hex characters), valid for SESSION_LIFETIME_SECONDS.
@@ -25,7 +25,7 @@ public:
     // Drops sessions past their lifetime.
     void expire(double now);
 
-private:
+  private:
     Database& db_;
 };
 

@@ -10,7 +10,7 @@ namespace kelvaro::server {
 
 // A live WebSocket connection the server can push frames to from any thread.
 class PushConnection {
-public:
+  public:
     virtual ~PushConnection() = default;
     virtual void push_text(std::string text) = 0;
     virtual void close() = 0;
@@ -19,7 +19,7 @@ public:
 // Every open WebSocket connection by id; the place long-lived, identified connections will be
 // looked up for pushes. Holds weak references, so a closed connection simply disappears.
 class ConnectionRegistry {
-public:
+  public:
     std::uint64_t add(std::weak_ptr<PushConnection> connection);
     void remove(std::uint64_t id);
     std::size_t size() const;
@@ -27,7 +27,7 @@ public:
     bool push_to(std::uint64_t id, std::string text);
     void close_all();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::uint64_t next_id_ = 1;
     std::unordered_map<std::uint64_t, std::weak_ptr<PushConnection>> connections_;

@@ -25,13 +25,13 @@ using HttpHandler = std::function<HttpReply(const HttpRequestData&)>;
 
 // Exact method + path routes; the HTTP side of the server's one port.
 class HttpRouter {
-public:
+  public:
     void add(const std::string& method, const std::string& path, HttpHandler handler);
     // 404 for an unknown path, 405 for a known path with another method, 500 when a handler
     // throws. Never throws.
     HttpReply handle(const HttpRequestData& request) const;
 
-private:
+  private:
     std::map<std::string, std::map<std::string, HttpHandler>> routes_;  // path -> method
 };
 

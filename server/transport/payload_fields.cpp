@@ -41,8 +41,8 @@ std::string require_text(const Json& payload, const char* key, std::size_t max_c
         throw PayloadError(std::string(key) + " is required");
     }
     if (utf8_length(text) > max_chars) {
-        throw PayloadError(std::string(key) + " is too long (at most " +
-                           std::to_string(max_chars) + " characters)");
+        throw PayloadError(std::string(key) + " is too long (at most " + std::to_string(max_chars) +
+                           " characters)");
     }
     return text;
 }
@@ -64,7 +64,8 @@ std::int64_t optional_integer(const Json& payload, const char* key, std::int64_t
     if (!value->is_number_integer() && !value->is_number_unsigned()) {
         throw PayloadError(std::string(key) + " must be a whole number");
     }
-    if (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(max)) {
+    if (value->is_number_unsigned() &&
+        value->get<std::uint64_t>() > static_cast<std::uint64_t>(max)) {
         throw PayloadError(std::string(key) + " is out of range");
     }
     const auto number = value->get<std::int64_t>();

@@ -12,7 +12,7 @@ namespace kelvaro::server {
 
 // A request whose fields are missing or of the wrong type; its text is the reply's `msg`.
 class PayloadError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -14,7 +14,9 @@ void RpcDispatcher::add(const std::string& type, RpcHandler handler, RpcLane lan
     }
 }
 
-bool RpcDispatcher::has(const std::string& type) const { return handlers_.count(type) != 0; }
+bool RpcDispatcher::has(const std::string& type) const {
+    return handlers_.count(type) != 0;
+}
 
 PreparedRequest RpcDispatcher::prepare(std::string_view frame) const {
     PreparedRequest prepared;

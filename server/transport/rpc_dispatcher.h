@@ -39,7 +39,7 @@ struct PreparedRequest {
 
 // The message-type -> handler table behind the /ws endpoint.
 class RpcDispatcher {
-public:
+  public:
     void add(const std::string& type, RpcHandler handler, RpcLane lane = RpcLane::Quick);
     bool has(const std::string& type) const;
 
@@ -54,7 +54,7 @@ public:
     std::string handle(std::string_view frame, const RpcContext& context) const;
     Json handle_json(std::string_view frame, const RpcContext& context) const;
 
-private:
+  private:
     struct Entry {
         RpcHandler handler;
         RpcLane lane;

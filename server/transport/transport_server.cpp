@@ -49,9 +49,11 @@ std::string peer_of(const tcp::socket& socket) {
 // One upgraded connection. Reads frames, hands each to a worker, writes replies and pushes in
 // order from a queue on the connection's strand.
 class WsSession : public PushConnection, public std::enable_shared_from_this<WsSession> {
-public:
+  public:
     WsSession(tcp::socket&& socket, Shared& shared)
-        : ws_(std::move(socket)), shared_(shared), peer_(peer_of(beast::get_lowest_layer(ws_).socket())) {
+        : ws_(std::move(socket)),
+          shared_(shared),
+          peer_(peer_of(beast::get_lowest_layer(ws_).socket())) {
         ++shared_.open_connections;
     }
     ~WsSession() override { --shared_.open_connections; }
@@ -64,7 +66,8 @@ public:
         timeouts.keep_alive_pings = true;
         ws_.set_option(timeouts);
         ws_.read_message_max(shared_.options.max_frame_bytes);
-        ws_.async_accept(request, beast::bind_front_handler(&WsSession::on_accept, shared_from_this()));
+        ws_.async_accept(request,
+                         beast::bind_front_handler(&WsSession::on_accept, shared_from_this()));
     }
 
     void push_text(std::string text) override {
@@ -85,7 +88,7 @@ public:
         });
     }
 
-private:
+  private:
     void on_accept(beast::error_code ec) {
         if (ec) {
             return;
@@ -111,9 +114,11 @@ private:
         buffer_.consume(buffer_.size());
         ++in_flight_;
         asio::post(shared_.workers, [self = shared_from_this(), frame = std::move(frame)] {
-            auto prepared = std::make_shared<PreparedRequest>(self->shared_.dispatcher.prepare(frame));
+            auto prepared =
+                std::make_shared<PreparedRequest>(self->shared_.dispatcher.prepare(frame));
             if (prepared->lane == RpcLane::Slow) {
-                asio::post(self->shared_.slow_workers, [self, prepared] { self->answer(*prepared); });
+                asio::post(self->shared_.slow_workers,
+                           [self, prepared] { self->answer(*prepared); });
             } else {
                 self->answer(*prepared);
             }
@@ -203,13 +208,13 @@ private:
 
 // A plain HTTP connection (keep-alive) until it asks for an upgrade.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
-public:
+  public:
     HttpSession(tcp::socket&& socket, Shared& shared)
         : stream_(std::move(socket)), shared_(shared) {}
 
     void run() { read(); }
 
-private:
+  private:
     void read() {
         parser_.emplace();
         parser_->header_limit(8 * 1024);
@@ -234,7 +239,8 @@ private:
         auto request = parser_->release();
         if (websocket::is_upgrade(request)) {
             if (request.target() == "/ws") {
-                std::make_shared<WsSession>(stream_.release_socket(), shared_)->run(std::move(request));
+                std::make_shared<WsSession>(stream_.release_socket(), shared_)
+                    ->run(std::move(request));
             } else {
                 reply_now(404, R"({"status":"error","msg":"not found"})", false);
             }
@@ -246,13 +252,14 @@ private:
         data.body = std::move(request.body());
         data.peer_address = peer_of(stream_.socket());
         const bool keep_alive = request.keep_alive();
-        asio::post(shared_.workers, [self = shared_from_this(), data = std::move(data), keep_alive] {
+        asio::post(shared_.workers, [self = shared_from_this(), data = std::move(data),
+                                     keep_alive] {
             HttpReply reply = self->shared_.router.handle(data);
             std::string body = reply.body.dump(-1, ' ', false, Json::error_handler_t::replace);
-            asio::post(self->stream_.get_executor(), [self, status = reply.status,
-                                                      body = std::move(body), keep_alive]() mutable {
-                self->reply_now(status, std::move(body), keep_alive);
-            });
+            asio::post(self->stream_.get_executor(),
+                       [self, status = reply.status, body = std::move(body), keep_alive]() mutable {
+                           self->reply_now(status, std::move(body), keep_alive);
+                       });
         });
     }
 
@@ -305,22 +312,23 @@ struct TransportServer::Impl {
           acceptor(asio::make_strand(ioc)) {}
 
     void accept() {
-        acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-            if (ec == asio::error::operation_aborted || !acceptor.is_open()) {
-                return;
-            }
-            if (!ec) {
-                if (shared.open_connections.load() >= options.max_connections) {
-                    beast::error_code ignored;
-                    socket.close(ignored);
-                } else {
-                    beast::error_code ignored;
-                    socket.set_option(tcp::no_delay(true), ignored);
-                    std::make_shared<HttpSession>(std::move(socket), shared)->run();
+        acceptor.async_accept(
+            asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+                if (ec == asio::error::operation_aborted || !acceptor.is_open()) {
+                    return;
                 }
-            }
-            accept();
-        });
+                if (!ec) {
+                    if (shared.open_connections.load() >= options.max_connections) {
+                        beast::error_code ignored;
+                        socket.close(ignored);
+                    } else {
+                        beast::error_code ignored;
+                        socket.set_option(tcp::no_delay(true), ignored);
+                        std::make_shared<HttpSession>(std::move(socket), shared)->run();
+                    }
+                }
+                accept();
+            });
     }
 };
 
@@ -328,14 +336,17 @@ TransportServer::TransportServer(TransportOptions options, const RpcDispatcher& 
                                  const HttpRouter& router, ConnectionRegistry& registry)
     : impl_(std::make_unique<Impl>(std::move(options), dispatcher, router, registry)) {}
 
-TransportServer::~TransportServer() { stop(); }
+TransportServer::~TransportServer() {
+    stop();
+}
 
 void TransportServer::start() {
     auto& impl = *impl_;
     beast::error_code ec;
     const auto address = asio::ip::make_address(impl.options.host, ec);
     if (ec) {
-        throw std::runtime_error("invalid listen address " + impl.options.host + ": " + ec.message());
+        throw std::runtime_error("invalid listen address " + impl.options.host + ": " +
+                                 ec.message());
     }
     const tcp::endpoint endpoint(address, impl.options.port);
     impl.acceptor.open(endpoint.protocol(), ec);
@@ -391,8 +402,12 @@ void TransportServer::stop() {
     impl.slow_workers.join();
 }
 
-std::uint16_t TransportServer::port() const { return impl_->bound_port; }
+std::uint16_t TransportServer::port() const {
+    return impl_->bound_port;
+}
 
-std::string TransportServer::host() const { return impl_->options.host; }
+std::string TransportServer::host() const {
+    return impl_->options.host;
+}
 
 }  // namespace kelvaro::server

@@ -26,7 +26,7 @@ struct TransportOptions {
 // One listening port: WebSocket upgrades at /ws go to the dispatcher (one request per
 // connection or long-lived, both alike), every other request to the HTTP router.
 class TransportServer {
-public:
+  public:
     TransportServer(TransportOptions options, const RpcDispatcher& dispatcher,
                     const HttpRouter& router, ConnectionRegistry& registry);
     ~TransportServer();
@@ -41,7 +41,7 @@ public:
     std::uint16_t port() const;
     std::string host() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

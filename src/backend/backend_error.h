@@ -6,7 +6,7 @@ namespace kelvaro {
 
 // Raised before any network activity: "Backend disabled" or "invalid backend url".
 class BackendError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

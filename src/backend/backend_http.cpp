@@ -44,9 +44,9 @@ BackendHttpResult backend_http_post(const BackendAddresses& backend, const std::
                                     const Json& body, double timeout) {
     HttpRequestOptions options;
     options.timeout_seconds = timeout;
-    return to_result(http_post_json(
-        base_url(backend), path, body.dump(-1, ' ', false, Json::error_handler_t::replace),
-        options));
+    return to_result(http_post_json(base_url(backend), path,
+                                    body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                                    options));
 }
 
 }  // namespace kelvaro

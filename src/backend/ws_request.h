@@ -12,8 +12,7 @@ namespace kelvaro {
 // backend is switched off and "invalid backend url" when no WebSocket URL can be made;
 // otherwise returns what ws_rpc_request returns. Keeps no state: safe from any thread.
 std::optional<Json> ws_request(const BackendAddresses& backend, const std::string& msg_type,
-                               const Json& payload = nullptr,
-                               double timeout = DEFAULT_RPC_TIMEOUT);
+                               const Json& payload = nullptr, double timeout = DEFAULT_RPC_TIMEOUT);
 
 // The URL ws_request connects to: BACKEND_WS_URL, else derived from BACKEND_URL.
 std::optional<std::string> backend_ws_url(const BackendAddresses& backend);

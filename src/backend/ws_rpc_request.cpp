@@ -68,8 +68,8 @@ std::optional<Json> ws_rpc_request(const std::string& ws_url, const std::string&
     envelope["payload"] = payload.is_null() ? Json::object() : payload;
 
     const auto start = SteadyClock::now();
-    const auto timeout_ms = std::chrono::milliseconds(
-        static_cast<long long>(std::max(0.0, timeout) * 1000.0));
+    const auto timeout_ms =
+        std::chrono::milliseconds(static_cast<long long>(std::max(0.0, timeout) * 1000.0));
     const auto deadline = start + timeout_ms;
 
     auto connection = WebSocketClient::connect(ws_url, timeout_ms);

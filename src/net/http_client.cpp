@@ -16,10 +16,10 @@ HttpResponse send(const std::string& base_url, httplib::Request request,
     if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https")) {
         throw NetError("invalid HTTP URL: " + base_url);
     }
-    httplib::Client client(parsed->scheme + "://" +
-                           (parsed->host.find(':') != std::string::npos ? "[" + parsed->host + "]"
-                                                                        : parsed->host) +
-                           ":" + std::to_string(parsed->port));
+    httplib::Client client(
+        parsed->scheme + "://" +
+        (parsed->host.find(':') != std::string::npos ? "[" + parsed->host + "]" : parsed->host) +
+        ":" + std::to_string(parsed->port));
     const auto timeout = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::duration<double>(options.timeout_seconds));
     const auto secs = static_cast<time_t>(timeout.count() / 1'000'000);

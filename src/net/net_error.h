@@ -6,7 +6,7 @@ namespace kelvaro {
 
 // A transport failure: name not resolved, refused, handshake failed, connect or send timed out.
 class NetError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

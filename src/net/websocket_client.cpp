@@ -1,8 +1,8 @@
 #include "net/websocket_client.h"
 
 #include <optional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -82,7 +82,9 @@ struct WebSocketClient::Impl {
 
 WebSocketClient::WebSocketClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-WebSocketClient::~WebSocketClient() { close(); }
+WebSocketClient::~WebSocketClient() {
+    close();
+}
 
 std::unique_ptr<WebSocketClient> WebSocketClient::connect(const std::string& url,
                                                           std::chrono::milliseconds timeout,
@@ -113,8 +115,9 @@ std::unique_ptr<WebSocketClient> WebSocketClient::connect(const std::string& url
         X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
         beast::error_code ip_ec;
         asio::ip::make_address(parsed->host, ip_ec);
-        const bool name_set = ip_ec ? X509_VERIFY_PARAM_set1_host(param, parsed->host.c_str(), 0) == 1
-                                    : X509_VERIFY_PARAM_set1_ip_asc(param, parsed->host.c_str()) == 1;
+        const bool name_set = ip_ec
+                                  ? X509_VERIFY_PARAM_set1_host(param, parsed->host.c_str(), 0) == 1
+                                  : X509_VERIFY_PARAM_set1_ip_asc(param, parsed->host.c_str()) == 1;
         if (!name_set) {
             throw NetError("cannot set the TLS host name to check");
         }
@@ -188,6 +191,13 @@ std::unique_ptr<WebSocketClient> WebSocketClient::connect(const std::string& url
             throw timed_out("TLS handshake with");
         }
         if (ec) {
+            const long verdict = SSL_get_verify_result(impl->secure->next_layer().native_handle());
+            if (verdict != X509_V_OK) {
+                const std::string why = X509_verify_cert_error_string(verdict);
+                impl->abandon();
+                throw NetError("TLS handshake with " + parsed->host + ":" +
+                               std::to_string(parsed->port) + " failed: certificate " + why);
+            }
             throw fail("TLS handshake with", ec);
         }
     }
@@ -212,7 +222,9 @@ std::unique_ptr<WebSocketClient> WebSocketClient::connect(const std::string& url
     return std::unique_ptr<WebSocketClient>(new WebSocketClient(std::move(impl)));
 }
 
-bool WebSocketClient::is_open() const { return impl_->open; }
+bool WebSocketClient::is_open() const {
+    return impl_->open;
+}
 
 void WebSocketClient::send_text(std::string_view text) {
     auto& impl = *impl_;

@@ -33,7 +33,7 @@ struct ReceiveResult {
 // callers can poll; a closed or broken connection reports Closed from then on.
 // One thread at a time: callers that share a connection between threads serialise access.
 class WebSocketClient {
-public:
+  public:
     // Connects and completes the handshake within `timeout` (resolving included).
     // Throws NetError on a bad URL, a failure or the timeout.
     static std::unique_ptr<WebSocketClient> connect(const std::string& url,
@@ -56,7 +56,7 @@ public:
     // Sends a close frame and waits briefly for the peer's; never throws. Safe to repeat.
     void close() noexcept;
 
-private:
+  private:
     struct Impl;
     explicit WebSocketClient(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

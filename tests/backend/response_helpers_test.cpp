@@ -5,7 +5,9 @@
 namespace kelvaro {
 namespace {
 
-Json j(const char* text) { return Json::parse(text); }
+Json j(const char* text) {
+    return Json::parse(text);
+}
 
 TEST(ExtractLeaderboard, PrefersLeaderboardThenData) {
     EXPECT_EQ(extract_leaderboard(j(R"({"status":"ok","leaderboard":[1],"data":[2]})")), j("[1]"));

@@ -9,7 +9,8 @@ namespace kelvaro {
 namespace {
 
 TEST(MakeUuidV4, CanonicalVersion4Form) {
-    const std::regex canonical("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+    const std::regex canonical(
+        "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
     RandomEngine engine(7);
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i) {

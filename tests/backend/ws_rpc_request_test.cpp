@@ -47,14 +47,14 @@ TEST(WsRpcRequest, ReplyFoundThroughResponseIdReturnsWholeFrame) {
 
 TEST(WsRpcRequest, SkipsOtherFramesUntilTheMatchingOne) {
     const std::string deep = std::string(5000, '[') + std::string(5000, ']');
-    ScriptedWsPeer peer({0ms,
-                         {PeerStep::send(R"({"id":"someone-else","status":"ok"})"),
-                          PeerStep::send(R"({"id":"{id}","deep":)" + deep + "}"),
-                          PeerStep::send(""), PeerStep::send("not json {"),
-                          PeerStep::send("[1,2,3]"), PeerStep::send(R"("{id}")"),
-                          PeerStep::send(R"({"type":"lobby_update","data":{}})"),
-                          PeerStep::send(R"({"id":null,"response":{"id":"other"}})"),
-                          PeerStep::send(R"({"id":"{id}","status":"ok","n":7})")}});
+    ScriptedWsPeer peer(
+        {0ms,
+         {PeerStep::send(R"({"id":"someone-else","status":"ok"})"),
+          PeerStep::send(R"({"id":"{id}","deep":)" + deep + "}"), PeerStep::send(""),
+          PeerStep::send("not json {"), PeerStep::send("[1,2,3]"), PeerStep::send(R"("{id}")"),
+          PeerStep::send(R"({"type":"lobby_update","data":{}})"),
+          PeerStep::send(R"({"id":null,"response":{"id":"other"}})"),
+          PeerStep::send(R"({"id":"{id}","status":"ok","n":7})")}});
     const auto reply = ws_rpc_request(peer.url(), "ping", nullptr, 3);
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ((*reply)["n"], 7);
@@ -62,9 +62,9 @@ TEST(WsRpcRequest, SkipsOtherFramesUntilTheMatchingOne) {
 
 TEST(WsRpcRequest, TopLevelIdWinsOverResponseId) {
     // A frame with its own (other) id is someone else's reply even if `response` matches.
-    ScriptedWsPeer peer({0ms,
-                         {PeerStep::send(R"({"id":"other","response":{"id":"{id}"}})"),
-                          PeerStep::close_frame()}});
+    ScriptedWsPeer peer(
+        {0ms,
+         {PeerStep::send(R"({"id":"other","response":{"id":"{id}"}})"), PeerStep::close_frame()}});
     EXPECT_FALSE(ws_rpc_request(peer.url(), "ping", nullptr, 2).has_value());
 }
 
@@ -107,8 +107,9 @@ TEST(WsRpcRequest, PeerClosingFirstGivesNull) {
 
 TEST(WsRpcRequest, ConnectFailureIsRaised) {
     const auto port = test::unused_loopback_port();
-    EXPECT_THROW(ws_rpc_request("ws://127.0.0.1:" + std::to_string(port) + "/ws", "ping", nullptr, 1),
-                 NetError);
+    EXPECT_THROW(
+        ws_rpc_request("ws://127.0.0.1:" + std::to_string(port) + "/ws", "ping", nullptr, 1),
+        NetError);
     EXPECT_THROW(ws_rpc_request("not a url", "ping"), NetError);
 }
 

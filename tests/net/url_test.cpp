@@ -40,8 +40,7 @@ TEST(ParseUrl, RejectedForms) {
 
 TEST(WithQuery, EncodesEveryReservedCharacter) {
     EXPECT_EQ(with_query("/map-events", {{"map", "grass"}}), "/map-events?map=grass");
-    EXPECT_EQ(with_query("/p", {{"a b", "x&y=z/é"}, {"t", ""}}),
-              "/p?a%20b=x%26y%3Dz%2F%C3%A9&t=");
+    EXPECT_EQ(with_query("/p", {{"a b", "x&y=z/é"}, {"t", ""}}), "/p?a%20b=x%26y%3Dz%2F%C3%A9&t=");
     EXPECT_EQ(with_query("/p?k=1", {{"m", "2"}}), "/p?k=1&m=2");
     EXPECT_EQ(with_query("/p", {}), "/p");
 }

@@ -72,8 +72,9 @@ TEST(WebSocketClient, WssWithoutTrustedCertificateFails) {
     // The scripted peer speaks plain WebSocket, so the TLS handshake cannot succeed; a
     // secure URL must never fall back to an unverified or plain connection.
     ScriptedWsPeer peer({0ms, {}});
-    EXPECT_THROW(WebSocketClient::connect("wss://127.0.0.1:" + std::to_string(peer.port()) + "/ws", 2s),
-                 NetError);
+    EXPECT_THROW(
+        WebSocketClient::connect("wss://127.0.0.1:" + std::to_string(peer.port()) + "/ws", 2s),
+        NetError);
 }
 
 TEST(WebSocketClient, WssVerifiesTheCertificateAndTheAddress) {

@@ -143,7 +143,9 @@ std::string ScriptedWsPeer::url() const {
     return "ws://127.0.0.1:" + std::to_string(impl_->port) + "/ws";
 }
 
-std::uint16_t ScriptedWsPeer::port() const { return impl_->port; }
+std::uint16_t ScriptedWsPeer::port() const {
+    return impl_->port;
+}
 
 int ScriptedWsPeer::connections() const {
     std::lock_guard lock(impl_->mutex);
@@ -152,9 +154,8 @@ int ScriptedWsPeer::connections() const {
 
 PeerSession ScriptedWsPeer::session(int index, std::chrono::milliseconds limit) {
     std::unique_lock lock(impl_->mutex);
-    impl_->changed.wait_for(lock, limit, [&] {
-        return static_cast<int>(impl_->sessions.size()) > index;
-    });
+    impl_->changed.wait_for(lock, limit,
+                            [&] { return static_cast<int>(impl_->sessions.size()) > index; });
     if (static_cast<int>(impl_->sessions.size()) <= index) {
         return {};
     }

@@ -37,7 +37,7 @@ struct PeerSession {
 // A misbehaving WebSocket server on 127.0.0.1 for client tests: serves connections one after
 // another, each by the same script.
 class ScriptedWsPeer {
-public:
+  public:
     explicit ScriptedWsPeer(PeerScript script);
     ~ScriptedWsPeer();
 
@@ -47,7 +47,7 @@ public:
     // Waits (bounded) until the peer has finished session `index` and returns what it saw.
     PeerSession session(int index, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -13,7 +13,7 @@ namespace kelvaro::test {
 // The real kelvaro-server, in-process, on a free loopback port with a fresh data folder,
 // a manual clock and the cheapest password hashing.
 class TestBackendServer {
-public:
+  public:
     TestBackendServer();
     ~TestBackendServer();
 
@@ -27,7 +27,7 @@ public:
     // Runs `kelvaro-server admin --data <data dir> args...` in-process; returns the exit code.
     int admin(const std::vector<std::string>& args, std::string* output = nullptr);
 
-private:
+  private:
     TempDir data_;
     ManualClock clock_{0, 1'800'000'000.0};
     std::unique_ptr<server::BackendServer> server_;

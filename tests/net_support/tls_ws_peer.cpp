@@ -49,8 +49,9 @@ std::pair<std::string, std::string> make_certificate(const std::string& ip) {
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
     const std::string san = "IP:" + ip;
-    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, san},
-                                     std::pair{NID_basic_constraints, std::string("critical,CA:TRUE")}}) {
+    for (const auto& [nid, value] :
+         {std::pair{NID_subject_alt_name, san},
+          std::pair{NID_basic_constraints, std::string("critical,CA:TRUE")}}) {
         X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
         X509_add_ext(cert, ext, -1);
         X509_EXTENSION_free(ext);
@@ -137,6 +138,8 @@ std::string TlsWsPeer::url() const {
     return "wss://127.0.0.1:" + std::to_string(impl_->port) + "/ws";
 }
 
-const std::string& TlsWsPeer::certificate_pem() const { return impl_->cert_pem; }
+const std::string& TlsWsPeer::certificate_pem() const {
+    return impl_->cert_pem;
+}
 
 }  // namespace kelvaro::test

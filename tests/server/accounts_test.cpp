@@ -12,9 +12,12 @@ using test::create_and_login;
 
 Json credentials(const Json& username, const Json& password, const Json& hwid = "hw") {
     Json payload = Json::object();
-    if (!username.is_null()) payload["username"] = username;
-    if (!password.is_null()) payload["password"] = password;
-    if (!hwid.is_null()) payload["hwid"] = hwid;
+    if (!username.is_null())
+        payload["username"] = username;
+    if (!password.is_null())
+        payload["password"] = password;
+    if (!hwid.is_null())
+        payload["hwid"] = hwid;
     return payload;
 }
 
@@ -78,8 +81,7 @@ TEST(PlayerVerify, SuccessReturnsTheFullRecordWithAFreshToken) {
     EXPECT_TRUE(std::regex_match(player["token"].get<std::string>(), std::regex("^[0-9a-f]{64}$")));
 
     // Logging in again (any letter case) gives another token; both stay valid.
-    const auto second =
-        call(server, "player_verify", credentials("bob-7", "hunter22"));
+    const auto second = call(server, "player_verify", credentials("bob-7", "hunter22"));
     ASSERT_EQ(second["status"], "ok");
     EXPECT_NE(second["player"]["token"], player["token"]);
     for (const auto* login : {&first, &second}) {
@@ -92,12 +94,9 @@ TEST(PlayerVerify, WrongCredentialsAndBadFields) {
     test::TestBackendServer server;
     create_and_login(server, "carol");
     const Json cases[] = {
-        credentials("carol", "wrong"),
-        credentials("nobody", "secret-pass"),
-        credentials("carol", 123),
-        credentials(123, "secret-pass"),
-        credentials("carol", nullptr),
-        credentials("carol", std::string(100000, 'x')),
+        credentials("carol", "wrong"), credentials("nobody", "secret-pass"),
+        credentials("carol", 123),     credentials(123, "secret-pass"),
+        credentials("carol", nullptr), credentials("carol", std::string(100000, 'x')),
     };
     for (const auto& payload : cases) {
         const auto reply = call(server, "player_verify", payload);
@@ -113,7 +112,8 @@ TEST(PlayerVerify, WrongCredentialsAndBadFields) {
 TEST(PlayerVerify, BannedAccountGetsBanDetailsAndNoToken) {
     test::TestBackendServer server;
     const auto login = create_and_login(server, "dave");
-    ASSERT_EQ(server.admin({"ban", "dave", "--reason", "cheating", "--by", "mod_ann", "--days", "2"}), 0);
+    ASSERT_EQ(
+        server.admin({"ban", "dave", "--reason", "cheating", "--by", "mod_ann", "--days", "2"}), 0);
 
     const auto reply = call(server, "player_verify", credentials("dave", "secret-pass"));
     EXPECT_EQ(reply["status"], "banned");
@@ -144,7 +144,8 @@ TEST(PlayerVerify, ExpiredBanIsLifted) {
     test::TestBackendServer server;
     create_and_login(server, "frank");
     ASSERT_EQ(server.admin({"ban", "frank", "--reason", "spam", "--hours", "1"}), 0);
-    EXPECT_EQ(call(server, "player_verify", credentials("frank", "secret-pass"))["status"], "banned");
+    EXPECT_EQ(call(server, "player_verify", credentials("frank", "secret-pass"))["status"],
+              "banned");
 
     server.clock().advance_ms(3'600'000 + 1000);
     const auto reply = call(server, "player_verify", credentials("frank", "secret-pass"));

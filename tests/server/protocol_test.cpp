@@ -57,7 +57,8 @@ TEST(Protocol, DeeplyNestedFrameDoesNotTakeTheServerDown) {
     test::TestBackendServer server;
     auto client = WebSocketClient::connect(server.ws_url(), 2s);
     const std::string deep = std::string(200000, '[') + std::string(200000, ']');
-    const std::string frame = R"({"id":"n","type":"save_settings","payload":{"settings":)" + deep + "}}";
+    const std::string frame =
+        R"({"id":"n","type":"save_settings","payload":{"settings":)" + deep + "}}";
     const auto reply = exchange(*client, frame);
     EXPECT_EQ(reply["status"], "error");
     EXPECT_EQ(call(server, "ping")["status"], "ok");

@@ -67,7 +67,8 @@ TEST(RpcDispatcher, HandlerFailuresBecomeErrorReplies) {
 TEST(RpcDispatcher, PrepareSortsRequestsIntoLanes) {
     RpcDispatcher dispatcher;
     dispatcher.add("quick", [](const RpcContext&, const Json&) { return ok_reply(); });
-    dispatcher.add("slow", [](const RpcContext&, const Json&) { return ok_reply(); }, RpcLane::Slow);
+    dispatcher.add(
+        "slow", [](const RpcContext&, const Json&) { return ok_reply(); }, RpcLane::Slow);
     EXPECT_EQ(dispatcher.prepare(R"({"type":"quick"})").lane, RpcLane::Quick);
     auto slow = dispatcher.prepare(R"({"id":9,"type":"slow","payload":{"a":1}})");
     EXPECT_EQ(slow.lane, RpcLane::Slow);
@@ -98,9 +99,8 @@ TEST(HttpTarget, SplitsAndDecodes) {
 TEST(HttpRouter, StatusForUnknownRoutesAndFailures) {
     HttpRouter router;
     router.add("GET", "/ok", [](const HttpRequestData&) { return HttpReply{200, ok_reply()}; });
-    router.add("GET", "/throws", [](const HttpRequestData&) -> HttpReply {
-        throw std::runtime_error("x");
-    });
+    router.add("GET", "/throws",
+               [](const HttpRequestData&) -> HttpReply { throw std::runtime_error("x"); });
     HttpRequestData request;
     request.method = "GET";
     request.path = "/ok";

@@ -15,9 +15,8 @@ TEST(Database, CreatesWalDatabaseAtTheLatestVersionAndReopens) {
     {
         Database db(file);
         EXPECT_EQ(db.schema_version(), latest_schema_version());
-        const auto mode = db.with([](SQLite::Database& d) {
-            return d.execAndGet("PRAGMA journal_mode").getString();
-        });
+        const auto mode = db.with(
+            [](SQLite::Database& d) { return d.execAndGet("PRAGMA journal_mode").getString(); });
         EXPECT_EQ(mode, "wal");
     }
     Database again(file);
