@@ -1,4 +1,11 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "net/http_client.h"
 
 #include "net/websocket_client.h"
 #include "server_test_client.h"
@@ -107,6 +114,51 @@ TEST(Protocol, ConnectionsAreCounted) {
     b->send_text(R"({"id":"2","type":"ping"})");
     ASSERT_EQ(b->receive(5s).status, ReceiveStatus::Message);
     EXPECT_EQ(server.server().open_connections(), 2u);
+}
+
+}  // namespace
+}  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+// Raw bytes to the server's port; returns whatever it answers before closing (bounded).
+std::string raw_exchange(std::uint16_t port, const std::string& bytes) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval limit{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        (void)!write(fd, bytes.data(), bytes.size());
+        char chunk[4096];
+        for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) {
+            answer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
+    return answer;
+}
+
+TEST(HttpSide, GarbageAndOversizedRequestsAreRefusedAndTheServerLives) {
+    test::TestBackendServer server;
+    const auto port = server.server().port();
+    EXPECT_EQ(raw_exchange(port, "\x16\x03\x01 not http at all\r\n\r\n").find("200 OK"),
+              std::string::npos);
+    const std::string huge_header =
+        "GET /online HTTP/1.1\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n";
+    EXPECT_NE(raw_exchange(port, huge_header).find("413"), std::string::npos);
+
+    const auto too_big =
+        http_post_json(server.http_url(), "/online", "\"" + std::string(100 * 1024, 'x') + "\"");
+    EXPECT_EQ(too_big.status, 413);
+
+    const std::string plain = "GET /online HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    EXPECT_NE(raw_exchange(port, plain).find("200 OK"), std::string::npos);
+    EXPECT_EQ(test::call(server, "ping")["status"], "ok");
 }
 
 }  // namespace
