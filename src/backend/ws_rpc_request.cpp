@@ -72,7 +72,11 @@ std::optional<Json> ws_rpc_request(const std::string& ws_url, const std::string&
         std::chrono::milliseconds(static_cast<long long>(std::max(0.0, timeout) * 1000.0));
     const auto deadline = start + timeout_ms;
 
-    auto connection = WebSocketClient::connect(ws_url, timeout_ms);
+    WebSocketOptions options;
+    // A peer that never answers our close frame must not stretch the call much past its
+    // deadline; the socket is dropped after this either way.
+    options.close_timeout = std::chrono::milliseconds(300);
+    auto connection = WebSocketClient::connect(ws_url, timeout_ms, options);
     std::optional<Json> result;
     try {
         connection->send_text(envelope.dump(-1, ' ', false, Json::error_handler_t::replace));
