@@ -79,7 +79,8 @@ TEST(WsRpcRequest, ConnectTimeCountsAgainstTheDeadline) {
     {
         ScriptedWsPeer peer(script);
         EXPECT_FALSE(ws_rpc_request(peer.url(), "ping", nullptr, 1.0).has_value());
-        EXPECT_TRUE(peer.session(0).client_sent_close);
+        // The peer is still asleep when the client leaves, so it finds the connection gone.
+        EXPECT_TRUE(peer.session(0).ended);
     }
 }
 
