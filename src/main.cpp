@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/app_shell.h"
+#include "core/backend_json_get.h"
 #include "core/client.h"
 #include "platform/client_logging.h"
 #include "platform/deployment_settings.h"
@@ -15,6 +16,8 @@ int main(int, char**) {
     Client client(clock, make_seeded_random_engine());
     client.deployment = load_deployment_settings(DEPLOYMENT_SETTINGS_FILE);
     log_info("Starting Kelvaro 2D: " + describe_deployment_settings(client.deployment));
+    // The backend addresses, fixed for the life of the process.
+    client.shell.backend_get = make_backend_json_get(make_backend_addresses(client.deployment));
 
     if (!start_client(client, StartupOptions{})) {
         log_warning("Kelvaro 2D cannot start without a window");
