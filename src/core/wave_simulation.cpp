@@ -267,16 +267,15 @@ void spawn_bot(GameSession& game, RandomEngine& rng) {
 }
 
 void spawn_blood(WaveState& wave, double x, double y, RandomEngine& rng) {
-    // One 32-bit draw per value: plenty for a splash, and the hit test stays cheap when a
-    // volley lands on a crowd.
-    constexpr double TO_UNIT = 1.0 / 4294967296.0;
-    auto velocity = [&rng] { return -4.0 + 8.0 * static_cast<double>(rng()) * TO_UNIT; };
+    // One 32-bit draw per particle, split 11/11/10 bits into vx, vy and life: a splash needs
+    // no finer steps than 1/256 px, and a volley into a crowd stays cheap.
+    wave.blood_particles.reserve(wave.blood_particles.size() + 20);
     for (int i = 0; i < 20; ++i) {
-        BloodParticle particle{x, y, 0.0, 0.0, 0};
-        particle.vx = velocity();
-        particle.vy = velocity();
-        particle.life = 20 + static_cast<int>(static_cast<double>(rng()) * TO_UNIT * 21.0);
-        wave.blood_particles.push_back(particle);
+        const auto bits = static_cast<std::uint32_t>(rng());
+        const double vx = -4.0 + 8.0 * static_cast<double>(bits & 0x7FFu) / 2047.0;
+        const double vy = -4.0 + 8.0 * static_cast<double>((bits >> 11) & 0x7FFu) / 2047.0;
+        const int life = 20 + static_cast<int>((bits >> 22) * 21u / 1024u);
+        wave.blood_particles.push_back(BloodParticle{x, y, vx, vy, life});
     }
 }
 
