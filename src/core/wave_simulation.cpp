@@ -113,22 +113,25 @@ bool hit_test_bullet(GameSession& game, const SimulationEnv& env, Bullet& bullet
 void update_bullets(GameSession& game, const SimulationEnv& env) {
     const double now_epoch = env.clock.epoch_seconds();
     auto& bullets = game.world.bullets;
-    std::vector<Bullet> kept;
-    kept.reserve(bullets.size());
-    for (auto& bullet : bullets) {
+    // Compacts in place: the bullets that stay keep their order.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < bullets.size(); ++i) {
         bool spent = false;
         try {
-            spent = hit_test_bullet(game, env, bullet, now_epoch);
+            spent = hit_test_bullet(game, env, bullets[i], now_epoch);
         } catch (const std::exception& error) {
             // One bad bullet (or a failing reward hook) must not stop the frame.
             log_exception("Bullet update failed", error);
             spent = true;
         }
         if (!spent) {
-            kept.push_back(std::move(bullet));
+            if (kept != i) {
+                bullets[kept] = std::move(bullets[i]);
+            }
+            ++kept;
         }
     }
-    bullets = std::move(kept);
+    bullets.erase(bullets.begin() + static_cast<std::ptrdiff_t>(kept), bullets.end());
 }
 
 void finish_wave(GameSession& game, const SimulationEnv& env, std::int64_t now) {
@@ -269,7 +272,6 @@ void spawn_bot(GameSession& game, RandomEngine& rng) {
 void spawn_blood(WaveState& wave, double x, double y, RandomEngine& rng) {
     // One 32-bit draw per particle, split 11/11/10 bits into vx, vy and life: a splash needs
     // no finer steps than 1/256 px, and a volley into a crowd stays cheap.
-    wave.blood_particles.reserve(wave.blood_particles.size() + 20);
     for (int i = 0; i < 20; ++i) {
         const auto bits = static_cast<std::uint32_t>(rng());
         const double vx = -4.0 + 8.0 * static_cast<double>(bits & 0x7FFu) / 2047.0;
