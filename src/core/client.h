@@ -127,7 +127,9 @@ class Client {
     BackgroundThreads threads;
 
     std::atomic<bool> shutdown_flag{false};
-    bool quit_requested = false;
+    // Set by any thread that ends the process (a kick comes from the admin API thread); the
+    // loop returns at the end of the pass.
+    std::atomic<bool> quit_requested{false};
     bool exit_handler_ran = false;
     bool display_ready = false;
     int login_message_timer = 0;

@@ -1,7 +1,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "core/app_shell.h"
 #include "core/client.h"
@@ -316,6 +318,30 @@ TEST(MainLoop, PolledWidgetsSeeInjectedPointerOnEveryScreen) {
     push_mouse(SDL_MOUSEBUTTONUP, 125, 345);
     run_frame(h.client);
     EXPECT_FALSE(h.client.ui_input.left_down);
+}
+
+TEST(MainLoop, BackgroundServicesStartOnceAndStopOnShutdown) {
+    HeadlessClient h;
+    ASSERT_TRUE(h.start());
+    std::atomic<bool> stopped{false};
+    h.client.shell.start_background_services = [&](Client& c) {
+        // A service that, like a kick from the admin API, ends the process from its thread.
+        c.threads.start_once("kick", "Failed to start kick thread",
+                             [&c, &stopped](std::stop_token stop) {
+                                 c.quit_requested = true;
+                                 while (!stop.stop_requested()) {
+                                     std::this_thread::yield();
+                                 }
+                                 stopped = true;
+                             });
+    };
+    prepare_main(h.client);
+    prepare_main(h.client);  // a second start-up does not start the service again
+    run_main_loop(h.client);
+    EXPECT_TRUE(h.client.threads.started("kick"));
+    shutdown_client(h.client);
+    EXPECT_TRUE(stopped.load());
+    EXPECT_EQ(h.saves, 1);  // on_exit
 }
 
 TEST(MainLoop, ShutdownFlagEndsTheLoop) {
