@@ -49,7 +49,7 @@ std::vector<Bullet> create_player_bullets(const IntRect& player, std::optional<P
 }
 
 std::vector<HostBullet> create_host_bullets(double origin_x, double origin_y, double target_x,
-                                            double target_y, const WeaponSpec& weapon_config,
+                                            double target_y, const WeaponConfig& weapon_config,
                                             const std::string& owner, int damage, double move_mult,
                                             double now_epoch_seconds) {
     std::vector<HostBullet> bullets;

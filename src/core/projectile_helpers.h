@@ -9,7 +9,7 @@
 
 namespace kelvaro {
 
-struct WeaponSpec;
+struct WeaponConfig;
 
 // A bullet of the shared `bullets` list. It carries no damage: a hit deals the damage of
 // the weapon selected at the moment of the hit.
@@ -45,7 +45,7 @@ std::vector<Bullet> create_player_bullets(const IntRect& player, std::optional<P
 
 // The host's pellets from an origin toward a target; coinciding points shoot straight up.
 std::vector<HostBullet> create_host_bullets(double origin_x, double origin_y, double target_x,
-                                            double target_y, const WeaponSpec& weapon_config,
+                                            double target_y, const WeaponConfig& weapon_config,
                                             const std::string& owner, int damage, double move_mult,
                                             double now_epoch_seconds);
 

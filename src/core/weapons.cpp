@@ -7,7 +7,7 @@
 
 namespace kelvaro {
 
-const WeaponSpec* find_weapon(std::string_view name) {
+const WeaponConfig* find_weapon(std::string_view name) {
     for (const auto& weapon : WEAPONS) {
         if (weapon.name == name) {
             return &weapon;
@@ -25,7 +25,7 @@ int ammo_pack_size(std::string_view weapon) {
     return 0;
 }
 
-int starting_magazines(const WeaponSpec& weapon) {
+int starting_magazines(const WeaponConfig& weapon) {
     if (weapon.name == "Pistol") {
         return 2;
     }
@@ -37,7 +37,7 @@ int starting_magazines(const WeaponSpec& weapon) {
 }
 
 void set_weapon(WeaponState& state, std::string_view name) {
-    const WeaponSpec* weapon = find_weapon(name);
+    const WeaponConfig* weapon = find_weapon(name);
     if (weapon == nullptr) {
         return;
     }
@@ -84,7 +84,7 @@ void _start_reload(WeaponState& state, AnnouncementBanner& banner, std::int64_t 
     if (state.is_reloading) {
         return;
     }
-    const WeaponSpec* weapon = find_weapon(state.current_weapon);
+    const WeaponConfig* weapon = find_weapon(state.current_weapon);
     if (weapon == nullptr) {
         return;
     }
@@ -106,7 +106,7 @@ void _finish_reload(WeaponState& state) {
         return;
     }
     const std::string name = *state.reload_weapon;
-    if (const WeaponSpec* weapon = find_weapon(name)) {
+    if (const WeaponConfig* weapon = find_weapon(name)) {
         std::int64_t& magazine = entry(state.ammo_in_mag, name);
         std::int64_t& reserve = entry(state.ammo_reserve, name);
         const std::int64_t needed = weapon->mag_size - magazine;
@@ -125,14 +125,14 @@ bool reload_due(const WeaponState& state, std::int64_t now_ms) {
     if (!state.reload_weapon) {
         return true;
     }
-    const WeaponSpec* weapon = find_weapon(*state.reload_weapon);
+    const WeaponConfig* weapon = find_weapon(*state.reload_weapon);
     return weapon == nullptr || now_ms - state.reload_start_time >= weapon->reload_ms;
 }
 
 ShotOutcome shoot(WeaponState& state, AnnouncementBanner& banner, const IntRect& player,
                   std::optional<Point> direction, const ShotContext& context,
                   std::vector<Bullet>& bullets) {
-    const WeaponSpec* weapon = find_weapon(state.current_weapon);
+    const WeaponConfig* weapon = find_weapon(state.current_weapon);
     const bool infinite = weapon != nullptr && weapon->infinite_ammo;
     if (!infinite) {
         if (entry(state.ammo_in_mag, state.current_weapon) <= 0) {

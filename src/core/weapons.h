@@ -15,7 +15,7 @@ namespace kelvaro {
 
 class AnnouncementBanner;
 
-struct WeaponSpec {
+struct WeaponConfig {
     std::string_view name;
     int shoot_cooldown;  // ms
     int damage;
@@ -27,7 +27,7 @@ struct WeaponSpec {
     bool infinite_ammo;
 };
 
-inline constexpr std::array<WeaponSpec, 5> WEAPONS{{
+inline constexpr std::array<WeaponConfig, 5> WEAPONS{{
     {"Pistol", 220, 12, 10.0, 1, 0.1, 12, 1400, false},
     {"Rifle", 120, 14, 15.0, 1, 0.04, 20, 1800, false},
     {"SMG", 70, 9, 14.0, 1, 0.09, 30, 2000, false},
@@ -49,12 +49,12 @@ inline constexpr std::array<AmmoPack, 5> AMMO_PACKS{{
     {"Laser", 12},
 }};
 
-const WeaponSpec* find_weapon(std::string_view name);
+const WeaponConfig* find_weapon(std::string_view name);
 int ammo_pack_size(std::string_view weapon);
 
 // Magazines a weapon starts its reserve with: 2 for the Pistol, else
 // max(2, round(shots per second / 4.5)).
-int starting_magazines(const WeaponSpec& weapon);
+int starting_magazines(const WeaponConfig& weapon);
 
 // The selected weapon, the magazines and reserves, and the reload cycle.
 struct WeaponState {

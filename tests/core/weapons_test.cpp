@@ -221,7 +221,7 @@ TEST(Projectiles, SinglePelletIgnoresSpreadAndStraightUpWithoutAim) {
 }
 
 TEST(Projectiles, HostBullets) {
-    const WeaponSpec& shotgun = *find_weapon("Shotgun");
+    const WeaponConfig& shotgun = *find_weapon("Shotgun");
     const auto pellets =
         create_host_bullets(10, 20, 110, 20, shotgun, "bob", 17, 0.5, 1'700'000'000.1234);
     ASSERT_EQ(pellets.size(), 5u);
