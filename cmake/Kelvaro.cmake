@@ -17,15 +17,18 @@ function(kelvaro_library)
 endfunction()
 
 # kelvaro_test(NAME <target> [LIBS <targets>...])
-# One GoogleTest program of every .cpp in the calling folder, registered with ctest.
+# One GoogleTest program of every .cpp in the calling folder, registered with ctest. Tests run
+# headless: tests/support/test_environment.cpp sets the SDL dummy drivers unless already set.
 function(kelvaro_test)
   cmake_parse_arguments(ARG "" "NAME" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${ARG_NAME} ${sources})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} kelvaro_test_support GTest::gmock GTest::gtest_main)
   kelvaro_warnings(${ARG_NAME})
+  # The test programs set their own environment (headless SDL drivers, the source and build
+  # folders) before main: gtest_discover_tests passes only the first entry of an
+  # ENVIRONMENT list through to ctest.
   gtest_discover_tests(${ARG_NAME}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;KELVARO_SOURCE_DIR=${PROJECT_SOURCE_DIR};KELVARO_BINARY_DIR=${PROJECT_BINARY_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -11,10 +11,7 @@ namespace kelvaro {
 namespace {
 
 std::filesystem::path assets() {
-    if (const char* source = std::getenv("KELVARO_SOURCE_DIR")) {
-        return std::filesystem::path(source) / "assets";
-    }
-    return KELVARO_TEST_ASSETS_DIR;
+    return std::filesystem::path(std::getenv("KELVARO_SOURCE_DIR")) / "assets";
 }
 
 int chunk_volume(const AudioState& audio, const char* name) {

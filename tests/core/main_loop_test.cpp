@@ -15,10 +15,7 @@ namespace kelvaro {
 namespace {
 
 std::filesystem::path assets_dir() {
-    if (const char* source = std::getenv("KELVARO_SOURCE_DIR")) {
-        return std::filesystem::path(source) / "assets";
-    }
-    return KELVARO_TEST_ASSETS_DIR;
+    return std::filesystem::path(std::getenv("KELVARO_SOURCE_DIR")) / "assets";
 }
 
 void push_mouse(Uint32 type, int x, int y) {

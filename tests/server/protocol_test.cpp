@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "net/http_client.h"
+#include "net/net_error.h"
 
 #include "net/websocket_client.h"
 #include "server_test_client.h"
@@ -74,8 +75,14 @@ TEST(Protocol, DeeplyNestedFrameDoesNotTakeTheServerDown) {
 TEST(Protocol, OversizedFrameEndsOnlyThatConnection) {
     test::TestBackendServer server;
     auto client = WebSocketClient::connect(server.ws_url(), 2s);
-    client->send_text(std::string(2 << 20, 'x'));
-    EXPECT_EQ(client->receive(5s).status, ReceiveStatus::Closed);
+    // The server may drop the connection while the frame is still being written, so the
+    // send itself can fail; either way the connection ends.
+    try {
+        client->send_text(std::string(2 << 20, 'x'));
+        EXPECT_EQ(client->receive(5s).status, ReceiveStatus::Closed);
+    } catch (const NetError&) {
+        EXPECT_FALSE(client->is_open());
+    }
     EXPECT_EQ(call(server, "ping")["status"], "ok");
 }
 
