@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace kelvaro::server {
+
+inline constexpr std::size_t USERNAME_MIN = 3;
+inline constexpr std::size_t USERNAME_MAX = 20;
+inline constexpr std::size_t PASSWORD_MAX = 128;  // bounds the work of one hash
+inline constexpr std::size_t HWID_MAX = 128;
+
+// Null when the name is acceptable, else the reason shown to the player.
+std::optional<std::string> username_problem(const std::string& username);
+
+// The staff ranks plus "player"; anything else is refused by the operator tool.
+bool is_known_rank(const std::string& rank);
+
+}  // namespace kelvaro::server

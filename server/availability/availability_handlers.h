@@ -1,0 +1,17 @@
+#pragma once
+
+#include "server/server_services.h"
+#include "server/transport/http_router.h"
+#include "server/transport/rpc_dispatcher.h"
+
+namespace kelvaro::server {
+
+// "get_maintenance", "ping", "get_announcement", "get_credits_public".
+void add_availability_handlers(RpcDispatcher& dispatcher, ServerServices& services);
+
+// GET /online, GET /map-events?map=..., GET /polls.
+void add_availability_routes(HttpRouter& router, ServerServices& services);
+
+inline constexpr std::size_t MAP_NAME_MAX = 32;
+
+}  // namespace kelvaro::server

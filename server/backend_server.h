@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "server/settings/server_options.h"
+
+namespace kelvaro::server {
+
+class Database;
+
+// The whole game backend in one object: storage, handlers, the listening port. Tests and
+// benchmarks start it in-process; main() adds signals around it.
+class BackendServer {
+public:
+    BackendServer(ServerOptions options, Clock& clock);
+    ~BackendServer();
+    BackendServer(const BackendServer&) = delete;
+    BackendServer& operator=(const BackendServer&) = delete;
+
+    // Opens the database (creating and migrating it) and starts listening. Throws on failure.
+    void start();
+    void stop();
+
+    std::uint16_t port() const;
+    std::string host() const;
+    // "HOST:PORT" as a client's backend_host.
+    std::string address() const;
+    std::size_t open_connections() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kelvaro::server

@@ -1,0 +1,56 @@
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "server/backend_server.h"
+#include "server/operator/admin_command.h"
+#include "server/server_log.h"
+#include "server/settings/server_options.h"
+
+int main(int argc, char** argv) {
+    using namespace kelvaro::server;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    kelvaro::SystemClock clock;
+    if (!args.empty() && args[0] == "admin") {
+        return run_admin_command({args.begin() + 1, args.end()}, clock, std::cout, std::cerr);
+    }
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << SERVER_USAGE;
+        return 0;
+    }
+    ServerOptions options;
+    try {
+        options = parse_server_options(args);
+    } catch (const UsageError& error) {
+        std::cerr << "kelvaro-server: " << error.what() << "\n" << SERVER_USAGE;
+        return 2;
+    }
+
+    // Block the stop signals before any thread starts, so only sigwait below receives them.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    BackendServer server(options, clock);
+    try {
+        server.start();
+    } catch (const std::exception& error) {
+        server_log_error(std::string("cannot start: ") + error.what());
+        return 1;
+    }
+    std::cout << "kelvaro-server listening on " << server.address() << " (WebSocket /ws, data "
+              << options.data_dir.string() << ")" << std::endl;
+
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    server_log_info(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+    server.stop();
+    std::cout << "kelvaro-server stopped" << std::endl;
+    return 0;
+}

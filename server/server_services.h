@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "server/accounts/password_hasher.h"
+#include "server/storage/player_store.h"
+#include "server/storage/server_values.h"
+#include "server/storage/session_store.h"
+#include "server/transport/connection_registry.h"
+
+namespace kelvaro::server {
+
+// What every handler may use; owned by BackendServer and handed out by reference.
+struct ServerServices {
+    Clock& clock;
+    PlayerStore& players;
+    SessionStore& sessions;
+    ServerValues& values;
+    PasswordHasher& hasher;
+    ConnectionRegistry& connections;
+};
+
+}  // namespace kelvaro::server

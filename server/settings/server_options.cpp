@@ -1,0 +1,79 @@
+#include "server/settings/server_options.h"
+
+#include <charconv>
+
+namespace kelvaro::server {
+
+namespace {
+
+int parse_count(const std::string& flag, const std::string& text, int max) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > max) {
+        throw UsageError(flag + " wants a number from 1 to " + std::to_string(max));
+    }
+    return value;
+}
+
+}  // namespace
+
+void parse_listen_address(const std::string& text, std::string& host, std::uint16_t& port) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) {
+        throw UsageError("--listen wants HOST:PORT, got \"" + text + "\"");
+    }
+    std::string name = text.substr(0, colon);
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
+        name = name.substr(1, name.size() - 2);
+    }
+    const std::string port_text = text.substr(colon + 1);
+    unsigned value = 0;
+    const auto [end, ec] =
+        std::from_chars(port_text.data(), port_text.data() + port_text.size(), value);
+    if (port_text.empty() || ec != std::errc() || end != port_text.data() + port_text.size() ||
+        value > 65535) {
+        throw UsageError("--listen port must be a number from 0 to 65535");
+    }
+    host = name == "localhost" ? "127.0.0.1" : name;
+    port = static_cast<std::uint16_t>(value);
+}
+
+ServerOptions parse_server_options(const std::vector<std::string>& args) {
+    ServerOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) {
+                throw UsageError(flag + " needs a value");
+            }
+            return args[++i];
+        };
+        if (flag == "--listen") {
+            parse_listen_address(value(), options.host, options.port);
+        } else if (flag == "--data") {
+            options.data_dir = value();
+        } else if (flag == "--password-cost") {
+            const std::string& cost = value();
+            if (cost == "interactive") {
+                options.password_limits = PasswordLimits::interactive();
+            } else if (cost == "moderate") {
+                options.password_limits = PasswordLimits::moderate();
+            } else if (cost == "min") {
+                options.password_limits = PasswordLimits::minimum();
+            } else {
+                throw UsageError("--password-cost is interactive, moderate or min");
+            }
+        } else if (flag == "--hash-workers") {
+            options.hash_workers = parse_count(flag, value(), 64);
+        } else if (flag == "--workers") {
+            options.worker_threads = parse_count(flag, value(), 256);
+        } else if (flag == "--io-threads") {
+            options.io_threads = parse_count(flag, value(), 64);
+        } else {
+            throw UsageError("unknown option " + flag);
+        }
+    }
+    return options;
+}
+
+}  // namespace kelvaro::server

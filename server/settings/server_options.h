@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "server/accounts/password_hasher.h"
+
+namespace kelvaro::server {
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 8765;  // 0 = any free port
+    std::filesystem::path data_dir = "data";
+    PasswordLimits password_limits = PasswordLimits::interactive();
+    int hash_workers = 2;  // argon2id hashes at once
+    int io_threads = 2;
+    int worker_threads = 4;
+};
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// `--listen HOST:PORT`, `--data DIR`, `--password-cost interactive|moderate|min`,
+// `--hash-workers N`, `--workers N`, `--io-threads N`. Throws UsageError.
+ServerOptions parse_server_options(const std::vector<std::string>& args);
+
+// "HOST:PORT" with an IPv4 address, a name or a bracketed IPv6 address.
+void parse_listen_address(const std::string& text, std::string& host, std::uint16_t& port);
+
+inline constexpr const char* SERVER_USAGE =
+    "usage: kelvaro-server [--listen HOST:PORT] [--data DIR] [--password-cost "
+    "interactive|moderate|min]\n"
+    "                      [--hash-workers N] [--workers N] [--io-threads N]\n"
+    "       kelvaro-server admin --data DIR COMMAND ...   (kelvaro-server admin --help)\n";
+
+}  // namespace kelvaro::server

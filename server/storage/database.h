@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+namespace kelvaro::server {
+
+inline constexpr const char* DATABASE_FILE = "kelvaro.sqlite3";
+
+// The server's one SQLite connection (WAL mode, so the operator tool and readers never
+// block each other for long). Opening it creates the file and brings the schema up to date.
+// Every use goes through with(), which holds the connection's lock for that call only.
+class Database {
+public:
+    explicit Database(const std::filesystem::path& file);
+
+    template <typename Fn>
+    decltype(auto) with(Fn&& fn) {
+        std::lock_guard lock(mutex_);
+        return std::forward<Fn>(fn)(*db_);
+    }
+
+    int schema_version();
+
+private:
+    std::mutex mutex_;
+    std::unique_ptr<SQLite::Database> db_;
+};
+
+// The database file inside a data folder.
+std::filesystem::path database_path(const std::filesystem::path& data_dir);
+
+}  // namespace kelvaro::server

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/json_store.h"
+
+namespace kelvaro::server {
+
+// A request whose fields are missing or of the wrong type; its text is the reply's `msg`.
+class PayloadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The text field `key`; throws PayloadError when it is missing, not text, empty (unless
+// allowed) or longer than `max_chars` code points.
+std::string require_text(const Json& payload, const char* key, std::size_t max_chars,
+                         bool allow_empty = false);
+// The same, but a missing or null field gives `fallback`.
+std::string optional_text(const Json& payload, const char* key, std::size_t max_chars,
+                          const std::string& fallback = "");
+// An integer field (whole numbers only) within [min, max]; missing gives `fallback`.
+std::int64_t optional_integer(const Json& payload, const char* key, std::int64_t fallback,
+                              std::int64_t min, std::int64_t max);
+
+// Code points in UTF-8 text (the parser has already checked the encoding).
+std::size_t utf8_length(const std::string& text);
+
+// True when no array or object is nested deeper than `max_depth` (checked without recursion,
+// so a hostile document cannot exhaust the stack here).
+bool json_depth_within(const Json& value, std::size_t max_depth);
+
+Json ok_reply(Json fields = Json::object());
+Json error_reply(const std::string& msg);
+
+}  // namespace kelvaro::server

@@ -1,0 +1,20 @@
+#include "server_test_client.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvaro::test {
+
+Json call(TestBackendServer& server, const std::string& type, const Json& payload) {
+    auto reply = ws_rpc_request(server.ws_url(), type, payload, 10);
+    EXPECT_TRUE(reply.has_value()) << "no reply to " << type;
+    return reply.value_or(Json::object());
+}
+
+Json create_and_login(TestBackendServer& server, const std::string& username,
+                      const std::string& password) {
+    const Json credentials{{"username", username}, {"password", password}, {"hwid", "abc"}};
+    EXPECT_EQ(call(server, "player_create", credentials)["status"], "ok");
+    return call(server, "player_verify", credentials);
+}
+
+}  // namespace kelvaro::test
