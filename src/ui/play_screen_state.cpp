@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ui/power_up_sprite.h"
+
 namespace kelvaro {
 
 void ChatLog::push(ChatMessage message) {
@@ -34,6 +36,14 @@ int FpsMeter::fps() const {
         return 0;
     }
     return static_cast<int>((static_cast<double>(frames_.size()) - 1.0) * 1000.0 / span);
+}
+
+SDL_Surface* power_up_chest(PlayScreenState& state, std::string_view type) {
+    auto it = state.power_up_sprites.find(type);
+    if (it == state.power_up_sprites.end()) {
+        it = state.power_up_sprites.emplace(std::string(type), create_power_up_sprite(type)).first;
+    }
+    return it->second.get();
 }
 
 }  // namespace kelvaro

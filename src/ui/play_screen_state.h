@@ -75,4 +75,7 @@ struct PlayScreenState {
     std::map<std::string, gfx::SurfacePtr, std::less<>> scaled_hats;
 };
 
+// The chest sprite of a power-up type, made once per type.
+SDL_Surface* power_up_chest(PlayScreenState& state, std::string_view type);
+
 }  // namespace kelvaro
