@@ -39,6 +39,17 @@ void centered_text(UiFonts& fonts, SDL_Surface* s, std::string_view text, int ce
     gfx::blit(s, label.get(), center_x - label->w / 2, top);
 }
 
+// The bar's square gradient blended row by row straight onto the window: the same pixels as
+// the gradient layer composited, without building a window-wide layer every frame.
+void blend_square_gradient(SDL_Surface* s, const SDL_Rect& rect, Color top, Color bottom) {
+    for (int r = 0; r < rect.h; ++r) {
+        const double t = static_cast<double>(r) / rect.h;
+        Color row = _lerp_color(top, bottom, t);
+        row.a = static_cast<std::uint8_t>(top.a + (bottom.a - top.a) * t);
+        gfx::blend_fill_rect(s, {rect.x, rect.y + r, rect.w, 1}, row);
+    }
+}
+
 void draw_slot(UiFonts& fonts, SDL_Surface* s, const BottomBarView& view, int index) {
     const std::string_view weapon = HOTBAR_WEAPONS[index];
     const WeaponState& state = view.weapons;
@@ -170,7 +181,7 @@ void draw_game_bottombar(UiFonts& fonts, SDL_Surface* s, const BottomBarView& vi
         }
     }
     const SDL_Rect bar{0, bar_top, width, BOTTOM_BAR_HEIGHT};
-    _draw_vertical_gradient(s, bar, Color(26, 27, 40, 235), Color(14, 14, 22, 235));
+    blend_square_gradient(s, bar, Color(26, 27, 40, 235), Color(14, 14, 22, 235));
     gfx::draw_line(s, {0, bar_top}, {width - 1, bar_top}, WHITE);
     gfx::draw_rect(s, bar, Color(70, 72, 95), 1);
 
