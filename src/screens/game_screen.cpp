@@ -309,7 +309,10 @@ void draw_game(Client& client) {
     PlayScreenState& ps = client.play_screen;
     UiFonts& fonts = *client.fonts;
     const auto tick = static_cast<std::int64_t>(client.clock.ticks_ms());
-    ps.fps.frame(tick);
+    if (ps.fps_counted_pass != client.frames) {
+        ps.fps_counted_pass = client.frames;
+        ps.fps.frame(tick);
+    }
     const bool peer_match = game.match.is_match_host || game.match.is_match_client;
 
     advance_blood_particles(game.wave);

@@ -230,3 +230,31 @@ TEST(RemoteInterpolation, NewestSampleAtOrBeforeTheRenderTime) {
 
 }  // namespace
 }  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+TEST(FpsMeter, CountsPassesOverTheLastSecond) {
+    FpsMeter meter;
+    EXPECT_EQ(meter.fps(), 0);
+    for (int i = 0; i <= 60; ++i) {
+        meter.frame(10000 + i * 1000 / 60);
+    }
+    EXPECT_NEAR(meter.fps(), 60, 1);
+    meter.frame(20000);  // a long pause: the old passes fall out of the window
+    EXPECT_EQ(meter.fps(), 0);
+}
+
+TEST(FpsMeter, TwoDrawingsInOnePassCountOnce) {
+    test::PlayFixture f;
+    for (int pass = 0; pass < 30; ++pass) {
+        f.client.frames = pass;
+        draw_game(f.client);
+        draw_game(f.client);
+        f.clock.advance_ms(20);
+    }
+    EXPECT_NEAR(f.client.play_screen.fps.fps(), 50, 1);
+}
+
+}  // namespace
+}  // namespace kelvaro
