@@ -51,9 +51,9 @@ struct HeavyScene {
             g.world.bullets.push_back(b);
         }
         for (int i = 0; i < 200; ++i) {
-            g.wave.blood_particles.push_back(BloodParticle{
-                static_cast<double>((i * 13) % w), static_cast<double>(150 + (i * 7) % field),
-                0.0, 0.0, 1 << 30});
+            g.wave.blood_particles.push_back(
+                BloodParticle{static_cast<double>((i * 13) % w),
+                              static_cast<double>(150 + (i * 7) % field), 0.0, 0.0, 1 << 30});
         }
         for (int i = 0; i < 10; ++i) {
             g.world.power_ups.push_back(
@@ -61,9 +61,9 @@ struct HeavyScene {
         }
         const auto now = static_cast<std::int64_t>(clock.ticks_ms());
         for (int i = 0; i < 50; ++i) {
-            client.play_screen.chat_messages.push(ChatMessage{
-                "player" + std::to_string(i % 7), "message number " + std::to_string(i),
-                i % 5 == 0 ? "moderator" : "", now - 1000 * i});
+            client.play_screen.chat_messages.push(
+                ChatMessage{"player" + std::to_string(i % 7), "message number " + std::to_string(i),
+                            i % 5 == 0 ? "moderator" : "", now - 1000 * i});
         }
         client.input.typing_chat = true;
         client.play_screen.chat_input = "typing a reply";
@@ -98,8 +98,8 @@ BENCHMARK(BM_ui_game_draw_game_heavy)
 
 // A cache miss: the whole world rendered from scratch, one map of each ground style.
 void BM_ui_game_map_world_render(benchmark::State& state) {
-    static const char* const MAPS[] = {"grass", "desert", "snow", "lava", "cave",
-                                       "cyber", "space", "swamp"};
+    static const char* const MAPS[] = {"grass", "desert", "snow",  "lava",
+                                       "cave",  "cyber",  "space", "swamp"};
     const int w = static_cast<int>(state.range(0));
     const int h = static_cast<int>(state.range(1));
     const std::string map = MAPS[state.range(2)];

@@ -18,7 +18,9 @@ using gfx::draw_ellipse;
 using gfx::draw_line;
 using gfx::draw_rect;
 
-Color with_alpha(Color c, int alpha) { return Color(c.r, c.g, c.b, alpha); }
+Color with_alpha(Color c, int alpha) {
+    return Color(c.r, c.g, c.b, alpha);
+}
 
 // Bilinear sample positions of `out` pixels over `in` pixels (pixel centres aligned):
 // index of the left/top neighbour and the weight of the next one in 1/256.
@@ -53,7 +55,9 @@ void blotchy_noise_fill(SDL_Surface* picture, GroundArea area, Color a, Color b,
     for (int y = 0; y < gh; ++y) {
         for (int x = 0; x < gw; ++x) {
             const double f = rng.fraction();
-            auto channel = [f](int from, int to) { return static_cast<int>(from + (to - from) * f); };
+            auto channel = [f](int from, int to) {
+                return static_cast<int>(from + (to - from) * f);
+            };
             gfx::set_pixel(grid.get(), x, y,
                            Color(channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)));
         }
@@ -100,9 +104,12 @@ void blotchy_noise_fill(SDL_Surface* picture, GroundArea area, Color a, Color b,
         std::uint32_t* out = gfx::row_pointer(picture, y);
         for (int x = 0; x < width; ++x) {
             // 256 * 256 scale, rounded back to a channel.
-            const std::uint32_t r = static_cast<std::uint32_t>(r0[x] * w0 + r1[x] * w1 + 32768) >> 16;
-            const std::uint32_t g = static_cast<std::uint32_t>(g0[x] * w0 + g1[x] * w1 + 32768) >> 16;
-            const std::uint32_t bb = static_cast<std::uint32_t>(b0[x] * w0 + b1[x] * w1 + 32768) >> 16;
+            const std::uint32_t r =
+                static_cast<std::uint32_t>(r0[x] * w0 + r1[x] * w1 + 32768) >> 16;
+            const std::uint32_t g =
+                static_cast<std::uint32_t>(g0[x] * w0 + g1[x] * w1 + 32768) >> 16;
+            const std::uint32_t bb =
+                static_cast<std::uint32_t>(b0[x] * w0 + b1[x] * w1 + 32768) >> 16;
             out[x] = 0xFF000000u | r << 16 | g << 8 | bb;
         }
     }

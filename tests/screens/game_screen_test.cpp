@@ -109,8 +109,8 @@ TEST(GameScreen, BlinkingPlayerKeepsItsNameTag) {
         int frames;  // peer matches
         bool hidden;
     };
-    const Case cases[] = {{false, 0, 0, false}, {false, 3, 0, true},  {false, 7, 0, false},
-                          {false, 13, 0, true}, {true, 3, 0, false},  {true, 0, 4, true}};
+    const Case cases[] = {{false, 0, 0, false}, {false, 3, 0, true}, {false, 7, 0, false},
+                          {false, 13, 0, true}, {true, 3, 0, false}, {true, 0, 4, true}};
     PlayFixture plain;
     plain.client.game.world.players.clear();
     const gfx::SurfacePtr empty = frame_copy(plain);
@@ -209,7 +209,8 @@ TEST(GameScreen, WaveChipText) {
 }
 
 TEST(RemoteInterpolation, NewestSampleAtOrBeforeTheRenderTime) {
-    const Json samples = Json::parse(R"([[10.0, 0, 0], [11.0, 100, 50], {"t": 12.0, "x": 200, "y": 50}])");
+    const Json samples =
+        Json::parse(R"([[10.0, 0, 0], [11.0, 100, 50], {"t": 12.0, "x": 200, "y": 50}])");
     struct Case {
         double time, x, y;
     };
