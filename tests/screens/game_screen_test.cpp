@@ -290,3 +290,19 @@ TEST(GameScreen, FrameWithoutPlayersOrWindowIsSafe) {
 
 }  // namespace
 }  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+TEST(GameScreen, CommandLineStaysVisibleOverTheBottomBar) {
+    test::PlayFixture f;
+    f.client.input.typing_command = true;
+    f.client.play_screen.command_text = "/help";
+    draw_game(f.client);
+    EXPECT_EQ(f.at(12, 700 - 38), GRAY);
+    EXPECT_EQ(f.at(880, 700 - 12), GRAY);
+    EXPECT_TRUE(region_has(f.s(), {15, 700 - 35, 80, 24}, WHITE)) << "the typed text";
+}
+
+}  // namespace
+}  // namespace kelvaro
