@@ -112,7 +112,7 @@ void draw_slot(UiFonts& fonts, SDL_Surface* s, const BottomBarView& view, int in
                   selected ? WHITE : Color(215, 215, 225), true);
 
     const SDL_Rect track{slot.x + 10, slot_bottom - 14, slot.w - 20, 6};
-    const WeaponSpec* stats = find_weapon(weapon);
+    const WeaponConfig* stats = find_weapon(weapon);
     std::string caption;
     Color caption_color;
     if (stats != nullptr && stats->infinite_ammo) {
