@@ -6,6 +6,7 @@
 
 #include "server/accounts/username_rules.h"
 #include "server/availability/availability_handlers.h"
+#include "server/storage/coin_store.h"
 #include "server/storage/database.h"
 #include "server/storage/event_log_store.h"
 #include "server/storage/redeem_code_store.h"
@@ -278,6 +279,25 @@ int run(const std::vector<std::string>& args, Clock& clock, std::ostream& out) {
             throw failure("no player " + words[1]);
         }
         out << words[1] << " unbanned\n";
+    } else if (command == "coins") {
+        need(words, 3, command);
+        std::int64_t amount = 0;
+        const std::string& text = words[2];
+        const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
+        const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), amount);
+        if (ec != std::errc() || end != text.data() + text.size() || amount == 0 ||
+            amount > 1'000'000'000 || amount < -1'000'000'000) {
+            throw usage("coins USER +N|-N");
+        }
+        const auto player = players.find(words[1]);
+        if (!player) {
+            throw failure("no player " + words[1]);
+        }
+        const auto outcome = CoinStore(db).adjust(player->id, amount, "operator", clock.epoch_seconds());
+        if (!outcome.ok) {
+            throw failure(outcome.refusal);
+        }
+        out << words[1] << " has " << outcome.balance << " coins\n";
     } else if (command == "codes") {
         run_codes(words, codes, out);
     } else if (command == "show") {
