@@ -234,3 +234,40 @@ TEST(OnlineAvailability, OfflineAtStartUpRecoversWhenTheServerReturns) {
 
 }  // namespace
 }  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+TEST(OnlineAvailability, MaintenanceAtStartUpAndTheServerScreenOfALogin) {
+    test::OnlineServer server;
+    ASSERT_EQ(server.admin({"maintenance", "on"}), 0);
+    test::TempDir folder;
+    test::OnlineClient player(server.host(), folder.path());
+    EXPECT_EQ(player->game.game_state.load(), GameState::MAINTENANCE);
+    ASSERT_EQ(server.admin({"maintenance", "off"}), 0);
+    EXPECT_TRUE(
+        player.frames_until([&] { return player->game.game_state.load() == GameState::LOGIN; }));
+
+    // A login tried while maintenance is back shows the blocking status screen; Escape there
+    // cannot reach the menu during maintenance, so it ends the program.
+    ASSERT_EQ(server.admin({"maintenance", "on"}), 0);
+    // The login screen stays up while a background check notices it.
+    ASSERT_TRUE(player.frames_until([&] { return player->backend.backend_maintenance.load(); },
+                                    std::chrono::seconds(20)));
+    EXPECT_EQ(player->game.game_state.load(), GameState::LOGIN);
+    player.fill_login("hal", "secret1");
+    std::jthread escape([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&event);
+    });
+    player.key(SDLK_RETURN);
+    EXPECT_EQ(player->online.login.login_message, "Server unavailable");
+    EXPECT_TRUE(player->online.server_status_maintenance.load());
+    EXPECT_TRUE(player->quit_requested);
+}
+
+}  // namespace
+}  // namespace kelvaro
