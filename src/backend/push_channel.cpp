@@ -1,6 +1,7 @@
 #include "backend/push_channel.h"
 
 #include <cmath>
+#include <thread>
 
 namespace kelvaro {
 
@@ -46,7 +47,9 @@ bool PushChannel::is_open() const {
 }
 
 bool PushChannel::send_text(const std::string& text) {
-    std::lock_guard lock(send_lock_);
+    waiting_senders_.fetch_add(1);
+    std::unique_lock lock(send_lock_);
+    waiting_senders_.fetch_sub(1);
     if (!connection_ || !connection_->is_open()) {
         return false;
     }
@@ -59,6 +62,9 @@ bool PushChannel::send_text(const std::string& text) {
 }
 
 ReceiveResult PushChannel::poll(std::chrono::milliseconds window) {
+    while (waiting_senders_.load() > 0) {
+        std::this_thread::yield();
+    }
     std::lock_guard lock(send_lock_);
     if (!connection_) {
         return {ReceiveStatus::Closed, {}, "no connection"};

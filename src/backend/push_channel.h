@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -31,9 +32,9 @@ class ChatHistory {
 
 // The one long-lived push connection. The WebSocket allows one thread on it at a time, so
 // every send and every short receive poll takes `send_lock_`: senders (identify, match
-// input) never interleave frames, and a sender waits at most one poll window for the
-// listener. The listener replaces or clears the connection at any moment; a send without
-// one is simply not sent.
+// input) never interleave frames, and a sender waits at most the poll window already under
+// way (a waiting sender goes before the next one). The listener replaces or clears the connection
+// at any moment; a send without one is simply not sent.
 class PushChannel {
   public:
     void attach(std::unique_ptr<WebSocketClient> connection);
@@ -50,6 +51,8 @@ class PushChannel {
 
   private:
     mutable std::mutex send_lock_;
+    // Senders waiting for the lock; the poller lets them in before its next window.
+    std::atomic<int> waiting_senders_{0};
     std::unique_ptr<WebSocketClient> connection_;
 };
 
