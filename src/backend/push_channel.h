@@ -18,6 +18,9 @@
 namespace kelvaro {
 
 inline constexpr std::size_t CHAT_HISTORY_LIMIT = 50;
+inline constexpr std::chrono::milliseconds BUSY_POLL_WINDOW{2};
+// How long after a send the channel counts as busy.
+inline constexpr std::chrono::milliseconds BUSY_AFTER_SEND{250};
 
 // The in-game chat history, oldest first, at most 50 entries.
 class ChatHistory {
@@ -43,6 +46,8 @@ class PushChannel {
     bool is_open() const;
     // False when there is no open connection or the send failed.
     bool send_text(const std::string& text);
+    // Waits up to `window` for a frame; while frames are being sent (match input at 60 a
+    // second) the window shrinks to BUSY_POLL_WINDOW so senders are not held up.
     ReceiveResult poll(std::chrono::milliseconds window);
 
     // The username the connection was identified under; empty when anonymous.
@@ -53,6 +58,7 @@ class PushChannel {
     mutable std::mutex send_lock_;
     // Senders waiting for the lock; the poller lets them in before its next window.
     std::atomic<int> waiting_senders_{0};
+    std::atomic<std::int64_t> last_send_ns_{0};  // steady clock
     std::unique_ptr<WebSocketClient> connection_;
 };
 
