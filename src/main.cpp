@@ -6,6 +6,7 @@
 #include "core/app_shell.h"
 #include "core/backend_json_get.h"
 #include "core/client.h"
+#include "online/online_services.h"
 #include "platform/client_logging.h"
 #include "platform/deployment_settings.h"
 #include "screens/play_screens.h"
@@ -25,11 +26,13 @@ int main(int, char**) {
         log_warning("Kelvaro 2D cannot start without a window");
         return 1;
     }
+    install_online_services(client);
     std::cout << "Kelvaro 2D \u2014 Version " << GAME_VERSION << std::endl;
 
     prepare_main(client);
     run_main_loop(client);
     shutdown_client(client);
+    client.online.tasks.join_all();  // the exit's last coin report and refresh finish first
     shutdown_client_logger();
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include <SDL_keycode.h>
 
+#include "backend/online_state.h"
 #include "core/background_threads.h"
 #include "core/display_helpers.h"
 #include "core/frame_clock.h"
@@ -128,6 +129,7 @@ class Client {
     FrameClock frame_clock{60};
     BackendStatus backend;
     BackgroundThreads threads;
+    OnlineState online;
 
     std::atomic<bool> shutdown_flag{false};
     // Set by any thread that ends the process (a kick comes from the admin API thread); the
