@@ -8,12 +8,14 @@
 #include "core/client.h"
 #include "platform/client_logging.h"
 #include "platform/deployment_settings.h"
+#include "screens/play_screens.h"
 
 int main(int, char**) {
     using namespace kelvaro;
     create_client_logger();
     SystemClock clock;
     Client client(clock, make_seeded_random_engine());
+    install_play_screens(client);
     client.deployment = load_deployment_settings(DEPLOYMENT_SETTINGS_FILE);
     log_info("Starting Kelvaro 2D: " + describe_deployment_settings(client.deployment));
     // The backend addresses, fixed for the life of the process.

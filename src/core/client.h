@@ -26,6 +26,7 @@
 #include "platform/guarded.h"
 #include "platform/settings_helpers.h"
 #include "platform/startup_config.h"
+#include "ui/play_screen_state.h"
 #include "ui/sprite_assets.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_input.h"
@@ -121,6 +122,8 @@ class Client {
     std::unique_ptr<UiFonts> fonts;  // created after the window opens
     UiInput ui_input;
     SpriteAssets sprites;
+    // The play screen's own state and what it reads from other subsystems (chat, ping, rank).
+    PlayScreenState play_screen;
     InputState input;
     FrameClock frame_clock{60};
     BackendStatus backend;

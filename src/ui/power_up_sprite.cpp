@@ -5,7 +5,7 @@
 
 namespace kelvaro {
 
-Color power_up_color(std::string_view type_name) {
+Color power_up_sprite_color(std::string_view type_name) {
     if (type_name == "health") {
         return Color(0, 255, 0);
     }
@@ -22,7 +22,7 @@ Color power_up_color(std::string_view type_name) {
 }
 
 gfx::SurfacePtr create_power_up_sprite(std::string_view type_name) {
-    const Color accent = power_up_color(type_name);
+    const Color accent = power_up_sprite_color(type_name);
     const Color dark_wood(92, 58, 26);
     const Color light_wood(150, 100, 48);
     const Color band(58, 58, 64);

@@ -1,0 +1,388 @@
+#include "screens/game_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/app_shell.h"
+#include "core/client.h"
+#include "gfx/compositing.h"
+#include "gfx/transform.h"
+#include "screens/bottom_bar.h"
+#include "screens/chat_box.h"
+#include "ui/gameplay_visuals.h"
+#include "ui/hud_widgets.h"
+#include "ui/theme_helpers.h"
+
+namespace kelvaro {
+
+namespace {
+
+constexpr int BOSS_MAX_HEALTH = 500;
+constexpr int BOT_DEFAULT_HEALTH = 20;
+constexpr double INTERPOLATION_DELAY = 0.05;
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return out;
+}
+
+double number_or(const Json& record, const char* key, double fallback) {
+    if (!record.is_object()) {
+        return fallback;
+    }
+    auto it = record.find(key);
+    return it != record.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+std::string text_or(const Json& record, const char* key, const std::string& fallback) {
+    if (!record.is_object()) {
+        return fallback;
+    }
+    auto it = record.find(key);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+// A figure scaled without smoothing, made once per (source, size).
+SDL_Surface* scaled(PlayScreenState& state, const gfx::SurfacePtr& source, int size) {
+    if (!source) {
+        return nullptr;
+    }
+    auto key = std::make_pair(static_cast<const SDL_Surface*>(source.get()), size);
+    auto it = state.scaled_sprites.find(key);
+    if (it == state.scaled_sprites.end()) {
+        it = state.scaled_sprites
+                 .emplace(key, std::make_pair(source, gfx::scale_nearest(source.get(), size, size)))
+                 .first;
+    }
+    return it->second.second.get();
+}
+
+SDL_Surface* hat_image(Client& client, const std::string& hat) {
+    auto& hats = client.play_screen.scaled_hats;
+    auto it = hats.find(hat);
+    if (it == hats.end()) {
+        gfx::SurfacePtr small = create_hat_sprite(client.sprites, hat);
+        it = hats.emplace(hat, small ? gfx::scale_nearest(small.get(), 32, 32) : nullptr).first;
+    }
+    return it->second.get();
+}
+
+void draw_other_player(Client& client, SDL_Surface* s, const std::string& name, double x,
+                       double y, const Json& record) {
+    const int cx = static_cast<int>(x);
+    const int cy = static_cast<int>(y);
+    const std::string colour = text_or(record, "color", "blue");
+    const std::string rank = text_or(record, "rank", "player");
+    const double health = number_or(record, "health", 100.0);
+    gfx::SurfacePtr sprite = get_scaled_player_sprite(client.sprites, player_color(colour), 32);
+    gfx::blit(s, sprite.get(), cx - 16, cy - 16);
+    draw_nameplate(*client.fonts, s, "[" + upper(rank) + "] " + name, cx, cy - 30,
+                   rank_tag_color(rank));
+    draw_mini_health_bar(s, cx, cy - 10, health / 100.0);
+}
+
+void draw_local_player(Client& client, SDL_Surface* s, const IntRect& p, bool peer_match) {
+    const int counter = peer_match ? client.game.match.player_invulnerable_frames.load()
+                                   : client.game.wave.player_invulnerable_timer;
+    const bool hidden = counter > 0 && counter % 10 < 5;
+    if (!hidden) {
+        gfx::SurfacePtr sprite = get_scaled_player_sprite(
+            client.sprites, player_color(client.game.current_color), 32);
+        gfx::blit(s, sprite.get(), p.x, p.y);
+        const auto& hat = client.startup.progress.equipped_hat;
+        if (hat && !hat->empty() && !peer_match) {
+            if (SDL_Surface* image = hat_image(client, *hat)) {
+                gfx::blit(s, image, p.x, p.y - 6);
+            }
+        }
+    }
+    const std::string rank = client.play_screen.account_rank.get();
+    const std::string tag =
+        "[" + (rank.empty() ? std::string("PLAYER") : upper(rank)) + "] " +
+        client.backend.nickname.get();
+    draw_nameplate(*client.fonts, s, tag, p.centerx(), p.y - 28, rank_tag_color(rank));
+}
+
+void draw_other_players(Client& client, SDL_Surface* s) {
+    const MatchWorld& world = client.game.world;
+    const std::string own = client.backend.nickname.get();
+    if (client.game.match.is_match_host) {
+        if (!world.network_players_state.is_object()) {
+            return;
+        }
+        for (const auto& [name, record] : world.network_players_state.items()) {
+            if (name == own) {
+                continue;
+            }
+            draw_other_player(client, s, name, number_or(record, "x", client.game.width / 2),
+                              number_or(record, "y", client.game.height - 120), record);
+        }
+        return;
+    }
+    if (!world.remote_players_history.is_object()) {
+        return;
+    }
+    const double render_time = client.clock.epoch_seconds() - INTERPOLATION_DELAY;
+    for (const auto& [name, samples] : world.remote_players_history.items()) {
+        const auto position = interpolate_remote_position(samples, render_time);
+        if (!position) {
+            continue;
+        }
+        const Json* data = nullptr;
+        if (world.remote_players_data.is_object()) {
+            auto it = world.remote_players_data.find(name);
+            if (it != world.remote_players_data.end()) {
+                data = &*it;
+            }
+        }
+        draw_other_player(client, s, name, position->x, position->y,
+                          data != nullptr ? *data : Json::object());
+    }
+}
+
+void draw_enemies(Client& client, SDL_Surface* s) {
+    const gfx::SurfacePtr& sprite =
+        enemy_sprite_for_map(client.sprites.enemies, client.game.current_map);
+    for (const Bot& bot : client.game.world.bots) {
+        const bool boss = bot.is_boss();
+        if (SDL_Surface* image = scaled(client.play_screen, sprite, boss ? 64 : 32)) {
+            if (boss) {
+                gfx::blit(s, image, bot.rect.x, bot.rect.y);
+            } else {
+                gfx::blit(s, image, bot.rect.x - 8, bot.rect.y - 8);
+            }
+        }
+        const int maximum = boss ? BOSS_MAX_HEALTH : BOT_DEFAULT_HEALTH;
+        const int health = std::max(0, enemy_health(client.game.wave, bot));
+        const double fraction = std::clamp(static_cast<double>(health) / maximum, 0.0, 1.0);
+        const int bar_w = boss ? 70 : 40;
+        const SDL_Rect bar{bot.rect.centerx() - bar_w / 2, bot.rect.y - (boss ? 18 : 14), bar_w, 7};
+        gfx::draw_rect(s, bar, Color(120, 0, 0), 0, 4);
+        const int filled = static_cast<int>(bar_w * fraction);
+        if (filled > 0) {
+            gfx::draw_rect(s, {bar.x, bar.y, filled, bar.h}, Color(0, 180, 0), 0, 4);
+        }
+        gfx::draw_rect(s, bar, BLACK, 1, 4);
+    }
+}
+
+void draw_boss_list(Client& client, SDL_Surface* s) {
+    const auto& bots = client.game.world.bots;
+    const auto& boss_health = client.game.wave.boss_health;
+    for (std::size_t i = 0; i < bots.size(); ++i) {
+        if (!bots[i].is_boss()) {
+            continue;
+        }
+        auto it = boss_health.find(bots[i].id);
+        if (it == boss_health.end()) {
+            continue;
+        }
+        const int health = it->second;
+        const SDL_Rect bar{10, 171 + 20 * static_cast<int>(i), 200, 15};
+        gfx::draw_rect(s, bar, RED);
+        const int filled = std::clamp(200 * health / BOSS_MAX_HEALTH, 0, 200);
+        if (filled > 0) {
+            gfx::draw_rect(s, {bar.x, bar.y, filled, bar.h}, GREEN);
+        }
+        gfx::draw_rect(s, bar, BLACK, 2);
+        UiFonts& fonts = *client.fonts;
+        gfx::blit(s, fonts.render_text("Boss " + std::to_string(i + 1), 14, WHITE).get(), 15,
+                  bar.y - 20);
+        gfx::blit(s,
+                  fonts.render_text(std::to_string(health) + "/" +
+                                        std::to_string(BOSS_MAX_HEALTH) + " HP",
+                                    14, WHITE)
+                      .get(),
+                  15, bar.y + 2);
+    }
+}
+
+bool display_flag(const Client& client, const char* key) {
+    const Json& state = client.settings.settings_state;
+    if (!state.is_object()) {
+        return true;
+    }
+    auto display = state.find("display");
+    if (display == state.end() || !display->is_object()) {
+        return true;
+    }
+    auto it = display->find(key);
+    return it == display->end() || !it->is_boolean() || it->get<bool>();
+}
+
+void draw_readout(Client& client, SDL_Surface* s) {
+    std::vector<std::string> lines;
+    if (display_flag(client, "show_fps")) {
+        lines.push_back(std::to_string(client.play_screen.fps.fps()) + " FPS");
+    }
+    if (display_flag(client, "show_net")) {
+        const int ping = client.play_screen.network_ping_ms.load();
+        lines.push_back(ping < 0 ? std::string("Ping: --")
+                                 : "Ping: " + std::to_string(ping) + "ms");
+    }
+    int y = 8;
+    for (const std::string& line : lines) {
+        gfx::SurfacePtr image = client.fonts->render_text(line, 14, BLACK);
+        gfx::blit(s, image.get(), client.game.width - 8 - image->w, y);
+        y += image->h + 2;
+    }
+}
+
+}  // namespace
+
+std::optional<RemotePosition> interpolate_remote_position(const Json& samples,
+                                                          double render_time) {
+    struct Sample {
+        double t, x, y;
+    };
+    std::vector<Sample> list;
+    if (!samples.is_array()) {
+        return std::nullopt;
+    }
+    for (const Json& entry : samples) {
+        if (entry.is_array() && entry.size() >= 3 && entry[0].is_number() &&
+            entry[1].is_number() && entry[2].is_number()) {
+            list.push_back({entry[0].get<double>(), entry[1].get<double>(),
+                            entry[2].get<double>()});
+        } else if (entry.is_object()) {
+            const double t = number_or(entry, "t", NAN);
+            const double x = number_or(entry, "x", NAN);
+            const double y = number_or(entry, "y", NAN);
+            if (!std::isnan(t) && !std::isnan(x) && !std::isnan(y)) {
+                list.push_back({t, x, y});
+            }
+        }
+    }
+    if (list.empty()) {
+        return std::nullopt;
+    }
+    for (std::size_t k = list.size(); k-- > 0;) {
+        if (list[k].t <= render_time) {
+            if (k + 1 >= list.size()) {
+                return RemotePosition{list[k].x, list[k].y};
+            }
+            const Sample& a = list[k];
+            const Sample& b = list[k + 1];
+            const double f = b.t == a.t ? 1.0 : (render_time - a.t) / (b.t - a.t);
+            return RemotePosition{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
+        }
+    }
+    return RemotePosition{list.front().x, list.front().y};
+}
+
+int enemy_health(WaveState& wave, const Bot& bot) {
+    auto& table = bot.is_boss() ? wave.boss_health : wave.bot_health;
+    auto [it, inserted] =
+        table.try_emplace(bot.id, bot.is_boss() ? BOSS_MAX_HEALTH : BOT_DEFAULT_HEALTH);
+    return it->second;
+}
+
+std::string wave_chip_text(const Client& client) {
+    const GameSession& game = client.game;
+    const std::string dot = " \u2022 ";
+    if (game.match.is_backend_match) {
+        const PlayScreenState& ps = client.play_screen;
+        const int target = ps.backend_enemies_target.load();
+        if (target > 0) {
+            return "Wave " + std::to_string(ps.backend_wave.load()) + dot +
+                   std::to_string(ps.backend_enemies_alive.load()) + "/" + std::to_string(target);
+        }
+        return "Wave " + std::to_string(ps.backend_wave.load()) + dot +
+               std::to_string(game.world.bots.size());
+    }
+    return "Wave " + std::to_string(game.wave.wave) + dot +
+           std::to_string(game.world.bots.size()) + "/" +
+           std::to_string(game.wave.enemies_per_wave);
+}
+
+void draw_game(Client& client) {
+    SDL_Surface* s = client.display.screen;
+    if (s == nullptr || !client.fonts) {
+        return;
+    }
+    GameSession& game = client.game;
+    MatchWorld& world = game.world;
+    PlayScreenState& ps = client.play_screen;
+    UiFonts& fonts = *client.fonts;
+    const auto tick = static_cast<std::int64_t>(client.clock.ticks_ms());
+    ps.fps.frame(tick);
+    const bool peer_match = game.match.is_match_host || game.match.is_match_client;
+
+    advance_blood_particles(game.wave);
+    draw_game_world(ps._BACKGROUND_CACHE, s, game.width, game.height, game.current_map,
+                    BOTTOM_BAR_HEIGHT);
+
+    if (!world.players.empty()) {
+        draw_local_player(client, s, world.players.front(), peer_match);
+    }
+    draw_other_players(client, s);
+
+    for (const Bullet& bullet : world.bullets) {
+        gfx::draw_rect(s, {bullet.rect.x, bullet.rect.y, bullet.rect.w, bullet.rect.h},
+                       Color(255, 74, 74), 0, 2);
+    }
+    draw_enemies(client, s);
+    for (const BloodParticle& particle : game.wave.blood_particles) {
+        gfx::draw_circle(s, {static_cast<int>(particle.x), static_cast<int>(particle.y)}, 3,
+                         Color(180, 0, 0));
+    }
+
+    draw_stat_chip(fonts, s, "Score " + std::to_string(game.wave.score), 12, 12,
+                   Color(22, 30, 46));
+    draw_stat_chip(fonts, s, "Lvl " + std::to_string(game.wave.level), 130, 12,
+                   Color(42, 68, 104));
+    draw_stat_chip(fonts, s,
+                   "Time " + std::to_string(static_cast<long long>(game.wave.update_timer)) + "s",
+                   220, 12, Color(64, 86, 112));
+    draw_stat_chip(fonts, s, wave_chip_text(client), 12, 50, Color(82, 70, 120));
+    draw_health_hud(fonts, s, 12, 88, 230, game.wave.player_health,
+                    game.wave.max_player_health);
+    draw_boss_list(client, s);
+
+    const std::string announcement = game.banner.message();
+    if (!announcement.empty()) {
+        gfx::SurfacePtr image = fonts.render_text(announcement, 24, RED);
+        gfx::blit(s, image.get(), game.width / 2 - image->w / 2, 20);
+    }
+    if (client.input.typing_command) {
+        gfx::draw_rect(s, {10, game.height - 40, game.width - 20, 30}, GRAY);
+        gfx::blit(s, fonts.render_text(">" + ps.command_text, 24, WHITE).get(), 15,
+                  game.height - 35);
+    }
+
+    const std::vector<ChatMessage> chat = ps.chat_messages.snapshot();
+    const std::string own = client.backend.nickname.get();
+    draw_chat_box(fonts, s, ChatBoxView{chat, tick, client.input.typing_chat, ps.chat_input, own},
+                  ps._chat_scroll);
+
+    const NotificationList toasts = game.notifications.prune(client.clock.epoch_seconds());
+    int toast_y = 130;
+    for (const NotificationEntry& toast : toasts) {
+        gfx::blit(s,
+                  fonts.render_text(toast.text, 16,
+                                    Color(toast.color.r, toast.color.g, toast.color.b), true)
+                      .get(),
+                  10, toast_y);
+        toast_y += 20;
+    }
+
+    for (const PowerUp& power_up : world.power_ups) {
+        if (SDL_Surface* chest = power_up_chest(ps, power_up.type)) {
+            gfx::blit(s, chest, power_up.rect.x, power_up.rect.y);
+        }
+    }
+
+    draw_game_bottombar(client);
+    try {
+        draw_readout(client, s);
+    } catch (const std::exception&) {
+        // A readout that cannot be built is simply left out of this frame.
+    }
+    present_frame(client);
+}
+
+}  // namespace kelvaro

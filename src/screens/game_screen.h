@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/game_session.h"
+#include "platform/json_store.h"
+
+namespace kelvaro {
+
+class Client;
+
+// Draws and presents one frame of the play screen from the run's state. The caller holds
+// the match-world lock (the main loop does), so the lists drawn are one consistent view.
+void draw_game(Client& client);
+
+struct RemotePosition {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// Where a remote player is drawn at `render_time` from its samples ([t, x, y] arrays or
+// {"t", "x", "y"} records, in arrival order): between the newest sample at or before that
+// time and the one after it; the oldest when every sample is newer. None when no sample is
+// readable.
+std::optional<RemotePosition> interpolate_remote_position(const Json& samples,
+                                                          double render_time);
+
+// The health an enemy is drawn with, recording the default (500 for a boss, 20 otherwise)
+// the first time one is seen without a value.
+int enemy_health(WaveState& wave, const Bot& bot);
+
+// The wave chip's text for this frame.
+std::string wave_chip_text(const Client& client);
+
+}  // namespace kelvaro
