@@ -106,7 +106,7 @@ bool screen_shortcut(Client& client, GameState state, const SDL_Event& event) {
     switch (state) {
         case GameState::LEADERBOARD:
         case GameState::QUESTS:
-            client.ui_input.block_clicks_for(250);
+            client.ui_input.ui_click_block_until = client.clock.ticks_ms() + 250;
             go_to_menu(client);
             return true;
         case GameState::PROFILE:
@@ -318,7 +318,7 @@ void route_event(Client& client, const SDL_Event& event) {
         }
         return;
     }
-    // 1. Window close.
+    // Window close.
     if (event.type == SDL_QUIT) {
         const std::string nickname = client.backend.nickname.get();
         if (!nickname.empty() && client.shell.remove_online_player) {
@@ -328,7 +328,15 @@ void route_event(Client& client, const SDL_Event& event) {
         request_exit(client);
         return;
     }
-    // 2-3. The handlers that capture input.
+    // Resize, before anything else sees the event: the capturing handlers too, because the
+    // old window surface is gone and every layout needs the new size.
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_RESIZED) {
+        if (resize_display(client.display, event.window.data1, event.window.data2)) {
+            game.width = client.display.width;
+            game.height = client.display.height;
+        }
+    }
+    // The handlers that capture input.
     if (client.menu.redeem.redeem_modal_open) {
         redeem_dialog_event(client, event);
         return;
@@ -346,14 +354,7 @@ void route_event(Client& client, const SDL_Event& event) {
         client.input.screen_events.push_back(event);
         return;
     }
-    // 4. Resize, before any screen sees the event.
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_RESIZED) {
-        if (resize_display(client.display, event.window.data1, event.window.data2)) {
-            game.width = client.display.width;
-            game.height = client.display.height;
-        }
-    }
-    // 5. The screen handlers.
+    // The screen handlers.
     const GameState state = game.game_state;
     if (screen_takes_event(state, event)) {
         if (!screen_shortcut(client, state, event)) {
@@ -364,7 +365,7 @@ void route_event(Client& client, const SDL_Event& event) {
         }
         return;
     }
-    // 6-9. Global keys, mouse buttons and wheel, motion.
+    // Global keys, mouse buttons and wheel, motion.
     switch (event.type) {
         case SDL_KEYDOWN:
             global_key(client, event.key);

@@ -27,7 +27,7 @@ void resume(Client& client) {
 void leave_to_menu(Client& client) {
     // The held button must not press the menu button that appears under it.
     if (go_to_menu(client)) {
-        client.ui_input.block_clicks_for(250);
+        client.ui_input.ui_click_block_until = client.clock.ticks_ms() + 250;
     }
 }
 

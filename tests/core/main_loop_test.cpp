@@ -304,8 +304,8 @@ TEST(MainLoop, PolledWidgetsSeeInjectedPointerOnEveryScreen) {
     h.client.game.game_state = GameState::SETTINGS;  // a screen that would take every event
     int taken = 0;
     h.client.shell.screen_event_handlers[GameState::SETTINGS] = [&taken](Client&,
-                                                                          const SDL_Event&) {
-        ++taken;
+                                                                          const SDL_Event& e) {
+        taken += e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN;
     };
     push_mouse(SDL_MOUSEMOTION, 120, 340);
     push_mouse(SDL_MOUSEBUTTONDOWN, 125, 345);
