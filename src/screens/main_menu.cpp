@@ -186,6 +186,10 @@ void sign_out(Client& client) {
     client.game.wave.score = 0;
     client.game.wave.level = 1;
     client.game.wave.summer_coins = 0;
+    LocalProgress& progress = client.startup.progress;
+    progress.coins = 0;
+    progress.owned_hats.clear();
+    progress.equipped_hat.reset();
     call(client, client.menu.hooks.clear_account);
     client.game.game_state = GameState::LOGIN;
     client.ui_input.block_clicks_for(400);
