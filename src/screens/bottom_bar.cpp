@@ -39,6 +39,17 @@ void centered_text(UiFonts& fonts, SDL_Surface* s, std::string_view text, int ce
     gfx::blit(s, label.get(), center_x - label->w / 2, top);
 }
 
+// The bar's square gradient blended row by row straight onto the window: the same pixels as
+// the gradient layer composited, without building a window-wide layer every frame.
+void blend_square_gradient(SDL_Surface* s, const SDL_Rect& rect, Color top, Color bottom) {
+    for (int r = 0; r < rect.h; ++r) {
+        const double t = static_cast<double>(r) / rect.h;
+        Color row = _lerp_color(top, bottom, t);
+        row.a = static_cast<std::uint8_t>(top.a + (bottom.a - top.a) * t);
+        gfx::blend_fill_rect(s, {rect.x, rect.y + r, rect.w, 1}, row);
+    }
+}
+
 void draw_slot(UiFonts& fonts, SDL_Surface* s, const BottomBarView& view, int index) {
     const std::string_view weapon = HOTBAR_WEAPONS[index];
     const WeaponState& state = view.weapons;
@@ -146,11 +157,16 @@ void draw_slot(UiFonts& fonts, SDL_Surface* s, const BottomBarView& view, int in
 }  // namespace
 
 Color weapon_accent_color(std::string_view weapon) {
-    if (weapon == "Pistol") return Color(110, 170, 255);
-    if (weapon == "Rifle") return Color(110, 255, 150);
-    if (weapon == "SMG") return Color(205, 140, 255);
-    if (weapon == "Shotgun") return Color(255, 170, 90);
-    if (weapon == "Laser") return Color(110, 255, 235);
+    if (weapon == "Pistol")
+        return Color(110, 170, 255);
+    if (weapon == "Rifle")
+        return Color(110, 255, 150);
+    if (weapon == "SMG")
+        return Color(205, 140, 255);
+    if (weapon == "Shotgun")
+        return Color(255, 170, 90);
+    if (weapon == "Laser")
+        return Color(110, 255, 235);
     return Color(150, 150, 200);
 }
 
@@ -170,7 +186,7 @@ void draw_game_bottombar(UiFonts& fonts, SDL_Surface* s, const BottomBarView& vi
         }
     }
     const SDL_Rect bar{0, bar_top, width, BOTTOM_BAR_HEIGHT};
-    _draw_vertical_gradient(s, bar, Color(26, 27, 40, 235), Color(14, 14, 22, 235));
+    blend_square_gradient(s, bar, Color(26, 27, 40, 235), Color(14, 14, 22, 235));
     gfx::draw_line(s, {0, bar_top}, {width - 1, bar_top}, WHITE);
     gfx::draw_rect(s, bar, Color(70, 72, 95), 1);
 
@@ -190,12 +206,11 @@ void draw_game_bottombar(UiFonts& fonts, SDL_Surface* s, const BottomBarView& vi
 }
 
 void draw_game_bottombar(Client& client) {
-    const std::int64_t coins =
-        client.play_screen.read_coins ? client.play_screen.read_coins() : 0;
-    draw_game_bottombar(*client.fonts, client.display.screen,
-                        BottomBarView{client.game.weapons, coins, client.ui_input.mouse_x,
-                                      client.ui_input.mouse_y,
-                                      static_cast<std::int64_t>(client.clock.ticks_ms())});
+    const std::int64_t coins = client.play_screen.read_coins ? client.play_screen.read_coins() : 0;
+    draw_game_bottombar(
+        *client.fonts, client.display.screen,
+        BottomBarView{client.game.weapons, coins, client.ui_input.mouse_x, client.ui_input.mouse_y,
+                      static_cast<std::int64_t>(client.clock.ticks_ms())});
 }
 
 void _draw_weapon_icon(SDL_Surface* s, std::string_view weapon, const SDL_Rect& rect, Color color,
@@ -227,8 +242,7 @@ void _draw_weapon_icon(SDL_Surface* s, std::string_view weapon, const SDL_Rect& 
         poly({{{X(0.65), m + 4}, {X(0.78), m + 4}, {X(0.72), m + 16}, {X(0.6), m + 16}}}, c);
     } else if (weapon == "Laser") {
         const double pulse = 0.5 + 0.5 * std::sin(static_cast<double>(tick) / 220.0);
-        const Color core =
-            dim ? c : _lerp_color(Color(40, 200, 200), Color(200, 255, 255), pulse);
+        const Color core = dim ? c : _lerp_color(Color(40, 200, 200), Color(200, 255, 255), pulse);
         const int wi = static_cast<int>(w);
         gfx::SurfacePtr beam = gfx::make_layer(wi + 20, 20);
         gfx::draw_line(beam.get(), {10, 10}, {wi + 10, 10}, Color(core.r, core.g, core.b, 90), 8);

@@ -17,8 +17,7 @@ class Client;
 // The accent of each hotbar slot; (150, 150, 200) for any other weapon.
 Color weapon_accent_color(std::string_view weapon);
 
-inline constexpr std::string_view HOTBAR_WEAPONS[] = {"Pistol", "Rifle", "SMG", "Shotgun",
-                                                      "Laser"};
+inline constexpr std::string_view HOTBAR_WEAPONS[] = {"Pistol", "Rifle", "SMG", "Shotgun", "Laser"};
 
 // What the bar shows, read from the run by the caller.
 struct BottomBarView {

@@ -46,10 +46,14 @@ std::int64_t age_of(const ChatMessage& m, std::int64_t now) {
 
 std::optional<Color> chat_rank_color(std::string_view rank) {
     const std::string r = lower(rank);
-    if (r == "owner") return Color(255, 215, 0);
-    if (r == "developer") return Color(180, 100, 255);
-    if (r == "admin") return Color(255, 80, 80);
-    if (r == "moderator") return Color(80, 200, 120);
+    if (r == "owner")
+        return Color(255, 215, 0);
+    if (r == "developer")
+        return Color(180, 100, 255);
+    if (r == "admin")
+        return Color(255, 80, 80);
+    if (r == "moderator")
+        return Color(80, 200, 120);
     return std::nullopt;
 }
 
@@ -122,9 +126,8 @@ void draw_chat_box(UiFonts& fonts, SDL_Surface* s, const ChatBoxView& view, int&
                 gfx::SurfacePtr badge_text =
                     fonts.render_text(upper(m.rank).substr(0, 3), 11, BLACK, true);
                 const int badge_w = badge_text->w + 6;
-                gfx::blend_fill_rect(
-                    s, {pen, line_top + 4, badge_w, 16},
-                    Color(rank_colour->r, rank_colour->g, rank_colour->b, alpha));
+                gfx::blend_fill_rect(s, {pen, line_top + 4, badge_w, 16},
+                                     Color(rank_colour->r, rank_colour->g, rank_colour->b, alpha));
                 gfx::blit(s, badge_text.get(), pen + 3, line_top + 6);
                 pen += badge_w + 4;
             }

@@ -14,8 +14,8 @@ namespace kelvaro {
 
 namespace {
 
-void centered(UiFonts& fonts, SDL_Surface* s, std::string_view text, int top, int size,
-              Color color, bool bold) {
+void centered(UiFonts& fonts, SDL_Surface* s, std::string_view text, int top, int size, Color color,
+              bool bold) {
     gfx::SurfacePtr image = fonts.render_text(text, size, color, bold);
     gfx::blit(s, image.get(), s->w / 2 - image->w / 2, top);
 }
@@ -45,8 +45,8 @@ void draw_game_over(Client& client) {
 
     const SDL_Rect panel = game_over_panel_rect(width, height);
     draw_panel(s, panel, Color(250, 253, 255), WHITE, 2, 22, true);
-    gfx::blit(s, fonts.render_text("Final Stats", 22, Color(24, 35, 52), true).get(),
-              panel.x + 28, panel.y + 22);
+    gfx::blit(s, fonts.render_text("Final Stats", 22, Color(24, 35, 52), true).get(), panel.x + 28,
+              panel.y + 22);
 
     struct Row {
         const char* label;
@@ -63,17 +63,16 @@ void draw_game_over(Client& client) {
         draw_panel(s, row, Color(244, 248, 252), Color(220, 229, 238), 1, 12, false);
         gfx::blit(s, fonts.render_text(rows[i].label, 17, Color(54, 69, 89), true).get(),
                   row.x + 16, row.y + 11);
-        draw_pill(fonts, s, {row.x + row.w - 110, row.y + 6, 94, 30}, rows[i].pill,
-                  rows[i].value, WHITE);
+        draw_pill(fonts, s, {row.x + row.w - 110, row.y + 6, 94, 30}, rows[i].pill, rows[i].value,
+                  WHITE);
     }
 
     UiWindow window = client.ui_window();
-    if (draw_button(window, "Main Menu", panel.x + 24, panel.y + 270, 372, 48,
-                    Color(70, 130, 255), Color(100, 160, 255))) {
+    if (draw_button(window, "Main Menu", panel.x + 24, panel.y + 270, 372, 48, Color(70, 130, 255),
+                    Color(100, 160, 255))) {
         go_to_menu(client);
     }
-    centered(fonts, s, "Press R to return to menu", panel.y + 318, 15, Color(110, 122, 138),
-             false);
+    centered(fonts, s, "Press R to return to menu", panel.y + 318, 15, Color(110, 122, 138), false);
     present_frame(client);
     if (client.hooks.stop_music) {
         client.hooks.stop_music();

@@ -71,8 +71,8 @@ SDL_Surface* hat_image(Client& client, const std::string& hat) {
     return it->second.get();
 }
 
-void draw_other_player(Client& client, SDL_Surface* s, const std::string& name, double x,
-                       double y, const Json& record) {
+void draw_other_player(Client& client, SDL_Surface* s, const std::string& name, double x, double y,
+                       const Json& record) {
     const int cx = static_cast<int>(x);
     const int cy = static_cast<int>(y);
     const std::string colour = text_or(record, "color", "blue");
@@ -90,8 +90,8 @@ void draw_local_player(Client& client, SDL_Surface* s, const IntRect& p, bool pe
                                    : client.game.wave.player_invulnerable_timer;
     const bool hidden = counter > 0 && counter % 10 < 5;
     if (!hidden) {
-        gfx::SurfacePtr sprite = get_scaled_player_sprite(
-            client.sprites, player_color(client.game.current_color), 32);
+        gfx::SurfacePtr sprite =
+            get_scaled_player_sprite(client.sprites, player_color(client.game.current_color), 32);
         gfx::blit(s, sprite.get(), p.x, p.y);
         const auto& hat = client.startup.progress.equipped_hat;
         if (hat && !hat->empty() && !peer_match) {
@@ -101,9 +101,8 @@ void draw_local_player(Client& client, SDL_Surface* s, const IntRect& p, bool pe
         }
     }
     const std::string rank = client.play_screen.account_rank.get();
-    const std::string tag =
-        "[" + (rank.empty() ? std::string("PLAYER") : upper(rank)) + "] " +
-        client.backend.nickname.get();
+    const std::string tag = "[" + (rank.empty() ? std::string("PLAYER") : upper(rank)) + "] " +
+                            client.backend.nickname.get();
     draw_nameplate(*client.fonts, s, tag, p.centerx(), p.y - 28, rank_tag_color(rank));
 }
 
@@ -192,12 +191,13 @@ void draw_boss_list(Client& client, SDL_Surface* s) {
         UiFonts& fonts = *client.fonts;
         gfx::blit(s, fonts.render_text("Boss " + std::to_string(i + 1), 14, WHITE).get(), 15,
                   bar.y - 20);
-        gfx::blit(s,
-                  fonts.render_text(std::to_string(health) + "/" +
-                                        std::to_string(BOSS_MAX_HEALTH) + " HP",
-                                    14, WHITE)
-                      .get(),
-                  15, bar.y + 2);
+        gfx::blit(
+            s,
+            fonts
+                .render_text(std::to_string(health) + "/" + std::to_string(BOSS_MAX_HEALTH) + " HP",
+                             14, WHITE)
+                .get(),
+            15, bar.y + 2);
     }
 }
 
@@ -234,8 +234,7 @@ void draw_readout(Client& client, SDL_Surface* s) {
 
 }  // namespace
 
-std::optional<RemotePosition> interpolate_remote_position(const Json& samples,
-                                                          double render_time) {
+std::optional<RemotePosition> interpolate_remote_position(const Json& samples, double render_time) {
     struct Sample {
         double t, x, y;
     };
@@ -244,10 +243,10 @@ std::optional<RemotePosition> interpolate_remote_position(const Json& samples,
         return std::nullopt;
     }
     for (const Json& entry : samples) {
-        if (entry.is_array() && entry.size() >= 3 && entry[0].is_number() &&
-            entry[1].is_number() && entry[2].is_number()) {
-            list.push_back({entry[0].get<double>(), entry[1].get<double>(),
-                            entry[2].get<double>()});
+        if (entry.is_array() && entry.size() >= 3 && entry[0].is_number() && entry[1].is_number() &&
+            entry[2].is_number()) {
+            list.push_back(
+                {entry[0].get<double>(), entry[1].get<double>(), entry[2].get<double>()});
         } else if (entry.is_object()) {
             const double t = number_or(entry, "t", NAN);
             const double x = number_or(entry, "x", NAN);
@@ -294,9 +293,8 @@ std::string wave_chip_text(const Client& client) {
         return "Wave " + std::to_string(ps.backend_wave.load()) + dot +
                std::to_string(game.world.bots.size());
     }
-    return "Wave " + std::to_string(game.wave.wave) + dot +
-           std::to_string(game.world.bots.size()) + "/" +
-           std::to_string(game.wave.enemies_per_wave);
+    return "Wave " + std::to_string(game.wave.wave) + dot + std::to_string(game.world.bots.size()) +
+           "/" + std::to_string(game.wave.enemies_per_wave);
 }
 
 void draw_game(Client& client) {
@@ -309,7 +307,10 @@ void draw_game(Client& client) {
     PlayScreenState& ps = client.play_screen;
     UiFonts& fonts = *client.fonts;
     const auto tick = static_cast<std::int64_t>(client.clock.ticks_ms());
-    ps.fps.frame(tick);
+    if (ps.fps_counted_pass != client.frames) {
+        ps.fps_counted_pass = client.frames;
+        ps.fps.frame(tick);
+    }
     const bool peer_match = game.match.is_match_host || game.match.is_match_client;
 
     advance_blood_particles(game.wave);
@@ -331,16 +332,13 @@ void draw_game(Client& client) {
                          Color(180, 0, 0));
     }
 
-    draw_stat_chip(fonts, s, "Score " + std::to_string(game.wave.score), 12, 12,
-                   Color(22, 30, 46));
-    draw_stat_chip(fonts, s, "Lvl " + std::to_string(game.wave.level), 130, 12,
-                   Color(42, 68, 104));
+    draw_stat_chip(fonts, s, "Score " + std::to_string(game.wave.score), 12, 12, Color(22, 30, 46));
+    draw_stat_chip(fonts, s, "Lvl " + std::to_string(game.wave.level), 130, 12, Color(42, 68, 104));
     draw_stat_chip(fonts, s,
                    "Time " + std::to_string(static_cast<long long>(game.wave.update_timer)) + "s",
                    220, 12, Color(64, 86, 112));
     draw_stat_chip(fonts, s, wave_chip_text(client), 12, 50, Color(82, 70, 120));
-    draw_health_hud(fonts, s, 12, 88, 230, game.wave.player_health,
-                    game.wave.max_player_health);
+    draw_health_hud(fonts, s, 12, 88, 230, game.wave.player_health, game.wave.max_player_health);
     draw_boss_list(client, s);
 
     const std::string announcement = game.banner.message();
@@ -363,8 +361,9 @@ void draw_game(Client& client) {
     int toast_y = 130;
     for (const NotificationEntry& toast : toasts) {
         gfx::blit(s,
-                  fonts.render_text(toast.text, 16,
-                                    Color(toast.color.r, toast.color.g, toast.color.b), true)
+                  fonts
+                      .render_text(toast.text, 16,
+                                   Color(toast.color.r, toast.color.g, toast.color.b), true)
                       .get(),
                   10, toast_y);
         toast_y += 20;

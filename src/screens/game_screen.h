@@ -23,8 +23,7 @@ struct RemotePosition {
 // {"t", "x", "y"} records, in arrival order): between the newest sample at or before that
 // time and the one after it; the oldest when every sample is newer. None when no sample is
 // readable.
-std::optional<RemotePosition> interpolate_remote_position(const Json& samples,
-                                                          double render_time);
+std::optional<RemotePosition> interpolate_remote_position(const Json& samples, double render_time);
 
 // The health an enemy is drawn with, recording the default (500 for a boss, 20 otherwise)
 // the first time one is seen without a value.

@@ -16,8 +16,8 @@ void install_play_screens(Client& client) {
     client.shell.get_scenery_hitboxes = [cache](int width, int height, const std::string& map,
                                                 int bottom_bar_height) {
         std::vector<IntRect> solid;
-        for (const SceneryRect& r : get_scenery_hitboxes(*cache, width, height, map,
-                                                         bottom_bar_height)) {
+        for (const SceneryRect& r :
+             get_scenery_hitboxes(*cache, width, height, map, bottom_bar_height)) {
             solid.push_back(IntRect{r.x, r.y, r.w, r.h});
         }
         return solid;

@@ -16,46 +16,105 @@ struct PaletteRow {
 
 constexpr std::array<PaletteRow, 12> PALETTES{{
     {"desert",
-     {{222, 182, 96}, {110, 75, 42}, {192, 144, 78}, {105, 78, 54}, {238, 202, 134}, {98, 66, 42},
+     {{222, 182, 96},
+      {110, 75, 42},
+      {192, 144, 78},
+      {105, 78, 54},
+      {238, 202, 134},
+      {98, 66, 42},
       {70, 45, 30}}},
     {"zombie",
-     {{58, 76, 54}, {22, 34, 30}, {64, 76, 70}, {30, 42, 38}, {86, 100, 74}, {28, 38, 34},
+     {{58, 76, 54},
+      {22, 34, 30},
+      {64, 76, 70},
+      {30, 42, 38},
+      {86, 100, 74},
+      {28, 38, 34},
       {16, 24, 22}}},
     {"snow",
-     {{238, 244, 252}, {196, 212, 232}, {208, 222, 240}, {140, 160, 190}, {255, 255, 255},
-      {214, 226, 240}, {178, 198, 222}}},
+     {{238, 244, 252},
+      {196, 212, 232},
+      {208, 222, 240},
+      {140, 160, 190},
+      {255, 255, 255},
+      {214, 226, 240},
+      {178, 198, 222}}},
     {"lava",
-     {{74, 28, 22}, {255, 110, 30}, {70, 36, 30}, {38, 16, 14}, {255, 150, 50}, {40, 18, 14},
+     {{74, 28, 22},
+      {255, 110, 30},
+      {70, 36, 30},
+      {38, 16, 14},
+      {255, 150, 50},
+      {40, 18, 14},
       {22, 10, 8}}},
     {"forest",
-     {{54, 96, 50}, {28, 52, 30}, {74, 92, 62}, {36, 50, 32}, {140, 180, 110}, {30, 54, 32},
+     {{54, 96, 50},
+      {28, 52, 30},
+      {74, 92, 62},
+      {36, 50, 32},
+      {140, 180, 110},
+      {30, 54, 32},
       {18, 34, 20}}},
     {"cyber",
-     {{30, 34, 56}, {80, 230, 255}, {44, 48, 70}, {16, 18, 34}, {90, 230, 255}, {20, 22, 38},
+     {{30, 34, 56},
+      {80, 230, 255},
+      {44, 48, 70},
+      {16, 18, 34},
+      {90, 230, 255},
+      {20, 22, 38},
       {12, 13, 24}}},
     {"beach",
-     {{240, 218, 160}, {200, 170, 90}, {236, 210, 150}, {180, 150, 100}, {255, 245, 210},
-      {224, 196, 140}, {196, 166, 110}}},
+     {{240, 218, 160},
+      {200, 170, 90},
+      {236, 210, 150},
+      {180, 150, 100},
+      {255, 245, 210},
+      {224, 196, 140},
+      {196, 166, 110}}},
     {"swamp",
-     {{66, 82, 46}, {34, 46, 26}, {66, 78, 52}, {32, 40, 24}, {100, 118, 66}, {40, 48, 30},
+     {{66, 82, 46},
+      {34, 46, 26},
+      {66, 78, 52},
+      {32, 40, 24},
+      {100, 118, 66},
+      {40, 48, 30},
       {24, 30, 18}}},
     {"cave",
-     {{54, 50, 64}, {150, 140, 210}, {70, 64, 80}, {26, 24, 34}, {150, 140, 170}, {38, 34, 46},
+     {{54, 50, 64},
+      {150, 140, 210},
+      {70, 64, 80},
+      {26, 24, 34},
+      {150, 140, 170},
+      {38, 34, 46},
       {22, 20, 28}}},
     {"space",
-     {{40, 36, 60}, {140, 100, 255}, {50, 46, 72}, {18, 16, 30}, {180, 160, 255}, {24, 20, 40},
+     {{40, 36, 60},
+      {140, 100, 255},
+      {50, 46, 72},
+      {18, 16, 30},
+      {180, 160, 255},
+      {24, 20, 40},
       {14, 12, 26}}},
     {"autumn",
-     {{86, 108, 52}, {90, 50, 24}, {140, 96, 60}, {80, 50, 30}, {230, 160, 80}, {60, 78, 34},
+     {{86, 108, 52},
+      {90, 50, 24},
+      {140, 96, 60},
+      {80, 50, 30},
+      {230, 160, 80},
+      {60, 78, 34},
       {40, 54, 22}}},
     {"pvp",
-     {{44, 46, 58}, {255, 196, 40}, {60, 62, 78}, {24, 25, 34}, {255, 90, 90}, {30, 31, 42},
+     {{44, 46, 58},
+      {255, 196, 40},
+      {60, 62, 78},
+      {24, 25, 34},
+      {255, 90, 90},
+      {30, 31, 42},
       {18, 19, 26}}},
 }};
 
-constexpr world::Palette GRASS_PALETTE{{78, 156, 74},   {32, 72, 42},  {92, 96, 94},
-                                       {48, 52, 52},    {142, 150, 144}, {52, 122, 54},
-                                       {34, 92, 40}};
+constexpr world::Palette GRASS_PALETTE{{78, 156, 74},   {32, 72, 42},  {92, 96, 94}, {48, 52, 52},
+                                       {142, 150, 144}, {52, 122, 54}, {34, 92, 40}};
 
 struct StyleRow {
     std::string_view map;
@@ -156,17 +215,15 @@ std::shared_ptr<const WorldEntry> _render_game_world(const WorldKey& key) {
         // The start square counts as taken, so a fresh run never begins inside a house or a tree.
         std::vector<SceneryRect> taken = platforms;
         taken.push_back(player_start_square(width, height, key.bottom_bar_height));
-        const std::vector<SceneryRect> houses =
-            world::place_scenery(p, world::SceneryKind::House, width, play_height,
-                                 SCENERY_TOP_MARGIN, taken, palette,
-                                 step_seed("houses", key.map_name));
+        const std::vector<SceneryRect> houses = world::place_scenery(
+            p, world::SceneryKind::House, width, play_height, SCENERY_TOP_MARGIN, taken, palette,
+            step_seed("houses", key.map_name));
         taken.insert(taken.end(), houses.begin(), houses.end());
         entry->hitboxes = houses;
         if (style == "grass") {
-            const std::vector<SceneryRect> trees =
-                world::place_scenery(p, world::SceneryKind::Tree, width, play_height,
-                                     SCENERY_TOP_MARGIN, taken, palette,
-                                     step_seed("trees", key.map_name));
+            const std::vector<SceneryRect> trees = world::place_scenery(
+                p, world::SceneryKind::Tree, width, play_height, SCENERY_TOP_MARGIN, taken, palette,
+                step_seed("trees", key.map_name));
             taken.insert(taken.end(), trees.begin(), trees.end());
             entry->hitboxes.insert(entry->hitboxes.end(), trees.begin(), trees.end());
         }
@@ -178,8 +235,7 @@ std::shared_ptr<const WorldEntry> _render_game_world(const WorldKey& key) {
     }
     if (key.bottom_bar_height > 0) {
         gfx::draw_rect(p, {0, play_height, width, height - play_height}, palette.dirt_dark);
-        gfx::draw_rect(p, {0, play_height, width, std::min(3, height - play_height)},
-                       palette.edge);
+        gfx::draw_rect(p, {0, play_height, width, std::min(3, height - play_height)}, palette.edge);
     }
     return entry;
 }
@@ -219,12 +275,19 @@ int BackgroundCache::renders() const {
 void draw_game_world(BackgroundCache& cache, SDL_Surface* surface, int width, int height,
                      const std::string& map_name, int bottom_bar_height, std::int64_t) {
     const auto entry = cache.get(WorldKey{width, height, map_name, bottom_bar_height});
-    gfx::blit(surface, entry->picture.get(), 0, 0, gfx::BlendMode::Copy);
+    SDL_Surface* picture = entry->picture.get();
+    if (surface->format->format == picture->format->format) {
+        // Same layout as the window: SDL's plain copy, a memcpy per row.
+        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+        SDL_Rect at{0, 0, picture->w, picture->h};
+        SDL_BlitSurface(picture, nullptr, surface, &at);
+        return;
+    }
+    gfx::blit(surface, picture, 0, 0, gfx::BlendMode::Copy);
 }
 
 std::vector<SceneryRect> get_scenery_hitboxes(BackgroundCache& cache, int width, int height,
-                                              const std::string& map_name,
-                                              int bottom_bar_height) {
+                                              const std::string& map_name, int bottom_bar_height) {
     return cache.get(WorldKey{width, height, map_name, bottom_bar_height})->hitboxes;
 }
 

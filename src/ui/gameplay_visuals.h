@@ -108,7 +108,6 @@ void draw_game_world(BackgroundCache& cache, SDL_Surface* surface, int width, in
 
 // A fresh copy of the map's solid rectangles: house footprints, then tree footprints.
 std::vector<SceneryRect> get_scenery_hitboxes(BackgroundCache& cache, int width, int height,
-                                              const std::string& map_name,
-                                              int bottom_bar_height);
+                                              const std::string& map_name, int bottom_bar_height);
 
 }  // namespace kelvaro

@@ -18,31 +18,100 @@ using gfx::draw_ellipse;
 using gfx::draw_line;
 using gfx::draw_rect;
 
-Color with_alpha(Color c, int alpha) { return Color(c.r, c.g, c.b, alpha); }
+Color with_alpha(Color c, int alpha) {
+    return Color(c.r, c.g, c.b, alpha);
+}
 
-// A coarse grid of random shades between a and b, smoothed down and up to the play area.
+// Bilinear sample positions of `out` pixels over `in` pixels (pixel centres aligned):
+// index of the left/top neighbour and the weight of the next one in 1/256.
+struct Taps {
+    std::vector<int> index;
+    std::vector<int> weight;
+};
+
+Taps bilinear_taps(int in, int out) {
+    Taps taps;
+    taps.index.resize(static_cast<std::size_t>(out));
+    taps.weight.resize(static_cast<std::size_t>(out));
+    for (int i = 0; i < out; ++i) {
+        const double at = std::clamp((i + 0.5) * in / out - 0.5, 0.0, static_cast<double>(in - 1));
+        const int left = std::min(static_cast<int>(at), std::max(0, in - 2));
+        taps.index[static_cast<std::size_t>(i)] = left;
+        taps.weight[static_cast<std::size_t>(i)] =
+            in < 2 ? 0 : static_cast<int>(std::lround((at - left) * 256.0));
+    }
+    return taps;
+}
+
+// A coarse grid of random shades between a and b, smoothed down to half and back up over
+// the play area. The upscale is our own separable bilinear filter written straight into the
+// picture: the rows of the small grid are widened first, then each picture row blends two
+// of them, which keeps a full-window render cheap.
 void blotchy_noise_fill(SDL_Surface* picture, GroundArea area, Color a, Color b, int block,
                         StepRandom& rng) {
     const int gw = std::max(2, area.width / block);
     const int gh = std::max(2, area.play_height / block);
     gfx::SurfacePtr grid = gfx::make_opaque_surface(gw, gh);
-    {
-        gfx::PixelLock lock(grid.get());
-        for (int y = 0; y < gh; ++y) {
-            for (int x = 0; x < gw; ++x) {
-                const double f = rng.fraction();
-                auto channel = [f](int from, int to) {
-                    return static_cast<int>(from + (to - from) * f);
-                };
-                gfx::set_pixel(grid.get(), x, y,
-                               Color(channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)));
-            }
+    for (int y = 0; y < gh; ++y) {
+        for (int x = 0; x < gw; ++x) {
+            const double f = rng.fraction();
+            auto channel = [f](int from, int to) {
+                return static_cast<int>(from + (to - from) * f);
+            };
+            gfx::set_pixel(grid.get(), x, y,
+                           Color(channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)));
         }
     }
     gfx::SurfacePtr half = gfx::scale_smooth(grid.get(), std::max(1, gw / 2), std::max(1, gh / 2));
-    gfx::SurfacePtr full = gfx::scale_smooth(half.get(), area.width, area.play_height);
-    if (full) {
-        gfx::blit(picture, full.get(), 0, 0, gfx::BlendMode::Copy);
+    if (!half) {
+        return;
+    }
+    const int sw = half->w;
+    const int sh = half->h;
+    const int width = area.width;
+    const Taps across = bilinear_taps(sw, width);
+    const Taps down = bilinear_taps(sh, area.play_height);
+
+    // Each small row widened to the picture width, one channel per plane, scaled by 256.
+    const std::size_t plane = static_cast<std::size_t>(width);
+    std::vector<std::int32_t> wide(static_cast<std::size_t>(sh) * 3 * plane);
+    for (int y = 0; y < sh; ++y) {
+        std::int32_t* r = &wide[(static_cast<std::size_t>(y) * 3 + 0) * plane];
+        std::int32_t* g = &wide[(static_cast<std::size_t>(y) * 3 + 1) * plane];
+        std::int32_t* bl = &wide[(static_cast<std::size_t>(y) * 3 + 2) * plane];
+        for (int x = 0; x < width; ++x) {
+            const int i = across.index[static_cast<std::size_t>(x)];
+            const int w1 = across.weight[static_cast<std::size_t>(x)];
+            const Color p0 = gfx::get_pixel(half.get(), i, y);
+            const Color p1 = gfx::get_pixel(half.get(), std::min(i + 1, sw - 1), y);
+            r[x] = p0.r * (256 - w1) + p1.r * w1;
+            g[x] = p0.g * (256 - w1) + p1.g * w1;
+            bl[x] = p0.b * (256 - w1) + p1.b * w1;
+        }
+    }
+    gfx::PixelLock lock(picture);
+    for (int y = 0; y < area.play_height; ++y) {
+        const int j = down.index[static_cast<std::size_t>(y)];
+        const int j1 = std::min(j + 1, sh - 1);
+        const std::int32_t w1 = down.weight[static_cast<std::size_t>(y)];
+        const std::int32_t w0 = 256 - w1;
+        const std::int32_t* r0 = &wide[(static_cast<std::size_t>(j) * 3 + 0) * plane];
+        const std::int32_t* g0 = &wide[(static_cast<std::size_t>(j) * 3 + 1) * plane];
+        const std::int32_t* b0 = &wide[(static_cast<std::size_t>(j) * 3 + 2) * plane];
+        const std::int32_t* r1 = &wide[(static_cast<std::size_t>(j1) * 3 + 0) * plane];
+        const std::int32_t* g1 = &wide[(static_cast<std::size_t>(j1) * 3 + 1) * plane];
+        const std::int32_t* b1 = &wide[(static_cast<std::size_t>(j1) * 3 + 2) * plane];
+        std::uint32_t* out = gfx::row_pointer(picture, y);
+        for (int x = 0; x < width; ++x) {
+            // 256 * 256 scale, rounded back to a channel.
+            const std::uint32_t r =
+                static_cast<std::uint32_t>(r0[x] * w0 + r1[x] * w1 + 32768) >> 16;
+            const std::uint32_t g =
+                static_cast<std::uint32_t>(g0[x] * w0 + g1[x] * w1 + 32768) >> 16;
+            const std::uint32_t bb =
+                static_cast<std::uint32_t>(b0[x] * w0 + b1[x] * w1 + 32768) >> 16;
+            out[x] = 0xFF000000u | r << 16 | g << 8 | bb;
+        }
     }
 }
 
@@ -323,15 +392,19 @@ void add_ground_shading(SDL_Surface* picture, GroundArea area, int strength) {
             gfx::blend_fill_rect(picture, {0, start, area.width, rows}, Color(0, 0, 0, alpha));
         }
     }
+    // The side vignette: one layer of per-column alpha, composited at the left edge and
+    // mirrored at the right one.
     const int edge = std::max(20, area.width / 10);
+    gfx::SurfacePtr vignette = gfx::make_layer(edge, ph);
     for (int i = 0; i < edge; ++i) {
         const int alpha = static_cast<int>(strength * 0.7 * (1.0 - static_cast<double>(i) / edge));
-        if (alpha <= 0) {
-            continue;
+        if (alpha > 0) {
+            gfx::draw_rect(vignette.get(), {i, 0, 1, ph}, Color(0, 0, 0, alpha));
         }
-        gfx::blend_fill_rect(picture, {i, 0, 1, ph}, Color(0, 0, 0, alpha));
-        gfx::blend_fill_rect(picture, {area.width - 1 - i, 0, 1, ph}, Color(0, 0, 0, alpha));
     }
+    gfx::blit(picture, vignette.get(), 0, 0);
+    gfx::SurfacePtr mirrored = gfx::mirror(vignette.get(), true, false);
+    gfx::blit(picture, mirrored.get(), area.width - edge, 0);
 }
 
 }  // namespace kelvaro::world

@@ -16,9 +16,13 @@ void ChatLog::push(ChatMessage message) {
     });
 }
 
-std::vector<ChatMessage> ChatLog::snapshot() const { return messages_.get(); }
+std::vector<ChatMessage> ChatLog::snapshot() const {
+    return messages_.get();
+}
 
-void ChatLog::clear() { messages_.set({}); }
+void ChatLog::clear() {
+    messages_.set({});
+}
 
 void FpsMeter::frame(std::int64_t now_ms) {
     frames_.push_back(now_ms);

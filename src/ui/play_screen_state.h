@@ -61,6 +61,8 @@ struct PlayScreenState {
     // The account's rank from the login record; empty = an ordinary player.
     Guarded<std::string> account_rank;
     FpsMeter fps;
+    // The main-loop pass last counted: the loop may draw the play screen twice in a pass.
+    std::int64_t fps_counted_pass = -1;
     // The coin balance as the coin ledger holds it (under its own lock); unset shows 0.
     std::function<std::int64_t()> read_coins;
     // The wave counters a backend-relayed match pushes.

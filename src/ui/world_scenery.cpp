@@ -15,7 +15,9 @@ using gfx::draw_line;
 using gfx::draw_polygon;
 using gfx::draw_rect;
 
-SDL_Rect sdl(const SceneryRect& r) { return {r.x, r.y, r.w, r.h}; }
+SDL_Rect sdl(const SceneryRect& r) {
+    return {r.x, r.y, r.w, r.h};
+}
 
 void draw_house(SDL_Surface* p, int x, int y, StepRandom& rng) {
     static constexpr std::array<Color, 5> WALLS{Color(198, 168, 132), Color(176, 148, 112),
@@ -117,23 +119,17 @@ Placement placement_for(SceneryKind kind, int width, int play_height, int top_ma
         }
         case SceneryKind::Tree: {
             const int count = static_cast<int>(std::max<long long>(6, width * band / 26000));
-            return {count,
-                    8 * count,
-                    24,
-                    std::max(25, width - 24),
-                    top_margin,
-                    std::max(top_margin + 1, play_height - 16),
+            return {count,      8 * count,
+                    24,         std::max(25, width - 24),
+                    top_margin, std::max(top_margin + 1, play_height - 16),
                     14};
         }
         case SceneryKind::Prop:
         default: {
             const int count = static_cast<int>(std::max<long long>(4, width * band / 16000));
-            return {count,
-                    8 * count,
-                    16,
-                    std::max(17, width - 16),
-                    top_margin,
-                    std::max(top_margin + 1, play_height - 12),
+            return {count,      8 * count,
+                    16,         std::max(17, width - 16),
+                    top_margin, std::max(top_margin + 1, play_height - 12),
                     8};
         }
     }
@@ -171,8 +167,7 @@ void draw_city_skyline(SDL_Surface* p, int width, int base_y, std::uint32_t seed
         draw_rect(p, building, Color(22, 24, 34), 1);
         for (int wy = top + 6; wy < bottom - 6; wy += 10) {
             for (int wx = left + 5; wx < right - 5; wx += 9) {
-                const Color light =
-                    rng.fraction() < 0.4 ? Color(255, 226, 130) : Color(30, 34, 46);
+                const Color light = rng.fraction() < 0.4 ? Color(255, 226, 130) : Color(30, 34, 46);
                 draw_rect(p, {wx, wy, 3, 4}, light);
             }
         }
@@ -192,8 +187,8 @@ std::vector<SceneryRect> place_scenery(SDL_Surface* picture, SceneryKind kind, i
     std::vector<SceneryRect> grown;
     grown.reserve(earlier.size());
     for (const SceneryRect& r : earlier) {
-        grown.push_back({r.x - plan.margin, r.y - plan.margin, r.w + 2 * plan.margin,
-                         r.h + 2 * plan.margin});
+        grown.push_back(
+            {r.x - plan.margin, r.y - plan.margin, r.w + 2 * plan.margin, r.h + 2 * plan.margin});
     }
     StepRandom rng(seed);
     std::vector<SceneryRect> placed;
@@ -238,7 +233,8 @@ void draw_platform(SDL_Surface* p, const SceneryRect& platform, const Palette& c
         draw_rect(p, rect, c.outline, 2, 2);
         int h = 7;
         for (int x = left + 6; x < right - 6; x += 10) {
-            const std::array<gfx::Point, 3> icicle{{{x, bottom}, {x + 5, bottom}, {x + 2, bottom + h}}};
+            const std::array<gfx::Point, 3> icicle{
+                {{x, bottom}, {x + 5, bottom}, {x + 2, bottom + h}}};
             draw_polygon(p, icicle, c.outline);
             h = h == 7 ? 4 : 7;
         }

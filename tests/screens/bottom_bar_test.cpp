@@ -124,8 +124,8 @@ TEST(BottomBar, LockedSlotsHaveNoStripeAndNoHoverLook) {
     bar.draw();
     EXPECT_EQ(bar.at(smg.x + 54, smg.y), Color(75, 75, 90)) << "locked border even hovered";
     EXPECT_NE(bar.at(smg.x + 30, smg.y + 4), weapon_accent_color("SMG")) << "no stripe";
-    EXPECT_TRUE(region_has(bar.s.get(), {smg.x, smg.y + smg.h - 16, smg.w, 13},
-                           Color(140, 140, 155)))
+    EXPECT_TRUE(
+        region_has(bar.s.get(), {smg.x, smg.y + smg.h - 16, smg.w, 13}, Color(140, 140, 155)))
         << "LOCKED";
     const SDL_Rect rifle = bar.slot(1);
     EXPECT_EQ(bar.at(rifle.x + 30, rifle.y + 4), weapon_accent_color("Rifle")) << "stripe";

@@ -109,8 +109,8 @@ TEST(GameScreen, BlinkingPlayerKeepsItsNameTag) {
         int frames;  // peer matches
         bool hidden;
     };
-    const Case cases[] = {{false, 0, 0, false}, {false, 3, 0, true},  {false, 7, 0, false},
-                          {false, 13, 0, true}, {true, 3, 0, false},  {true, 0, 4, true}};
+    const Case cases[] = {{false, 0, 0, false}, {false, 3, 0, true}, {false, 7, 0, false},
+                          {false, 13, 0, true}, {true, 3, 0, false}, {true, 0, 4, true}};
     PlayFixture plain;
     plain.client.game.world.players.clear();
     const gfx::SurfacePtr empty = frame_copy(plain);
@@ -209,7 +209,8 @@ TEST(GameScreen, WaveChipText) {
 }
 
 TEST(RemoteInterpolation, NewestSampleAtOrBeforeTheRenderTime) {
-    const Json samples = Json::parse(R"([[10.0, 0, 0], [11.0, 100, 50], {"t": 12.0, "x": 200, "y": 50}])");
+    const Json samples =
+        Json::parse(R"([[10.0, 0, 0], [11.0, 100, 50], {"t": 12.0, "x": 200, "y": 50}])");
     struct Case {
         double time, x, y;
     };
@@ -226,6 +227,34 @@ TEST(RemoteInterpolation, NewestSampleAtOrBeforeTheRenderTime) {
     EXPECT_DOUBLE_EQ(same_time->x, 9) << "a following sample at the same time: fraction 1";
     EXPECT_FALSE(interpolate_remote_position(Json::parse(R"([["x"], {"t": 1}])"), 5.0));
     EXPECT_FALSE(interpolate_remote_position(Json::object(), 5.0));
+}
+
+}  // namespace
+}  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+TEST(FpsMeter, CountsPassesOverTheLastSecond) {
+    FpsMeter meter;
+    EXPECT_EQ(meter.fps(), 0);
+    for (int i = 0; i <= 60; ++i) {
+        meter.frame(10000 + i * 1000 / 60);
+    }
+    EXPECT_NEAR(meter.fps(), 60, 1);
+    meter.frame(20000);  // a long pause: the old passes fall out of the window
+    EXPECT_EQ(meter.fps(), 0);
+}
+
+TEST(FpsMeter, TwoDrawingsInOnePassCountOnce) {
+    test::PlayFixture f;
+    for (int pass = 0; pass < 30; ++pass) {
+        f.client.frames = pass;
+        draw_game(f.client);
+        draw_game(f.client);
+        f.clock.advance_ms(20);
+    }
+    EXPECT_NEAR(f.client.play_screen.fps.fps(), 50, 1);
 }
 
 }  // namespace

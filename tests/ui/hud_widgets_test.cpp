@@ -16,7 +16,9 @@ UiFonts& fonts() {
 
 const Color BACKGROUND(100, 120, 140);
 
-gfx::SurfacePtr canvas() { return gfx::make_opaque_surface(400, 200, BACKGROUND); }
+gfx::SurfacePtr canvas() {
+    return gfx::make_opaque_surface(400, 200, BACKGROUND);
+}
 
 // What a translucent colour over the background gives, through the same blending the game uses.
 Color over_background(Color c) {
@@ -43,8 +45,8 @@ TEST(HealthHud, PanelBarAndShadowFollowTheFraction) {
         double current, maximum;
         int filled;  // of the 202 px bar
     };
-    const Case cases[] = {{50, 100, 101}, {100, 100, 202}, {0, 100, 0}, {-20, 100, 0},
-                          {300, 100, 202}, {1, 0, 202}};
+    const Case cases[] = {{50, 100, 101}, {100, 100, 202}, {0, 100, 0},
+                          {-20, 100, 0},  {300, 100, 202}, {1, 0, 202}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.current) + "/" + std::to_string(c.maximum));
         auto s = canvas();
@@ -59,8 +61,7 @@ TEST(HealthHud, PanelBarAndShadowFollowTheFraction) {
         const int bar_mid = y0 + 32 + 7;
         // Sample away from the centred number and the rounded ends.
         for (int x : {bar_x + 10, bar_x + 60, bar_x + 150, bar_x + 190}) {
-            const Color expected =
-                x - bar_x < c.filled ? Color(58, 204, 106) : Color(95, 30, 40);
+            const Color expected = x - bar_x < c.filled ? Color(58, 204, 106) : Color(95, 30, 40);
             EXPECT_EQ(get_pixel(s.get(), x, bar_mid), expected) << "x " << x;
         }
     }
@@ -83,7 +84,8 @@ TEST(MiniHealthBar, ThirtySixPixelsClampedFraction) {
         double pct;
         int filled;
     };
-    for (const Case c : {Case{0.5, 18}, Case{1.0, 36}, Case{2.0, 36}, Case{-1.0, 0}, Case{0.0, 0}}) {
+    for (const Case c :
+         {Case{0.5, 18}, Case{1.0, 36}, Case{2.0, 36}, Case{-1.0, 0}, Case{0.0, 0}}) {
         SCOPED_TRACE(c.pct);
         auto s = canvas();
         draw_mini_health_bar(s.get(), 100, 20, c.pct);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app_shell.h"
 #include "core/client.h"
 #include "screens/game_over_screen.h"
 #include "screens/game_screen.h"
@@ -81,9 +82,77 @@ bool save(SDL_Surface* s, const std::filesystem::path& path) {
     return true;
 }
 
+void push_key(Uint32 type, SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.sym = key;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+void push_mouse(Uint32 type, int x, int y) {
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        event.motion.x = x;
+        event.motion.y = y;
+    } else {
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = y;
+    }
+    SDL_PushEvent(&event);
+}
+
+// The real window and main loop: a run on each map, held keys and fire for a few seconds,
+// then the game-over screen. Run it under Xvfb (or the dummy driver).
+int live(const std::filesystem::path& out, const std::vector<std::string>& maps) {
+    SystemClock clock;
+    Client client(clock, make_seeded_random_engine());
+    install_play_screens(client);
+    const std::filesystem::path work = std::filesystem::temp_directory_path() / "play_preview";
+    std::filesystem::create_directories(work);
+    if (!start_client(client, StartupOptions{work, {}, false})) {
+        std::cerr << "no window\n";
+        return 1;
+    }
+    client.backend.backend_available = true;
+    client.backend.nickname.set("amy");
+    bool ok = true;
+    for (const std::string& map : maps) {
+        begin_single_player_run(client, map);
+        push_mouse(SDL_MOUSEMOTION, client.game.width - 100, 200);
+        push_mouse(SDL_MOUSEBUTTONDOWN, client.game.width - 100, 200);
+        push_key(SDL_KEYDOWN, SDLK_d);
+        push_key(SDL_KEYDOWN, SDLK_w);
+        for (int frame = 0; frame < 150 && !client.quit_requested; ++frame) {
+            run_frame(client);
+        }
+        push_key(SDL_KEYUP, SDLK_d);
+        push_key(SDL_KEYUP, SDLK_w);
+        push_mouse(SDL_MOUSEBUTTONUP, client.game.width - 100, 200);
+        run_frame(client);
+        ok = save(client.display.screen, out / ("live_" + map + ".png")) && ok;
+    }
+    client.game.game_state = GameState::GAME_OVER;
+    for (int frame = 0; frame < 5; ++frame) {
+        run_frame(client);
+    }
+    ok = save(client.display.screen, out / "live_game_over.png") && ok;
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--live") {
+        std::vector<std::string> maps(argv + 3, argv + argc);
+        if (maps.empty()) {
+            maps = {"grass", "snow", "cyber", "pvp"};
+        }
+        std::filesystem::create_directories(argv[2]);
+        return live(argv[2], maps);
+    }
     const std::filesystem::path out = argc > 1 ? argv[1] : ".";
     int width = 900;
     int height = 700;
