@@ -31,7 +31,7 @@ struct MenuScene {
         client.game.game_state = GameState::MENU;
         client.backend.backend_available = true;
         client.backend.nickname.set("amy");
-        client.menu.menu_announcement_text.set(
+        client.online.menu_announcement_text.set(
             "Summer event is live: double summer coins on every map until Sunday night");
         client.menu.color_change_cooldown = static_cast<std::int64_t>(clock.ticks_ms()) + 1000000;
         client.game.map_events.map_events_cache["grass"] = Json::array({1, 2});

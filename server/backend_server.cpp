@@ -4,6 +4,10 @@
 
 #include "server/accounts/account_handlers.h"
 #include "server/availability/availability_handlers.h"
+#include "server/coins/coin_routes.h"
+#include "server/progress/progress_handlers.h"
+#include "server/push/operator_event_watcher.h"
+#include "server/push/push_handlers.h"
 #include "server/server_services.h"
 #include "server/storage/database.h"
 #include "server/transport/transport_server.h"
@@ -18,11 +22,17 @@ struct BackendServer::Impl {
     std::optional<SessionStore> sessions;
     std::optional<ServerValues> values;
     std::optional<PasswordHasher> hasher;
+    std::optional<GameSessionStore> game_sessions;
+    std::optional<CoinStore> coins;
+    std::optional<RedeemCodeStore> codes;
+    std::optional<EventLogStore> events;
+    std::optional<WebhookForwarder> webhook;
     ConnectionRegistry connections;
     std::optional<ServerServices> services;
     RpcDispatcher dispatcher;
     HttpRouter router;
     std::optional<TransportServer> transport;
+    std::optional<OperatorEventWatcher> operator_watcher;
 
     Impl(ServerOptions opts, Clock& c) : options(std::move(opts)), clock(c) {}
 };
@@ -41,11 +51,20 @@ void BackendServer::start() {
     impl.sessions.emplace(*impl.database);
     impl.values.emplace(*impl.database);
     impl.hasher.emplace(impl.options.password_limits, impl.options.hash_workers);
+    impl.game_sessions.emplace(*impl.database);
+    impl.coins.emplace(*impl.database);
+    impl.codes.emplace(*impl.database);
+    impl.events.emplace(*impl.database);
+    impl.webhook.emplace(impl.options.webhook_url);
     impl.services.emplace(ServerServices{impl.clock, *impl.players, *impl.sessions, *impl.values,
-                                         *impl.hasher, impl.connections});
+                                         *impl.hasher, impl.connections, *impl.game_sessions,
+                                         *impl.coins, *impl.codes, *impl.events, *impl.webhook});
     add_availability_handlers(impl.dispatcher, *impl.services);
     add_account_handlers(impl.dispatcher, *impl.services);
+    add_progress_handlers(impl.dispatcher, *impl.services);
+    add_push_handlers(impl.dispatcher, *impl.services);
     add_availability_routes(impl.router, *impl.services);
+    add_coin_routes(impl.router, *impl.services);
 
     TransportOptions transport;
     transport.host = impl.options.host;
@@ -55,10 +74,15 @@ void BackendServer::start() {
     transport.slow_worker_threads = impl.options.hash_workers;
     impl.transport.emplace(transport, impl.dispatcher, impl.router, impl.connections);
     impl.transport->start();
+    impl.operator_watcher.emplace(*impl.services, impl.options.operator_poll_interval);
 }
 
 void BackendServer::stop() {
-    if (impl_ && impl_->transport) {
+    if (!impl_) {
+        return;
+    }
+    impl_->operator_watcher.reset();
+    if (impl_->transport) {
         impl_->transport->stop();
     }
 }
@@ -79,6 +103,10 @@ std::string BackendServer::address() const {
 
 std::size_t BackendServer::open_connections() const {
     return impl_->connections.size();
+}
+
+std::size_t BackendServer::identified_connections() const {
+    return impl_->connections.identified_count();
 }
 
 }  // namespace kelvaro::server

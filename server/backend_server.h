@@ -29,6 +29,7 @@ class BackendServer {
     // "HOST:PORT" as a client's backend_host.
     std::string address() const;
     std::size_t open_connections() const;
+    std::size_t identified_connections() const;
 
   private:
     struct Impl;

@@ -2,7 +2,12 @@
 
 #include "platform/clock.h"
 #include "server/accounts/password_hasher.h"
+#include "server/progress/webhook_forwarder.h"
+#include "server/storage/coin_store.h"
+#include "server/storage/event_log_store.h"
+#include "server/storage/game_session_store.h"
 #include "server/storage/player_store.h"
+#include "server/storage/redeem_code_store.h"
 #include "server/storage/server_values.h"
 #include "server/storage/session_store.h"
 #include "server/transport/connection_registry.h"
@@ -17,6 +22,11 @@ struct ServerServices {
     ServerValues& values;
     PasswordHasher& hasher;
     ConnectionRegistry& connections;
+    GameSessionStore& game_sessions;
+    CoinStore& coins;
+    RedeemCodeStore& codes;
+    EventLogStore& events;
+    WebhookForwarder& webhook;
 };
 
 }  // namespace kelvaro::server

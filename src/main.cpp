@@ -7,8 +7,10 @@
 #include "core/backend_json_get.h"
 #include "core/chat_sender.h"
 #include "core/client.h"
+#include "online/online_services.h"
 #include "platform/client_logging.h"
 #include "platform/deployment_settings.h"
+#include "screens/menu_online_wiring.h"
 #include "screens/menu_screens.h"
 #include "screens/play_screens.h"
 
@@ -30,6 +32,8 @@ int main(int, char**) {
         log_warning("Kelvaro 2D cannot start without a window");
         return 1;
     }
+    install_online_services(client);
+    connect_menus_to_online(client);
     std::cout << "Kelvaro 2D \u2014 Version " << GAME_VERSION << std::endl;
 
     prepare_main(client);

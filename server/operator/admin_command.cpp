@@ -6,7 +6,10 @@
 
 #include "server/accounts/username_rules.h"
 #include "server/availability/availability_handlers.h"
+#include "server/storage/coin_store.h"
 #include "server/storage/database.h"
+#include "server/storage/event_log_store.h"
+#include "server/storage/redeem_code_store.h"
 #include "server/storage/player_store.h"
 #include "server/storage/server_values.h"
 #include "server/storage/time_text.h"
@@ -78,6 +81,94 @@ double parse_amount(const std::string& flag, const std::string& text) {
     return value;
 }
 
+void need(const std::vector<std::string>& words, std::size_t count, const std::string& command);
+
+std::int64_t parse_count(const std::string& flag, const std::string& text) {
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > 1'000'000) {
+        throw usage(flag + " wants a whole number from 0 to 1000000");
+    }
+    return value;
+}
+
+void print_code(std::ostream& out, const RedeemCode& code) {
+    out << code.code << "  coins " << code.coins << "  score " << code.score << "  summer "
+        << code.summer_coins << "  " << (code.one_time ? "once per account" : "reusable")
+        << (code.expired ? "  expired" : "")
+        << (code.expires_at ? "  until " + format_utc_time(*code.expires_at) : std::string())
+        << "  \"" << code.message << "\"\n";
+}
+
+// `codes add|expire|revive|remove|list ...`
+void run_codes(const std::vector<std::string>& words, RedeemCodeStore& codes, std::ostream& out) {
+    if (words.size() < 2) {
+        throw usage("codes add|expire|revive|remove|list");
+    }
+    const std::string& action = words[1];
+    if (action == "list") {
+        need(words, 2, "codes list");
+        for (const auto& code : codes.list()) {
+            print_code(out, code);
+        }
+        return;
+    }
+    if (words.size() < 3 || words[2].empty() || words[2].size() > 32) {
+        throw usage("codes " + action + " CODE (1 to 32 characters)");
+    }
+    const std::string& word = words[2];
+    if (action == "add") {
+        RedeemCode code;
+        code.code = word;
+        for (std::size_t i = 3; i < words.size(); ++i) {
+            const std::string& flag = words[i];
+            if (flag == "--reusable") {
+                code.one_time = false;
+                continue;
+            }
+            if (i + 1 >= words.size()) {
+                throw usage(flag + " needs a value");
+            }
+            const std::string& value = words[++i];
+            if (flag == "--coins") {
+                code.coins = parse_count(flag, value);
+            } else if (flag == "--score") {
+                code.score = parse_count(flag, value);
+            } else if (flag == "--summer") {
+                code.summer_coins = parse_count(flag, value);
+            } else if (flag == "--message") {
+                code.message = value;
+            } else if (flag == "--until") {
+                code.expires_at = parse_utc_time(value);
+                if (!code.expires_at) {
+                    throw usage("--until wants YYYY-MM-DDTHH:MM:SSZ (UTC)");
+                }
+            } else {
+                throw usage("unknown codes option " + flag);
+            }
+        }
+        if (code.coins == 0 && code.score == 0 && code.summer_coins == 0) {
+            throw usage("a code pays --coins, --score or --summer");
+        }
+        codes.put(code);
+        out << "code " << word << " set\n";
+    } else if (action == "expire" || action == "revive") {
+        need(words, 3, "codes " + action);
+        if (!codes.set_expired(word, action == "expire")) {
+            throw failure("no code " + word);
+        }
+        out << "code " << word << (action == "expire" ? " expired\n" : " active again\n");
+    } else if (action == "remove") {
+        need(words, 3, "codes remove");
+        if (!codes.remove(word)) {
+            throw failure("no code " + word);
+        }
+        out << "code " << word << " removed\n";
+    } else {
+        throw usage("unknown codes action " + action);
+    }
+}
+
 void need(const std::vector<std::string>& words, std::size_t count, const std::string& command) {
     if (words.size() != count) {
         throw usage(command + ": wrong number of arguments");
@@ -105,6 +196,8 @@ int run(const std::vector<std::string>& args, Clock& clock, std::ostream& out) {
     Database db(database_path(data_dir));
     ServerValues values(db);
     PlayerStore players(db);
+    EventLogStore events(db);
+    RedeemCodeStore codes(db);
 
     if (command == "maintenance") {
         need(words, 2, command);
@@ -180,6 +273,8 @@ int run(const std::vector<std::string>& args, Clock& clock, std::ostream& out) {
         if (!players.ban(words[1], ban)) {
             throw failure("no player " + words[1]);
         }
+        // A running server picks this up and pushes "banned" to the player's connections.
+        events.record_operator_event("ban", words[1], clock.epoch_seconds());
         out << words[1] << " banned "
             << (ban.expires ? "until " + format_utc_time(*ban.expires) : std::string("for good"))
             << "\n";
@@ -189,6 +284,27 @@ int run(const std::vector<std::string>& args, Clock& clock, std::ostream& out) {
             throw failure("no player " + words[1]);
         }
         out << words[1] << " unbanned\n";
+    } else if (command == "coins") {
+        need(words, 3, command);
+        std::int64_t amount = 0;
+        const std::string& text = words[2];
+        const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
+        const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), amount);
+        if (ec != std::errc() || end != text.data() + text.size() || amount == 0 ||
+            amount > 1'000'000'000 || amount < -1'000'000'000) {
+            throw usage("coins USER +N|-N");
+        }
+        const auto player = players.find(words[1]);
+        if (!player) {
+            throw failure("no player " + words[1]);
+        }
+        const auto outcome = CoinStore(db).adjust(player->id, amount, "operator", clock.epoch_seconds());
+        if (!outcome.ok) {
+            throw failure(outcome.refusal);
+        }
+        out << words[1] << " has " << outcome.balance << " coins\n";
+    } else if (command == "codes") {
+        run_codes(words, codes, out);
     } else if (command == "show") {
         need(words, 1, command);
         out << "maintenance: " << (values.maintenance() ? "on" : "off") << "\n"

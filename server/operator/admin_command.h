@@ -28,6 +28,13 @@ inline constexpr const char* ADMIN_USAGE =
     "  ban USER [--reason TEXT] [--by NAME] [--hours N | --days N | --until YYYY-MM-DDTHH:MM:SSZ]\n"
     "                                 ban an account (permanent without a duration)\n"
     "  unban USER                     lift a ban\n"
+    "  coins USER +N|-N               correct a coin balance (written to the ledger)\n"
+    "  codes add CODE [--coins N] [--score N] [--summer N] [--message TEXT] [--reusable]\n"
+    "                 [--until YYYY-MM-DDTHH:MM:SSZ]\n"
+    "                                 add or replace a redeem code (once per account unless\n"
+    "                                 --reusable)\n"
+    "  codes expire|revive|remove CODE\n"
+    "  codes list                     print every redeem code\n"
     "  show                           print the current values\n";
 
 }  // namespace kelvaro::server

@@ -1,6 +1,7 @@
 #include "server/settings/server_options.h"
 
 #include <charconv>
+#include <fstream>
 
 namespace kelvaro::server {
 
@@ -67,6 +68,20 @@ ServerOptions parse_server_options(const std::vector<std::string>& args) {
             options.hash_workers = parse_count(flag, value(), 64);
         } else if (flag == "--workers") {
             options.worker_threads = parse_count(flag, value(), 256);
+        } else if (flag == "--webhook-file") {
+            const std::string& file = value();
+            std::ifstream in(file);
+            std::string line;
+            if (!in || !std::getline(in, line)) {
+                throw UsageError("--webhook-file: cannot read " + file);
+            }
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+                line.pop_back();
+            }
+            if (line.rfind("http://", 0) != 0 && line.rfind("https://", 0) != 0) {
+                throw UsageError("--webhook-file must hold an http or https address");
+            }
+            options.webhook_url = line;
         } else if (flag == "--io-threads") {
             options.io_threads = parse_count(flag, value(), 64);
         } else {

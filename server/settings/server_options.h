@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -18,6 +19,11 @@ struct ServerOptions {
     int hash_workers = 2;  // argon2id hashes at once
     int io_threads = 2;
     int worker_threads = 4;
+    // Where game events are forwarded; empty = nowhere. Read from a file so the address (a
+    // secret) stays out of process listings and logs.
+    std::string webhook_url;
+    // How often the running server looks for the operator tool's changes (bans).
+    std::chrono::milliseconds operator_poll_interval{500};
 };
 
 class UsageError : public std::runtime_error {
@@ -26,7 +32,8 @@ class UsageError : public std::runtime_error {
 };
 
 // `--listen HOST:PORT`, `--data DIR`, `--password-cost interactive|moderate|min`,
-// `--hash-workers N`, `--workers N`, `--io-threads N`. Throws UsageError.
+// `--hash-workers N`, `--workers N`, `--io-threads N`, `--webhook-file FILE`. Throws
+// UsageError.
 ServerOptions parse_server_options(const std::vector<std::string>& args);
 
 // "HOST:PORT" with an IPv4 address, a name or a bracketed IPv6 address.
@@ -36,6 +43,7 @@ inline constexpr const char* SERVER_USAGE =
     "usage: kelvaro-server [--listen HOST:PORT] [--data DIR] [--password-cost "
     "interactive|moderate|min]\n"
     "                      [--hash-workers N] [--workers N] [--io-threads N]\n"
+    "                      [--webhook-file FILE  (holds the game-event webhook address)]\n"
     "       kelvaro-server admin --data DIR COMMAND ...   (kelvaro-server admin --help)\n";
 
 }  // namespace kelvaro::server

@@ -11,7 +11,7 @@ namespace kelvaro::server {
 namespace {
 
 // Append new steps at the end; never edit a step that has shipped.
-constexpr std::array<const char*, 1> MIGRATIONS{
+constexpr std::array<const char*, 2> MIGRATIONS{
     R"sql(
 CREATE TABLE players (
     id INTEGER PRIMARY KEY,
@@ -52,6 +52,77 @@ CREATE TABLE server_values (
 CREATE TABLE map_events (
     map TEXT PRIMARY KEY,
     events TEXT NOT NULL
+);
+)sql",
+    R"sql(
+CREATE TABLE game_sessions (
+    id INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    map TEXT NOT NULL,
+    events TEXT NOT NULL DEFAULT '{}',
+    started_at REAL NOT NULL,
+    ended_at REAL,
+    final_score INTEGER,
+    final_level INTEGER,
+    enemies_killed INTEGER,
+    powerups_collected INTEGER,
+    kill_coins INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX game_sessions_by_player ON game_sessions(player_id, started_at);
+CREATE TABLE session_waves (
+    session_id INTEGER NOT NULL REFERENCES game_sessions(id) ON DELETE CASCADE,
+    wave INTEGER NOT NULL,
+    PRIMARY KEY (session_id, wave)
+);
+CREATE TABLE coin_ledger (
+    id INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    amount INTEGER NOT NULL,
+    reason TEXT NOT NULL,
+    balance INTEGER NOT NULL,
+    at REAL NOT NULL
+);
+CREATE INDEX coin_ledger_by_player ON coin_ledger(player_id, id);
+CREATE TABLE redeem_codes (
+    code TEXT PRIMARY KEY,
+    coins INTEGER NOT NULL DEFAULT 0,
+    score INTEGER NOT NULL DEFAULT 0,
+    summer_coins INTEGER NOT NULL DEFAULT 0,
+    message TEXT NOT NULL DEFAULT '',
+    one_time INTEGER NOT NULL DEFAULT 1,
+    expired INTEGER NOT NULL DEFAULT 0,
+    expires_at REAL
+);
+INSERT INTO redeem_codes (code, coins, summer_coins, message, one_time, expired) VALUES
+    ('Kickoff', 100, 0, 'Welcome! +100 coins for the Release!', 1, 1),
+    ('Patchv2', 50, 0, 'Thanks for playing the new update! +50 coins!', 1, 1),
+    ('Sunray', 0, 50, '+50 Summer Coins! Enjoy the event!', 1, 0),
+    ('Mendy', 35, 0, 'Sorry for the bugs! +35 coins as an apology.', 1, 0);
+CREATE TABLE code_redemptions (
+    code TEXT NOT NULL,
+    player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    at REAL NOT NULL,
+    PRIMARY KEY (code, player_id)
+);
+CREATE TABLE quest_payouts (
+    player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    quest_id TEXT NOT NULL,
+    day TEXT NOT NULL,
+    at REAL NOT NULL,
+    PRIMARY KEY (player_id, quest_id, day)
+);
+CREATE TABLE game_events (
+    id INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    event TEXT NOT NULL,
+    message TEXT NOT NULL,
+    at REAL NOT NULL
+);
+CREATE TABLE operator_events (
+    id INTEGER PRIMARY KEY,
+    kind TEXT NOT NULL,
+    username TEXT NOT NULL,
+    at REAL NOT NULL
 );
 )sql",
 };

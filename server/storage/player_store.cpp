@@ -68,6 +68,39 @@ std::optional<PlayerRow> PlayerStore::find(const std::string& username) {
     });
 }
 
+std::optional<PlayerRow> PlayerStore::find_by_id(std::int64_t player_id) {
+    return db_.with([&](SQLite::Database& db) -> std::optional<PlayerRow> {
+        SQLite::Statement query(db,
+                                std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE id = ?");
+        query.bind(1, player_id);
+        if (!query.executeStep()) {
+            return std::nullopt;
+        }
+        return read_player(query);
+    });
+}
+
+void PlayerStore::update_progress(std::int64_t player_id, const ProgressUpdate& progress) {
+    const std::string hats = progress.owned_hats.dump();
+    db_.with([&](SQLite::Database& db) {
+        SQLite::Statement update(db,
+                                 "UPDATE players SET score = ?, level = ?, color = ?, "
+                                 "summer_coins = ?, owned_hats = ?, equipped_hat = ? WHERE id = ?");
+        update.bind(1, progress.score);
+        update.bind(2, progress.level);
+        update.bind(3, progress.color);
+        update.bind(4, progress.summer_coins);
+        update.bind(5, hats);
+        if (progress.equipped_hat) {
+            update.bind(6, *progress.equipped_hat);
+        } else {
+            update.bind(6);
+        }
+        update.bind(7, player_id);
+        update.exec();
+    });
+}
+
 std::vector<PlayerRow> PlayerStore::list_by_score(int limit) {
     return db_.with([&](SQLite::Database& db) {
         SQLite::Statement query(db, std::string("SELECT ") + PLAYER_COLUMNS +

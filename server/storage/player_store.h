@@ -32,6 +32,16 @@ struct PlayerRow {
     std::optional<double> ban_expires;  // epoch seconds; null = permanent
 };
 
+// What a progress save may change. Coins and weapons are not here: the coin API owns them.
+struct ProgressUpdate {
+    std::int64_t score = 0;
+    std::int64_t level = 1;
+    std::string color = "blue";
+    std::int64_t summer_coins = 0;
+    Json owned_hats = Json::array();
+    std::optional<std::string> equipped_hat;
+};
+
 struct BanDetails {
     std::string reason;
     std::string admin;
@@ -47,6 +57,7 @@ class PlayerStore {
     bool create(const std::string& username, const std::string& password_hash,
                 const std::string& hwid, double now);
     std::optional<PlayerRow> find(const std::string& username);
+    std::optional<PlayerRow> find_by_id(std::int64_t player_id);
     // Highest score first.
     std::vector<PlayerRow> list_by_score(int limit);
 
@@ -56,6 +67,8 @@ class PlayerStore {
     // Banning also ends every session of the player.
     bool ban(const std::string& username, const BanDetails& ban);
     bool unban(const std::string& username);
+
+    void update_progress(std::int64_t player_id, const ProgressUpdate& progress);
 
     Json load_settings(std::int64_t player_id);
     void save_settings(std::int64_t player_id, const std::string& settings_json);

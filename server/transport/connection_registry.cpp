@@ -1,19 +1,27 @@
 #include "server/transport/connection_registry.h"
 
-#include <vector>
+#include <algorithm>
+#include <set>
 
 namespace kelvaro::server {
 
 std::uint64_t ConnectionRegistry::add(std::weak_ptr<PushConnection> connection) {
     std::lock_guard lock(mutex_);
     const auto id = next_id_++;
-    connections_.emplace(id, std::move(connection));
+    connections_.emplace(id, Entry{std::move(connection), std::nullopt});
     return id;
 }
 
 void ConnectionRegistry::remove(std::uint64_t id) {
     std::lock_guard lock(mutex_);
-    connections_.erase(id);
+    const auto it = connections_.find(id);
+    if (it == connections_.end()) {
+        return;
+    }
+    if (it->second.identity) {
+        --identified_;
+    }
+    connections_.erase(it);
 }
 
 std::size_t ConnectionRegistry::size() const {
@@ -29,7 +37,7 @@ bool ConnectionRegistry::push_to(std::uint64_t id, std::string text) {
         if (it == connections_.end()) {
             return false;
         }
-        target = it->second.lock();
+        target = it->second.connection.lock();
     }
     if (!target) {
         return false;
@@ -42,8 +50,8 @@ void ConnectionRegistry::close_all() {
     std::vector<std::shared_ptr<PushConnection>> targets;
     {
         std::lock_guard lock(mutex_);
-        for (auto& [id, weak] : connections_) {
-            if (auto target = weak.lock()) {
+        for (auto& [id, entry] : connections_) {
+            if (auto target = entry.connection.lock()) {
                 targets.push_back(std::move(target));
             }
         }
@@ -51,6 +59,105 @@ void ConnectionRegistry::close_all() {
     for (auto& target : targets) {
         target->close();
     }
+}
+
+bool ConnectionRegistry::identify(std::uint64_t id, ConnectionIdentity identity) {
+    std::lock_guard lock(mutex_);
+    const auto it = connections_.find(id);
+    if (it == connections_.end()) {
+        return false;
+    }
+    if (!it->second.identity) {
+        ++identified_;
+    }
+    it->second.identity = std::move(identity);
+    return true;
+}
+
+void ConnectionRegistry::forget_identity(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    const auto it = connections_.find(id);
+    if (it != connections_.end() && it->second.identity) {
+        it->second.identity.reset();
+        --identified_;
+    }
+}
+
+std::optional<ConnectionIdentity> ConnectionRegistry::identity(std::uint64_t id) const {
+    std::lock_guard lock(mutex_);
+    const auto it = connections_.find(id);
+    if (it == connections_.end()) {
+        return std::nullopt;
+    }
+    return it->second.identity;
+}
+
+std::size_t ConnectionRegistry::forget_player(std::int64_t player_id) {
+    std::lock_guard lock(mutex_);
+    std::size_t count = 0;
+    for (auto& [id, entry] : connections_) {
+        if (entry.identity && entry.identity->player_id == player_id) {
+            entry.identity.reset();
+            --identified_;
+            ++count;
+        }
+    }
+    return count;
+}
+
+template <typename Pick>
+std::size_t ConnectionRegistry::push_where(const std::string& text, Pick pick) {
+    std::vector<std::shared_ptr<PushConnection>> targets;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, entry] : connections_) {
+            if (pick(entry)) {
+                if (auto target = entry.connection.lock()) {
+                    targets.push_back(std::move(target));
+                }
+            }
+        }
+    }
+    const auto frame = std::make_shared<const std::string>(text);
+    for (auto& target : targets) {
+        target->push_shared(frame);
+    }
+    return targets.size();
+}
+
+std::size_t ConnectionRegistry::push_to_player(std::int64_t player_id, const std::string& text) {
+    return push_where(text, [player_id](const Entry& entry) {
+        return entry.identity && entry.identity->player_id == player_id;
+    });
+}
+
+std::size_t ConnectionRegistry::push_to_identified(const std::string& text) {
+    return push_where(text, [](const Entry& entry) { return entry.identity.has_value(); });
+}
+
+std::size_t ConnectionRegistry::identified_count() const {
+    std::lock_guard lock(mutex_);
+    return identified_;
+}
+
+std::vector<std::string> ConnectionRegistry::online_usernames() const {
+    std::set<std::string> names;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, entry] : connections_) {
+            if (entry.identity) {
+                names.insert(entry.identity->username);
+            }
+        }
+    }
+    return {names.begin(), names.end()};
+}
+
+bool ConnectionRegistry::is_online(std::int64_t player_id) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(connections_.begin(), connections_.end(), [player_id](const auto& item) {
+        return item.second.identity && item.second.identity->player_id == player_id;
+    });
 }
 
 }  // namespace kelvaro::server

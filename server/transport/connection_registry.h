@@ -3,23 +3,38 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kelvaro::server {
 
-// A live WebSocket connection the server can push frames to from any thread.
+// A live WebSocket connection the server can push frames to from any thread. Frames are
+// queued and written in order by the connection itself (one writer); a peer whose queue
+// overflows is dropped.
 class PushConnection {
-  public:
+public:
     virtual ~PushConnection() = default;
-    virtual void push_text(std::string text) = 0;
+    // One frame shared by every connection it fans out to: a broadcast is not copied per peer.
+    virtual void push_shared(std::shared_ptr<const std::string> frame) = 0;
+    void push_text(std::string text) {
+        push_shared(std::make_shared<const std::string>(std::move(text)));
+    }
     virtual void close() = 0;
 };
 
-// Every open WebSocket connection by id; the place long-lived, identified connections will be
-// looked up for pushes. Holds weak references, so a closed connection simply disappears.
+// The account a push connection was identified as (with a valid session token).
+struct ConnectionIdentity {
+    std::int64_t player_id = 0;
+    std::string username;
+};
+
+// Every open WebSocket connection by id, and which of them are identified: the identified
+// ones are what "online" means. Holds weak references, so a closed connection simply
+// disappears; pushes are queued outside the registry's lock.
 class ConnectionRegistry {
-  public:
+public:
     std::uint64_t add(std::weak_ptr<PushConnection> connection);
     void remove(std::uint64_t id);
     std::size_t size() const;
@@ -27,10 +42,34 @@ class ConnectionRegistry {
     bool push_to(std::uint64_t id, std::string text);
     void close_all();
 
-  private:
+    // False when the connection has closed meanwhile (nothing is recorded then).
+    bool identify(std::uint64_t id, ConnectionIdentity identity);
+    void forget_identity(std::uint64_t id);
+    std::optional<ConnectionIdentity> identity(std::uint64_t id) const;
+    // Unbinds every connection of the player (after a ban); returns how many there were.
+    std::size_t forget_player(std::int64_t player_id);
+
+    // Each returns the number of connections the frame was queued on.
+    std::size_t push_to_player(std::int64_t player_id, const std::string& text);
+    std::size_t push_to_identified(const std::string& text);
+
+    std::size_t identified_count() const;
+    // Distinct usernames of identified connections, sorted.
+    std::vector<std::string> online_usernames() const;
+    bool is_online(std::int64_t player_id) const;
+
+private:
+    struct Entry {
+        std::weak_ptr<PushConnection> connection;
+        std::optional<ConnectionIdentity> identity;
+    };
+    template <typename Pick>
+    std::size_t push_where(const std::string& text, Pick pick);
+
     mutable std::mutex mutex_;
     std::uint64_t next_id_ = 1;
-    std::unordered_map<std::uint64_t, std::weak_ptr<PushConnection>> connections_;
+    std::unordered_map<std::uint64_t, Entry> connections_;
+    std::size_t identified_ = 0;
 };
 
 }  // namespace kelvaro::server

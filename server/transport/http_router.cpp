@@ -9,13 +9,29 @@ void HttpRouter::add(const std::string& method, const std::string& path, HttpHan
     routes_[path][method] = std::move(handler);
 }
 
+void HttpRouter::add_prefix(const std::string& method, const std::string& prefix,
+                            HttpHandler handler) {
+    prefixes_[prefix][method] = std::move(handler);
+}
+
 HttpReply HttpRouter::handle(const HttpRequestData& request) const {
-    const auto route = routes_.find(request.path);
-    if (route == routes_.end()) {
+    const std::map<std::string, HttpHandler>* methods = nullptr;
+    if (const auto route = routes_.find(request.path); route != routes_.end()) {
+        methods = &route->second;
+    } else {
+        // Greater-first order: the first match is the longest prefix.
+        for (const auto& [prefix, handlers] : prefixes_) {
+            if (request.path.size() > prefix.size() && request.path.compare(0, prefix.size(), prefix) == 0) {
+                methods = &handlers;
+                break;
+            }
+        }
+    }
+    if (!methods) {
         return {404, error_reply("not found")};
     }
-    const auto handler = route->second.find(request.method);
-    if (handler == route->second.end()) {
+    const auto handler = methods->find(request.method);
+    if (handler == methods->end()) {
         return {405, error_reply("method not allowed")};
     }
     try {

@@ -27,12 +27,16 @@ using HttpHandler = std::function<HttpReply(const HttpRequestData&)>;
 class HttpRouter {
   public:
     void add(const std::string& method, const std::string& path, HttpHandler handler);
+    // Every path that starts with `prefix` and has more after it (such as "/api/coins/{name}");
+    // exact routes win, then the longest prefix.
+    void add_prefix(const std::string& method, const std::string& prefix, HttpHandler handler);
     // 404 for an unknown path, 405 for a known path with another method, 500 when a handler
     // throws. Never throws.
     HttpReply handle(const HttpRequestData& request) const;
 
   private:
     std::map<std::string, std::map<std::string, HttpHandler>> routes_;  // path -> method
+    std::map<std::string, std::map<std::string, HttpHandler>, std::greater<>> prefixes_;
 };
 
 // Splits "/path?a=1&b=x%20y" into the decoded path and parameters (later keys win).

@@ -28,6 +28,7 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::size_t MAX_QUEUED_FRAMES = 1024;
+constexpr std::size_t MAX_QUEUED_BYTES = 4 << 20;
 constexpr auto HTTP_READ_TIMEOUT = std::chrono::seconds(30);
 
 struct Shared {
@@ -70,9 +71,9 @@ class WsSession : public PushConnection, public std::enable_shared_from_this<WsS
                          beast::bind_front_handler(&WsSession::on_accept, shared_from_this()));
     }
 
-    void push_text(std::string text) override {
-        auto frame = std::make_shared<const std::string>(std::move(text));
-        asio::post(ws_.get_executor(), [self = shared_from_this(), frame] { self->queue(frame); });
+    void push_shared(std::shared_ptr<const std::string> frame) override {
+        asio::post(ws_.get_executor(),
+                   [self = shared_from_this(), frame = std::move(frame)] { self->queue(frame); });
     }
 
     void close() override {
@@ -145,13 +146,14 @@ class WsSession : public PushConnection, public std::enable_shared_from_this<WsS
         if (finished_ || closing_) {
             return;
         }
-        if (outbox_.size() >= MAX_QUEUED_FRAMES) {
+        if (outbox_.size() >= MAX_QUEUED_FRAMES || queued_bytes_ + frame->size() > MAX_QUEUED_BYTES) {
             // A peer that never reads must not hold unbounded memory: drop it.
             beast::error_code ignored;
             beast::get_lowest_layer(ws_).socket().close(ignored);
             finish();
             return;
         }
+        queued_bytes_ += frame->size();
         outbox_.push_back(std::move(frame));
         if (outbox_.size() == 1) {
             write();
@@ -167,9 +169,11 @@ class WsSession : public PushConnection, public std::enable_shared_from_this<WsS
     void on_write(beast::error_code ec, std::size_t) {
         if (ec) {
             outbox_.clear();
+            queued_bytes_ = 0;
             finish();
             return;
         }
+        queued_bytes_ -= outbox_.front()->size();
         outbox_.pop_front();
         if (!outbox_.empty()) {
             write();
@@ -199,6 +203,7 @@ class WsSession : public PushConnection, public std::enable_shared_from_this<WsS
     beast::flat_buffer buffer_;
     std::deque<std::shared_ptr<const std::string>> outbox_;
     RpcContext context_;
+    std::size_t queued_bytes_ = 0;
     std::size_t in_flight_ = 0;
     bool reading_ = false;
     bool registered_ = false;

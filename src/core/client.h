@@ -12,6 +12,7 @@
 #include <SDL_events.h>
 #include <SDL_keycode.h>
 
+#include "backend/online_state.h"
 #include "core/background_threads.h"
 #include "core/display_helpers.h"
 #include "core/frame_clock.h"
@@ -81,6 +82,7 @@ struct ShellHooks {
     ScreenFunction draw_match_loading;
     // The screens' own event handlers. The routing decides which events a screen takes (and
     // does the Escape and back keys itself); a screen without a handler still takes them.
+    // The offline and maintenance screens get every event of theirs here too.
     std::map<GameState, std::function<void(Client&, const SDL_Event&)>> screen_event_handlers;
     // The login screen's handler: key presses, typed text and mouse-button presses.
     std::function<void(Client&, const SDL_Event&)> login_event_handler;
@@ -148,6 +150,7 @@ class Client {
     FrameClock frame_clock{60};
     BackendStatus backend;
     BackgroundThreads threads;
+    OnlineState online;
 
     std::atomic<bool> shutdown_flag{false};
     bool quit_requested = false;

@@ -352,6 +352,10 @@ void route_event(Client& client, const SDL_Event& event) {
     }
     if (captured == GameState::OFFLINE || captured == GameState::MAINTENANCE) {
         client.input.screen_events.push_back(event);
+        auto handler = client.shell.screen_event_handlers.find(captured);
+        if (handler != client.shell.screen_event_handlers.end() && handler->second) {
+            handler->second(client, event);
+        }
         return;
     }
     // The screen handlers.

@@ -128,13 +128,13 @@ void draw_sign_out(Client& client, SDL_Surface* s, const SDL_Rect& rect) {
     gfx::blit(s, label.get(), rect.x + rect.w / 2 - label->w / 2,
               rect.y + rect.h / 2 - label->h / 2);
     if (hovered && input.left_down && !input.clicks_blocked()) {
-        sign_out(client);
+        menu_sign_out(client);
     }
 }
 
 // The announcement strip; returns its bottom edge, or nothing when there is no text.
 std::optional<int> draw_announcement(Client& client, SDL_Surface* s, int width) {
-    const std::string text = client.menu.menu_announcement_text.get();
+    const std::string text = client.online.menu_announcement_text.get();
     if (text.empty()) {
         return std::nullopt;
     }
@@ -181,7 +181,7 @@ MainMenuLayout main_menu_layout(Client& client) {
     return layout;
 }
 
-void sign_out(Client& client) {
+void menu_sign_out(Client& client) {
     client.backend.nickname.set("");
     client.game.wave.score = 0;
     client.game.wave.level = 1;
@@ -239,7 +239,9 @@ void run_menu_action(Client& client, MenuAction action) {
             change_color(client);
             break;
         case MenuAction::Settings:
-            call(client, hooks.load_player_settings);
+            if (client.hooks.load_player_settings) {
+                client.hooks.load_player_settings();
+            }
             game.game_state = GameState::SETTINGS;
             break;
         case MenuAction::AboutGame:

@@ -60,6 +60,6 @@ void draw_main_menu(Client& client);
 void run_menu_action(Client& client, MenuAction action);
 
 // Clears the logged-in account and returns to the login screen; nothing is saved or sent.
-void sign_out(Client& client);
+void menu_sign_out(Client& client);
 
 }  // namespace kelvaro

@@ -7,7 +7,6 @@
 #include <SDL_surface.h>
 
 #include "gfx/surface.h"
-#include "platform/guarded.h"
 #include "ui/ui_colors.h"
 
 namespace kelvaro {
@@ -42,7 +41,6 @@ struct MenuHooks {
     std::function<void(Client&)> clear_leaderboard_cache;
     std::function<void(Client&)> refresh_friend_data;  // forced reload
     std::function<void(Client&, const std::string& name)> open_profile;
-    std::function<void(Client&)> load_player_settings;
     // Sign-out: the account record, coins, hats and friend caches the other subsystems hold.
     std::function<void(Client&)> clear_account;
     // Called on each menu frame while the backend is reachable; fetches at most every 30 s.
@@ -59,7 +57,6 @@ struct MenuHooks {
 struct MenuState {
     std::int64_t map_menu_open_time = 0;      // ms tick
     std::int64_t color_change_cooldown = 0;   // ms tick before which the button is disabled
-    Guarded<std::string> menu_announcement_text;  // written by the announcement fetch
     RedeemDialog redeem;
     MenuHooks hooks;
     // The game frame the pause box was first drawn over, so redrawing it (after F2) does not

@@ -6,8 +6,12 @@
 
 namespace kelvaro::test {
 
-TestBackendServer::TestBackendServer() {
+TestBackendServer::TestBackendServer() : TestBackendServer([](server::ServerOptions&) {}) {}
+
+TestBackendServer::TestBackendServer(const std::function<void(server::ServerOptions&)>& adjust) {
     server::ServerOptions options;
+    options.operator_poll_interval = std::chrono::milliseconds(20);
+    adjust(options);
     options.host = "127.0.0.1";
     options.port = 0;
     options.data_dir = data_.path() / "data";

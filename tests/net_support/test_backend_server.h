@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ namespace kelvaro::test {
 class TestBackendServer {
   public:
     TestBackendServer();
+    // With options changed by `adjust` before the server starts (address and data folder stay
+    // the test's own).
+    explicit TestBackendServer(const std::function<void(server::ServerOptions&)>& adjust);
     ~TestBackendServer();
 
     std::string host() const;  // "127.0.0.1:PORT"

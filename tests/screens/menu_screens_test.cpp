@@ -150,7 +150,7 @@ TEST(MainMenu, ButtonsOpenTheirScreensAndCallTheirSubsystems) {
             calls.push_back("profile:" + name);
             cl.game.game_state = GameState::PROFILE;
         };
-        hooks.load_player_settings = [&](Client&) { calls.push_back("settings"); };
+        f.client.hooks.load_player_settings = [&] { calls.push_back("settings"); };
         f.click(button_of(main_menu_layout(f.client), c.action));
         draw_main_menu(f.client);
         SCOPED_TRACE(static_cast<int>(c.action));
@@ -271,7 +271,7 @@ TEST(MainMenu, AnnouncementStripAndPollCardRoom) {
     f.release();
     draw_main_menu(f.client);
     EXPECT_NE(f.at(850, 30), Color(255, 250, 210));
-    f.client.menu.menu_announcement_text.set(
+    f.client.online.menu_announcement_text.set(
         "Double coins all weekend long for everyone who plays at least three runs on any of "
         "the maps, and a second line that the collapsed strip never shows at all");
     draw_main_menu(f.client);

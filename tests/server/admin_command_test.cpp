@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "server/storage/coin_store.h"
 #include "server/storage/database.h"
+#include "server/storage/event_log_store.h"
+#include "server/storage/redeem_code_store.h"
 #include "server/storage/player_store.h"
 #include "server/storage/server_values.h"
 #include "support/temp_dir.h"
@@ -85,6 +88,87 @@ TEST_F(AdminFixture, ShowPrintsCurrentValues) {
     ASSERT_EQ(admin({"show"}), 0);
     EXPECT_NE(out.find("maintenance: on"), std::string::npos);
     EXPECT_NE(out.find("announcement: hello"), std::string::npos);
+}
+
+TEST_F(AdminFixture, RedeemCodesAreManagedAndCheckedBeforeAnyChange) {
+    const std::vector<std::vector<std::string>> usage = {
+        {"codes"},
+        {"codes", "add"},
+        {"codes", "add", "Free"},  // pays nothing
+        {"codes", "add", "Free", "--coins", "-5"},
+        {"codes", "add", "Free", "--coins", "5.5"},
+        {"codes", "add", "Free", "--coins"},
+        {"codes", "add", "Free", "--coins", "5", "--until", "soon"},
+        {"codes", "add", std::string(33, 'c'), "--coins", "5"},
+        {"codes", "add", "Free", "--gems", "5"},
+        {"codes", "melt", "Free"},
+    };
+    for (const auto& args : usage) {
+        EXPECT_EQ(admin(args), 2) << args.size();
+    }
+    EXPECT_EQ(admin({"codes", "expire", "Ghost"}), 1);
+    EXPECT_EQ(admin({"codes", "remove", "Ghost"}), 1);
+
+    ASSERT_EQ(admin({"codes", "add", "Spring", "--coins", "25", "--score", "10", "--message", "Hi!",
+                     "--until", "2027-03-01T00:00:00Z"}),
+              0)
+        << out;
+    ASSERT_EQ(admin({"codes", "expire", "Mendy"}), 0) << out;
+    ASSERT_EQ(admin({"codes", "list"}), 0);
+    EXPECT_NE(out.find("Spring  coins 25  score 10"), std::string::npos) << out;
+    EXPECT_NE(out.find("until 2027-03-01T00:00:00Z"), std::string::npos) << out;
+    {
+        Database db(database_path(dir.path()));
+        RedeemCodeStore codes(db);
+        const auto spring = codes.find("Spring");
+        ASSERT_TRUE(spring.has_value());
+        EXPECT_EQ(spring->coins, 25);
+        EXPECT_EQ(spring->message, "Hi!");
+        EXPECT_TRUE(spring->one_time);
+        EXPECT_TRUE(codes.find("Mendy")->expired);
+        EXPECT_FALSE(codes.find("Sunray")->expired);
+        EXPECT_FALSE(codes.find("spring").has_value()) << "code words are exact";
+    }
+    ASSERT_EQ(admin({"codes", "revive", "Mendy"}), 0);
+    ASSERT_EQ(admin({"codes", "remove", "Spring"}), 0);
+    Database db(database_path(dir.path()));
+    EXPECT_FALSE(RedeemCodeStore(db).find("Mendy")->expired);
+    EXPECT_FALSE(RedeemCodeStore(db).find("Spring").has_value());
+}
+
+TEST_F(AdminFixture, CoinCorrectionsGoThroughTheLedger) {
+    {
+        Database db(database_path(dir.path()));
+        ASSERT_TRUE(PlayerStore(db).create("zed", "hash", "", clock.epoch_seconds()));
+    }
+    for (const char* bad : {"0", "ten", "+", "5.5", "99999999999"}) {
+        EXPECT_EQ(admin({"coins", "zed", bad}), 2) << bad;
+    }
+    EXPECT_EQ(admin({"coins", "ghost", "+5"}), 1);
+    ASSERT_EQ(admin({"coins", "zed", "+40"}), 0) << out;
+    EXPECT_EQ(admin({"coins", "zed", "-41"}), 1) << "never below zero";
+    ASSERT_EQ(admin({"coins", "zed", "-15"}), 0) << out;
+    EXPECT_NE(out.find("zed has 25 coins"), std::string::npos) << out;
+    Database db(database_path(dir.path()));
+    const auto entries = db.with([](SQLite::Database& d) {
+        return d.execAndGet("SELECT COUNT(*) || ':' || SUM(amount) || ':' || MAX(balance) FROM coin_ledger")
+            .getString();
+    });
+    EXPECT_EQ(entries, "2:25:40");
+}
+
+TEST_F(AdminFixture, BansLeaveANoteForTheRunningServer) {
+    {
+        Database db(database_path(dir.path()));
+        ASSERT_TRUE(PlayerStore(db).create("zed", "hash", "", clock.epoch_seconds()));
+    }
+    EXPECT_EQ(admin({"ban", "ghost"}), 1);
+    ASSERT_EQ(admin({"ban", "zed", "--days", "1"}), 0);
+    Database db(database_path(dir.path()));
+    const auto notes = EventLogStore(db).operator_events_after(0, 10);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].kind, "ban");
+    EXPECT_EQ(notes[0].username, "zed");
 }
 
 }  // namespace

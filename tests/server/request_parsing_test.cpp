@@ -114,5 +114,37 @@ TEST(HttpRouter, StatusForUnknownRoutesAndFailures) {
     EXPECT_EQ(router.handle(request).status, 405);
 }
 
+TEST(HttpRouter, PrefixRoutesTakeTheRestOfThePath) {
+    HttpRouter router;
+    auto answer = [](int n) {
+        return [n](const HttpRequestData& request) {
+            return HttpReply{200, ok_reply({{"route", n}, {"path", request.path}})};
+        };
+    };
+    router.add("GET", "/api/coins/earn", answer(1));
+    router.add_prefix("GET", "/api/", answer(2));
+    router.add_prefix("GET", "/api/coins/", answer(3));
+    HttpRequestData request;
+    request.method = "GET";
+    struct Case {
+        const char* path;
+        int status;
+        int route;
+    };
+    for (const auto& c : {Case{"/api/coins/earn", 200, 1}, Case{"/api/coins/amy", 200, 3},
+                          Case{"/api/other", 200, 2}, Case{"/api/coins/", 200, 2}, Case{"/api/", 404, 0},
+                          Case{"/apix", 404, 0}}) {
+        request.path = c.path;
+        const auto reply = router.handle(request);
+        EXPECT_EQ(reply.status, c.status) << c.path;
+        if (c.route) {
+            EXPECT_EQ(reply.body["route"], c.route) << c.path;
+        }
+    }
+    request.method = "POST";
+    request.path = "/api/coins/amy";
+    EXPECT_EQ(router.handle(request).status, 405);
+}
+
 }  // namespace
 }  // namespace kelvaro::server

@@ -17,4 +17,20 @@ Json create_and_login(TestBackendServer& server, const std::string& username,
     return call(server, "player_verify", credentials);
 }
 
+TestAccount login_account(TestBackendServer& server, const std::string& username) {
+    const auto reply = create_and_login(server, username);
+    EXPECT_EQ(reply["status"], "ok") << reply.dump();
+    return {username, reply["player"].value("token", std::string())};
+}
+
+HttpJson post(TestBackendServer& server, const std::string& path, const Json& body) {
+    const auto reply = http_post_json(server.http_url(), path, body.dump());
+    return {reply.status, Json::parse(reply.body, nullptr, false)};
+}
+
+HttpJson get(TestBackendServer& server, const std::string& path, const QueryParams& query) {
+    const auto reply = http_get(server.http_url(), path, query);
+    return {reply.status, Json::parse(reply.body, nullptr, false)};
+}
+
 }  // namespace kelvaro::test

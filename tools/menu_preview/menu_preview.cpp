@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
 
     // Menu: announcement, the pointer over "Shop", the colour button cooling down.
     c.game.game_state = GameState::MENU;
-    c.menu.menu_announcement_text.set(
+    c.online.menu_announcement_text.set(
         "Summer event is live: double summer coins on every map until Sunday night, and a "
         "second line the collapsed strip leaves out");
     c.menu.color_change_cooldown = static_cast<std::int64_t>(clock.ticks_ms()) + 300;

@@ -1,0 +1,66 @@
+#include "server/coins/coin_rules.h"
+
+namespace kelvaro::server {
+
+namespace {
+
+std::optional<std::int64_t> price_in(const std::array<WeaponPrice, 4>& table,
+                                     std::string_view weapon) {
+    for (const auto& entry : table) {
+        if (entry.weapon == weapon) {
+            return entry.price;
+        }
+    }
+    return std::nullopt;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::optional<Purchase> parse_purchase(std::string_view item) {
+    if (starts_with(item, "weapon:")) {
+        const auto weapon = item.substr(7);
+        if (const auto price = price_in(WEAPON_PRICES, weapon)) {
+            return Purchase{PurchaseKind::Weapon, std::string(weapon), *price};
+        }
+    } else if (starts_with(item, "ammo:")) {
+        const auto weapon = item.substr(5);
+        if (const auto price = price_in(AMMO_PACK_PRICES, weapon)) {
+            return Purchase{PurchaseKind::Ammo, std::string(weapon), *price};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Earning> parse_earning(std::string_view reason) {
+    if (reason == "kills") {
+        return Earning{EarningKind::Kills, {}, 0};
+    }
+    if (starts_with(reason, "wave:")) {
+        const auto digits = reason.substr(5);
+        if (digits.empty() || digits.size() > 6 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            return std::nullopt;
+        }
+        return Earning{EarningKind::Wave, {}, std::stoll(std::string(digits))};
+    }
+    if (starts_with(reason, "code:") && reason.size() > 5) {
+        return Earning{EarningKind::Code, std::string(reason.substr(5)), 0};
+    }
+    if (starts_with(reason, "quest:") && reason.size() > 6) {
+        return Earning{EarningKind::Quest, std::string(reason.substr(6)), 0};
+    }
+    return std::nullopt;
+}
+
+std::int64_t wave_bonus(std::int64_t wave) {
+    if (wave < 2 || wave % 10 == 0) {
+        return 0;
+    }
+    return 2 * wave;
+}
+
+}  // namespace kelvaro::server

@@ -1,0 +1,277 @@
+#include "server/storage/coin_store.h"
+
+#include <algorithm>
+
+#include "platform/json_store.h"
+#include "server/storage/game_session_store.h"
+
+namespace kelvaro::server {
+
+namespace {
+
+CoinOutcome refused(std::string msg, bool conflict = false) {
+    CoinOutcome outcome;
+    outcome.refusal = std::move(msg);
+    outcome.conflict = conflict;
+    return outcome;
+}
+
+std::optional<std::int64_t> read_balance(SQLite::Database& db, std::int64_t player_id) {
+    SQLite::Statement query(db, "SELECT coins FROM players WHERE id = ?");
+    query.bind(1, player_id);
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    return query.getColumn(0).getInt64();
+}
+
+// Applies the change and writes the ledger row; inside the caller's transaction.
+CoinOutcome apply(SQLite::Database& db, std::int64_t player_id, std::int64_t amount,
+                  const std::string& reason, double now) {
+    const auto before = read_balance(db, player_id);
+    if (!before) {
+        return refused("Player not found");
+    }
+    const std::int64_t after = *before + amount;
+    SQLite::Statement update(db, "UPDATE players SET coins = ? WHERE id = ?");
+    update.bind(1, after);
+    update.bind(2, player_id);
+    update.exec();
+    SQLite::Statement ledger(
+        db, "INSERT INTO coin_ledger (player_id, amount, reason, balance, at) VALUES (?, ?, ?, ?, ?)");
+    ledger.bind(1, player_id);
+    ledger.bind(2, amount);
+    ledger.bind(3, reason);
+    ledger.bind(4, after);
+    ledger.bind(5, now);
+    ledger.exec();
+    CoinOutcome outcome;
+    outcome.ok = true;
+    outcome.balance = after;
+    return outcome;
+}
+
+// The session kill and wave coins are held against, with the seconds it has been running;
+// null when the player has no session that is running or ended within the grace period.
+std::optional<std::pair<GameSessionRow, double>> running_session(SQLite::Database& db,
+                                                                 std::int64_t player_id,
+                                                                 double now, double grace) {
+    SQLite::Statement query(db, std::string("SELECT ") + GAME_SESSION_COLUMNS +
+                                    " FROM game_sessions WHERE player_id = ? "
+                                    "ORDER BY started_at DESC, id DESC LIMIT 1");
+    query.bind(1, player_id);
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    GameSessionRow session = read_game_session(query);
+    double until = now;
+    if (session.ended_at) {
+        if (*session.ended_at + grace < now) {
+            return std::nullopt;
+        }
+        until = std::min(now, *session.ended_at);
+    }
+    return std::make_pair(std::move(session), std::max(0.0, until - session.started_at));
+}
+
+Json weapon_list(SQLite::Database& db, std::int64_t player_id) {
+    SQLite::Statement query(db, "SELECT owned_weapons FROM players WHERE id = ?");
+    query.bind(1, player_id);
+    if (!query.executeStep()) {
+        return Json::array();
+    }
+    Json parsed = Json::parse(query.getColumn(0).getString(), nullptr, false);
+    return parsed.is_array() ? parsed : Json::array();
+}
+
+bool owns(const Json& weapons, const std::string& weapon) {
+    return weapon == "Pistol" || std::find(weapons.begin(), weapons.end(), Json(weapon)) != weapons.end();
+}
+
+}  // namespace
+
+std::optional<std::int64_t> CoinStore::balance(std::int64_t player_id) {
+    return db_.with([&](SQLite::Database& db) { return read_balance(db, player_id); });
+}
+
+CoinOutcome CoinStore::credit_kills(std::int64_t player_id, std::int64_t amount, double now) {
+    return db_.with([&](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        const auto running = running_session(db, player_id, now, pace_.grace_seconds);
+        if (!running) {
+            return refused("No running game session");
+        }
+        const auto& [session, seconds] = *running;
+        const double allowed =
+            static_cast<double>(pace_.kill_coin_allowance) + pace_.kill_coins_per_second * seconds;
+        if (static_cast<double>(session.kill_coins + amount) > allowed) {
+            return refused("More kills than this game session could score");
+        }
+        SQLite::Statement update(db, "UPDATE game_sessions SET kill_coins = kill_coins + ? WHERE id = ?");
+        update.bind(1, amount);
+        update.bind(2, session.id);
+        update.exec();
+        auto outcome = apply(db, player_id, amount, "kills", now);
+        if (outcome.ok) {
+            transaction.commit();
+        }
+        return outcome;
+    });
+}
+
+CoinOutcome CoinStore::credit_wave(std::int64_t player_id, std::int64_t wave, std::int64_t amount,
+                                   double now) {
+    return db_.with([&](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        const auto running = running_session(db, player_id, now, pace_.grace_seconds);
+        if (!running) {
+            return refused("No running game session");
+        }
+        const auto& [session, seconds] = *running;
+        if (seconds < static_cast<double>(wave - 1) * pace_.min_seconds_per_wave) {
+            return refused("Wave " + std::to_string(wave) + " is beyond this game session's pace");
+        }
+        SQLite::Statement paid(db, "INSERT OR IGNORE INTO session_waves (session_id, wave) VALUES (?, ?)");
+        paid.bind(1, session.id);
+        paid.bind(2, wave);
+        if (paid.exec() != 1) {
+            return refused("Wave bonus already paid", true);
+        }
+        auto outcome = apply(db, player_id, amount, "wave:" + std::to_string(wave), now);
+        if (outcome.ok) {
+            transaction.commit();
+        }
+        return outcome;
+    });
+}
+
+CoinOutcome CoinStore::credit_code(std::int64_t player_id, const std::string& code,
+                                   std::int64_t amount, double now) {
+    return db_.with([&](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        SQLite::Statement query(
+            db, "SELECT coins, one_time, expired, expires_at FROM redeem_codes WHERE code = ?");
+        query.bind(1, code);
+        if (!query.executeStep()) {
+            return refused("Invalid code");
+        }
+        const std::int64_t coins = query.getColumn(0).getInt64();
+        const bool one_time = query.getColumn(1).getInt() != 0;
+        const bool expired = query.getColumn(2).getInt() != 0 ||
+                             (!query.getColumn(3).isNull() && query.getColumn(3).getDouble() <= now);
+        query.reset();
+        if (expired) {
+            return refused("This code has expired");
+        }
+        if (coins <= 0 || coins != amount) {
+            return refused("Amount does not match the code");
+        }
+        if (one_time) {
+            SQLite::Statement redeem(
+                db, "INSERT OR IGNORE INTO code_redemptions (code, player_id, at) VALUES (?, ?, ?)");
+            redeem.bind(1, code);
+            redeem.bind(2, player_id);
+            redeem.bind(3, now);
+            if (redeem.exec() != 1) {
+                return refused("This code has already been redeemed", true);
+            }
+        }
+        auto outcome = apply(db, player_id, amount, "code:" + code, now);
+        if (outcome.ok) {
+            transaction.commit();
+        }
+        return outcome;
+    });
+}
+
+CoinOutcome CoinStore::credit_quest(std::int64_t player_id, const std::string& quest_id,
+                                    const std::string& day, std::int64_t amount, double now) {
+    return db_.with([&](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        SQLite::Statement paid(
+            db, "INSERT OR IGNORE INTO quest_payouts (player_id, quest_id, day, at) VALUES (?, ?, ?, ?)");
+        paid.bind(1, player_id);
+        paid.bind(2, quest_id);
+        paid.bind(3, day);
+        paid.bind(4, now);
+        if (paid.exec() != 1) {
+            return refused("Quest reward already paid today", true);
+        }
+        auto outcome = apply(db, player_id, amount, "quest:" + quest_id, now);
+        if (outcome.ok) {
+            transaction.commit();
+        }
+        return outcome;
+    });
+}
+
+CoinOutcome CoinStore::debit_weapon(std::int64_t player_id, const std::string& weapon,
+                                    std::int64_t amount, double now) {
+    return db_.with([&](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        Json weapons = weapon_list(db, player_id);
+        if (owns(weapons, weapon)) {
+            return refused(weapon + " is already owned", true);
+        }
+        const auto balance = read_balance(db, player_id);
+        if (!balance) {
+            return refused("Player not found");
+        }
+        if (*balance < amount) {
+            return refused("Not enough coins", true);
+        }
+        weapons.push_back(weapon);
+        SQLite::Statement update(db, "UPDATE players SET owned_weapons = ? WHERE id = ?");
+        update.bind(1, weapons.dump());
+        update.bind(2, player_id);
+        update.exec();
+        auto outcome = apply(db, player_id, -amount, "weapon:" + weapon, now);
+        if (outcome.ok) {
+            transaction.commit();
+        }
+        return outcome;
+    });
+}
+
+CoinOutcome CoinStore::debit_ammo(std::int64_t player_id, const std::string& weapon,
+                                  std::int64_t amount, double now) {
+    return db_.with([&](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        if (!owns(weapon_list(db, player_id), weapon)) {
+            return refused(weapon + " is not owned", true);
+        }
+        const auto balance = read_balance(db, player_id);
+        if (!balance) {
+            return refused("Player not found");
+        }
+        if (*balance < amount) {
+            return refused("Not enough coins", true);
+        }
+        auto outcome = apply(db, player_id, -amount, "ammo:" + weapon, now);
+        if (outcome.ok) {
+            transaction.commit();
+        }
+        return outcome;
+    });
+}
+
+CoinOutcome CoinStore::adjust(std::int64_t player_id, std::int64_t amount,
+                              const std::string& reason, double now) {
+    return db_.with([&](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        const auto balance = read_balance(db, player_id);
+        if (!balance) {
+            return refused("Player not found");
+        }
+        if (*balance + amount < 0) {
+            return refused("Not enough coins", true);
+        }
+        auto outcome = apply(db, player_id, amount, reason, now);
+        if (outcome.ok) {
+            transaction.commit();
+        }
+        return outcome;
+    });
+}
+
+}  // namespace kelvaro::server

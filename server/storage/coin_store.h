@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "server/storage/database.h"
+
+namespace kelvaro::server {
+
+// How fast a run can really earn: the limits a kill or wave report is held against.
+struct CoinPace {
+    double kill_coins_per_second = 8.0;  // bots spawn at most every 150 ms; a boss pays 5
+    std::int64_t kill_coin_allowance = 50;  // one batch in flight plus a boss or two
+    double min_seconds_per_wave = 2.0;      // every wave begins with a 2-second pause
+    double grace_seconds = 60.0;  // the last kill batch may arrive after "session_end"
+};
+
+// The result of one change to a balance. `refusal` is the reply's msg when !ok; `conflict`
+// tells a refusal by the account's state (balance, ownership, already paid) from one of the
+// request itself.
+struct CoinOutcome {
+    bool ok = false;
+    std::int64_t balance = 0;
+    std::string refusal;
+    bool conflict = false;
+};
+
+// Every coin change, each checked and applied in one transaction and written to the ledger
+// with the balance after it, so two requests of one player can never both pass a check.
+class CoinStore {
+public:
+    CoinStore(Database& db, CoinPace pace = {}) : db_(db), pace_(pace) {}
+
+    std::optional<std::int64_t> balance(std::int64_t player_id);
+
+    // "kills": within the pace of the player's running (or just ended) session.
+    CoinOutcome credit_kills(std::int64_t player_id, std::int64_t amount, double now);
+    // "wave:{n}" paying `amount` (the caller has checked it is the wave's bonus): once per
+    // wave and session, and not sooner than the session could have got there.
+    CoinOutcome credit_wave(std::int64_t player_id, std::int64_t wave, std::int64_t amount,
+                            double now);
+    // "code:{code}": a known, unexpired code whose coins are `amount`, once per account for
+    // one-time codes.
+    CoinOutcome credit_code(std::int64_t player_id, const std::string& code, std::int64_t amount,
+                            double now);
+    // "quest:{id}" (the caller has checked today's draw and the reward): once per day.
+    CoinOutcome credit_quest(std::int64_t player_id, const std::string& quest_id,
+                             const std::string& day, std::int64_t amount, double now);
+
+    // A purchase at the price the caller took from the server's own table. A weapon is added
+    // to the account's weapons; ammunition needs the weapon ("Pistol" is always owned).
+    CoinOutcome debit_weapon(std::int64_t player_id, const std::string& weapon,
+                             std::int64_t amount, double now);
+    CoinOutcome debit_ammo(std::int64_t player_id, const std::string& weapon, std::int64_t amount,
+                           double now);
+
+    // Operator corrections and tests: any signed change, never below zero.
+    CoinOutcome adjust(std::int64_t player_id, std::int64_t amount, const std::string& reason,
+                       double now);
+
+private:
+    Database& db_;
+    CoinPace pace_;
+};
+
+}  // namespace kelvaro::server

@@ -1,0 +1,196 @@
+#include "backend/coin_ledger.h"
+
+#include <cmath>
+#include <exception>
+
+#include "platform/client_logging.h"
+
+namespace kelvaro {
+
+namespace {
+
+// A balance value that is a whole number (integer, or a float without a fraction).
+std::optional<std::int64_t> whole_number(const Json& value) {
+    if (value.is_number_integer()) {
+        return value.get<std::int64_t>();
+    }
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9e18) {
+            return static_cast<std::int64_t>(number);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::int64_t CoinLedger::pending_kill_coins() const {
+    std::lock_guard lock(_coins_sync_lock);
+    return _pending_kill_coins;
+}
+
+void CoinLedger::set_coins(std::int64_t value) {
+    std::lock_guard lock(_coins_sync_lock);
+    coins_ = value;
+}
+
+bool CoinLedger::can_sync() const {
+    return sync_.backend_usable && sync_.backend_usable() && sync_.auth && sync_.auth() &&
+           sync_.run_background;
+}
+
+bool CoinLedger::_apply_balance_from_response(const Json& data) {
+    if (!data.is_object()) {
+        return false;
+    }
+    const Json* value = nullptr;
+    if (data.contains("coins")) {
+        value = &data["coins"];
+    } else if (data.contains("balance")) {
+        value = &data["balance"];
+    }
+    if (value == nullptr) {
+        return false;
+    }
+    const auto balance = whole_number(*value);
+    if (!balance) {
+        return false;
+    }
+    std::lock_guard lock(_coins_sync_lock);
+    coins_ = *balance;
+    return true;
+}
+
+void CoinLedger::earn_coins(std::int64_t amount, const std::string& reason, bool batch) {
+    if (amount <= 0) {
+        return;
+    }
+    {
+        std::lock_guard lock(_coins_sync_lock);
+        coins_ += amount;
+        if (batch) {
+            _pending_kill_coins += amount;
+        }
+    }
+    if (!batch) {
+        _send_earn(amount, reason);
+    }
+}
+
+void CoinLedger::flush_kill_coin_batch(bool force) {
+    const std::uint64_t now = sync_.now_ms ? sync_.now_ms() : 0;
+    std::int64_t amount = 0;
+    {
+        std::lock_guard lock(_coins_sync_lock);
+        if (!force && now - _last_kill_coin_flush < COIN_BATCH_FLUSH_MS) {
+            return;
+        }
+        amount = _pending_kill_coins;
+        _pending_kill_coins = 0;
+        _last_kill_coin_flush = now;
+    }
+    if (amount > 0) {
+        _send_earn(amount, "kills");
+    }
+}
+
+void CoinLedger::_send_earn(std::int64_t amount, const std::string& reason) {
+    if (!can_sync()) {
+        return;  // the local credit stays until the next balance refresh replaces it
+    }
+    const auto [username, token] = *sync_.auth();
+    sync_.run_background([this, amount, reason, username, token] {
+        try {
+            const Json body{
+                {"username", username}, {"token", token}, {"amount", amount}, {"reason", reason}};
+            const BackendHttpResult result = sync_.post("/api/coins/earn", body);
+            if (result.status == 200 && result.json) {
+                _apply_balance_from_response(*result.json);
+            } else {
+                log_info("[COINS] earn rejected (" + reason + ", +" + std::to_string(amount) +
+                         "): HTTP " + std::to_string(result.status));
+            }
+        } catch (const std::exception& error) {
+            log_exception("Failed to sync coin earn (" + reason + ")", error);
+        }
+    });
+}
+
+bool CoinLedger::spend_coins(std::int64_t amount, const std::string& item,
+                             const CoinFailCallback& on_fail) {
+    if (amount <= 0) {
+        return true;
+    }
+    bool enough = true;
+    {
+        std::lock_guard lock(_coins_sync_lock);
+        if (coins_ < amount) {
+            enough = false;
+        } else {
+            coins_ -= amount;
+        }
+    }
+    if (!enough) {
+        if (on_fail) {
+            on_fail("Not enough coins");  // outside the lock: the callback may read the ledger
+        }
+        return false;
+    }
+    if (!can_sync()) {
+        return true;  // the purchase stands locally
+    }
+    const auto [username, token] = *sync_.auth();
+    sync_.run_background([this, amount, item, on_fail, username, token] {
+        try {
+            const Json body{
+                {"username", username}, {"token", token}, {"amount", amount}, {"item", item}};
+            const BackendHttpResult result = sync_.post("/api/coins/spend", body);
+            if (result.status == 200 && result.json) {
+                _apply_balance_from_response(*result.json);
+                return;
+            }
+            {
+                std::lock_guard lock(_coins_sync_lock);
+                coins_ += amount;
+            }
+            log_info("[COINS] spend rejected (" + item + ", -" + std::to_string(amount) +
+                     "): HTTP " + std::to_string(result.status));
+            if (on_fail) {
+                on_fail("Purchase failed - balance re-synced");
+            }
+            sync_coins_balance();
+        } catch (const std::exception& error) {
+            // No refund: the next refresh settles the balance.
+            log_exception("Failed to sync coin spend (" + item + ")", error);
+        }
+    });
+    return true;
+}
+
+void CoinLedger::sync_coins_balance(const CoinBalanceCallback& callback) {
+    if (!can_sync()) {
+        return;
+    }
+    const auto [username, token] = *sync_.auth();
+    sync_.run_background([this, callback, username, token] {
+        bool ok = false;
+        Json data = nullptr;
+        try {
+            const BackendHttpResult result =
+                sync_.get("/api/coins/" + percent_encode(username), QueryParams{{"token", token}});
+            if (result.status == 200 && result.json) {
+                _apply_balance_from_response(*result.json);
+                ok = true;
+                data = *result.json;
+            }
+        } catch (const std::exception& error) {
+            log_exception("Failed to fetch coin balance", error);
+        }
+        if (callback) {
+            callback(ok, data);
+        }
+    });
+}
+
+}  // namespace kelvaro

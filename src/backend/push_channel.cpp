@@ -1,0 +1,144 @@
+#include "backend/push_channel.h"
+
+#include <cmath>
+
+namespace kelvaro {
+
+void ChatHistory::append(Json entry) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
+    while (entries_.size() > CHAT_HISTORY_LIMIT) {
+        entries_.pop_front();
+    }
+}
+
+std::vector<Json> ChatHistory::entries() const {
+    std::lock_guard lock(mutex_);
+    return {entries_.begin(), entries_.end()};
+}
+
+void PushChannel::attach(std::unique_ptr<WebSocketClient> connection) {
+    std::unique_ptr<WebSocketClient> old;
+    {
+        std::lock_guard lock(send_lock_);
+        old = std::move(connection_);
+        connection_ = std::move(connection);
+    }
+    if (old) {
+        old->close();
+    }
+}
+
+void PushChannel::detach() {
+    std::unique_ptr<WebSocketClient> old;
+    {
+        std::lock_guard lock(send_lock_);
+        old = std::move(connection_);
+    }
+    if (old) {
+        old->close();
+    }
+}
+
+bool PushChannel::is_open() const {
+    std::lock_guard lock(send_lock_);
+    return connection_ && connection_->is_open();
+}
+
+bool PushChannel::send_text(const std::string& text) {
+    std::lock_guard lock(send_lock_);
+    if (!connection_ || !connection_->is_open()) {
+        return false;
+    }
+    try {
+        connection_->send_text(text);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+ReceiveResult PushChannel::poll(std::chrono::milliseconds window) {
+    std::lock_guard lock(send_lock_);
+    if (!connection_) {
+        return {ReceiveStatus::Closed, {}, "no connection"};
+    }
+    return connection_->receive(window);
+}
+
+namespace {
+
+std::optional<std::int64_t> as_server_id(const Json& value) {
+    if (value.is_number_integer()) {
+        return value.get<std::int64_t>();
+    }
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isfinite(number) && std::fabs(number) < 9e18) {
+            return static_cast<std::int64_t>(number);
+        }
+        return std::nullopt;
+    }
+    if (value.is_string()) {
+        const std::string text = value.get<std::string>();
+        try {
+            std::size_t used = 0;
+            const long long number = std::stoll(text, &used);
+            if (used == text.size()) {
+                return number;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return std::nullopt;
+}
+
+const Json* member(const Json& object, const char* key) {
+    if (object.is_object()) {
+        auto it = object.find(key);
+        if (it != object.end() && !it->is_null()) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> push_event_server_id(const std::string& type, const Json& frame) {
+    static const Json EMPTY = Json::object();
+    const Json* data_ptr = member(frame, "data");
+    const Json& data = data_ptr ? *data_ptr : EMPTY;
+    std::vector<const Json*> sources;
+    if (type == "chat_message") {
+        sources = {member(data, "server_id")};
+    } else {
+        sources.push_back(member(frame, "id"));
+        if (type == "lobby_update") {
+            const Json* server = member(data, "server");
+            sources.push_back(server ? member(*server, "id") : nullptr);
+        }
+        sources.push_back(member(data, "server_id"));
+        if (type == "match_start") {
+            sources.push_back(member(data, "id"));
+        }
+    }
+    for (const Json* source : sources) {
+        if (source) {
+            return as_server_id(*source);  // the first one given decides, even when not a number
+        }
+    }
+    return std::nullopt;
+}
+
+bool push_event_applies(const std::string& type, const Json& frame,
+                        std::optional<std::int64_t> joined_server_id) {
+    const auto server = push_event_server_id(type, frame);
+    if (type == "chat_message") {
+        // Lines without a server, or while in no lobby, are shown too.
+        return !server || !joined_server_id || *server == *joined_server_id;
+    }
+    return joined_server_id && server && *server == *joined_server_id;
+}
+
+}  // namespace kelvaro

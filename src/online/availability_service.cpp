@@ -1,0 +1,115 @@
+#include "online/availability_service.h"
+
+#include <exception>
+#include <thread>
+
+#include "backend/availability.h"
+#include "backend/ws_request.h"
+#include "core/client.h"
+#include "platform/client_logging.h"
+
+namespace kelvaro {
+
+namespace {
+
+void apply_check(Client& client, const MaintenanceReply& reply) {
+    client.backend.backend_available = reply.reply_arrived;
+    if (reply.reply_arrived) {
+        client.backend.backend_maintenance = reply.maintenance;
+        if (reply.maintenance) {
+            log_warning("Backend in maintenance mode");
+        } else {
+            log_info("Backend connected (WS)");
+        }
+    } else {
+        client.backend.backend_maintenance = false;
+        log_warning("Backend unavailable (WS)");
+    }
+}
+
+}  // namespace
+
+bool check_backend_connection(Client& client, bool initial_check) {
+    const double started = client.clock.epoch_seconds();
+    if (!initial_check &&
+        started - client.backend.last_backend_check < BACKEND_CHECK_GUARD_SECONDS) {
+        return false;
+    }
+    if (initial_check) {
+        try {
+            apply_check(client, query_maintenance(client.online.addresses, 2.0));
+        } catch (const std::exception& error) {
+            client.backend.backend_available = false;
+            client.backend.backend_maintenance = false;
+            log_exception("Backend connection failed (WS)", error);
+        }
+        client.backend.last_backend_check = started;
+        return client.backend.backend_available;
+    }
+    client.backend.last_backend_check = started;
+    client.online.tasks.run([&client] {
+        try {
+            apply_check(client, query_maintenance(client.online.addresses, 3.0));
+        } catch (const std::exception& error) {
+            client.backend.backend_available = false;
+            client.backend.backend_maintenance = false;
+            log_exception("Backend connection failed (WS)", error);
+        }
+    });
+    return false;
+}
+
+bool check_server_status(Client& client) {
+    OnlineState& online = client.online;
+    const auto offline = [&online] {
+        online.server_status_online = false;
+        online.server_status_maintenance = false;
+        return false;
+    };
+    if (!client.backend.backend_available) {
+        return offline();
+    }
+    const MaintenanceReply reply = query_maintenance(online.addresses, 3.0);
+    if (!reply.reply_arrived) {
+        return offline();
+    }
+    online.server_status_online = true;
+    online.server_status_maintenance = reply.maintenance;
+    return !reply.maintenance;
+}
+
+void _network_ping_loop(Client& client, std::stop_token stop, double interval) {
+    const auto step = std::chrono::milliseconds(50);
+    const auto period = std::chrono::milliseconds(static_cast<int>(interval * 1000));
+    while (!stop.stop_requested() && !client.shutdown_flag) {
+        const auto ping =
+            measure_network_ping(client.online.addresses, client.backend.backend_available);
+        client.online.network_ping_ms = ping ? *ping : -1;
+        // Real time, in short steps, so a stop request ends the loop quickly.
+        for (auto waited = std::chrono::milliseconds(0);
+             waited < period && !stop.stop_requested() && !client.shutdown_flag; waited += step) {
+            std::this_thread::sleep_for(step);
+        }
+    }
+}
+
+void load_menu_announcement(Client& client) {
+    OnlineState& online = client.online;
+    const double now = client.clock.epoch_seconds();
+    if (!online.addresses.enabled || !client.backend.backend_available ||
+        now - client.backend.menu_announcement_last_fetch < MENU_ANNOUNCEMENT_FETCH_INTERVAL) {
+        return;
+    }
+    client.backend.menu_announcement_last_fetch = now;
+    try {
+        const auto text =
+            read_announcement_reply(ws_request(online.addresses, "get_announcement", nullptr, 1.0));
+        if (text) {
+            online.menu_announcement_text.set(*text);
+        }
+    } catch (const std::exception& error) {
+        log_exception("Failed to load menu announcement", error);
+    }
+}
+
+}  // namespace kelvaro

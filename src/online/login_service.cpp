@@ -1,0 +1,253 @@
+#include "online/login_service.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "backend/login.h"
+#include "backend/uuid.h"
+#include "backend/ws_request.h"
+#include "core/app_shell.h"
+#include "core/client.h"
+#include "online/availability_screens.h"
+#include "online/availability_service.h"
+#include "platform/client_logging.h"
+
+namespace kelvaro {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::optional<std::int64_t> int_field(const Json& record, const char* key) {
+    if (!record.is_object() || !record.contains(key)) {
+        return std::nullopt;
+    }
+    const Json& value = record[key];
+    if (value.is_number_integer()) {
+        return value.get<std::int64_t>();
+    }
+    if (value.is_number_float()) {
+        return static_cast<std::int64_t>(value.get<double>());
+    }
+    if (value.is_string()) {
+        try {
+            return std::stoll(value.get<std::string>());
+        } catch (const std::exception&) {
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> text_list(const Json& value) {
+    std::vector<std::string> list;
+    if (value.is_array()) {
+        for (const auto& item : value) {
+            if (item.is_string()) {
+                list.push_back(item.get<std::string>());
+            }
+        }
+    }
+    return list;
+}
+
+void show_ban(Client& client, const std::string& reason, const std::string& admin,
+              const std::string& expires) {
+    client.online.ban.set(BanScreenState{reason, admin, expires});
+    client.game.game_state = GameState::BANNED;
+}
+
+// Steps shared by both ways once the record's values are in: hats, the join event, the
+// online list, the summer bonus, a balance refresh and the main menu.
+void finish_login(Client& client, const Json& record, const std::string& nickname) {
+    if (const auto summer = int_field(record, "summer_coins")) {
+        client.game.wave.summer_coins = *summer;
+    }
+    // Hats belong to the shop's state, which takes them from the record when it is built.
+    if (client.shell.send_client_event) {
+        client.shell.send_client_event("Player Joined: " + nickname);
+    }
+    client.online.online_players.with([&nickname](auto& names) { names.insert(nickname); });
+    client.online.coins.sync_coins_balance();
+    go_to_menu(client);
+}
+
+}  // namespace
+
+Json player_auth_payload(const Client& client, const Json& extra) {
+    return _player_auth_payload(client.backend.nickname.get(),
+                                client.online.current_player_data.get(), extra);
+}
+
+std::pair<bool, std::string> attempt_login(Client& client, const std::string& username,
+                                           const std::string& password) {
+    if (username.empty() || password.empty()) {
+        return {false, "Username and password required"};
+    }
+    if (!client.backend.backend_available || !client.online.addresses.enabled) {
+        return {false, "\U0001F4BB Backend server is unavailable. Cannot authenticate accounts."};
+    }
+    try {
+        if (!check_server_status(client)) {
+            show_server_screen(client);
+            return {false, "Server unavailable"};
+        }
+        show_loading_screen(client, "Authenticating...");
+        std::optional<Json> reply;
+        try {
+            reply = ws_request(client.online.addresses, "player_verify",
+                               Json{{"username", username},
+                                    {"password", password},
+                                    {"hwid", get_hwid(client.online.working_dir)}},
+                               5.0);
+        } catch (const std::exception& error) {
+            std::cout << "Backend WS error: " << error.what() << std::endl;
+            return {false, "Cannot contact backend"};
+        }
+        const LoginReply result = interpret_verify_reply(reply, client.clock.epoch_seconds());
+        switch (result.kind) {
+            case LoginReplyKind::Ok:
+                client.online.current_player_data.set(result.player);
+                std::cout << "Logged in successfully: " << username << std::endl;
+                _try_identify_persistent_ws(client);
+                return {true, result.message};
+            case LoginReplyKind::Banned:
+                show_ban(client, result.ban_reason, result.ban_admin, result.ban_expires);
+                return {false, result.message};
+            default:
+                return {false, result.message};
+        }
+    } catch (const std::exception& error) {
+        log_exception("Login failed", error);
+        return {false, "Cannot connect to server. Try again later."};
+    }
+}
+
+std::pair<bool, std::string> create_player_db_entry(Client& client, const std::string& username,
+                                                    const std::string& password) {
+    if (username.empty() || password.empty()) {
+        return {false, "Username and password required"};
+    }
+    if (!client.backend.backend_available || !client.online.addresses.enabled) {
+        return {false, "\U0001F4BB Backend server unavailable. Cannot create accounts."};
+    }
+    try {
+        show_loading_screen(client, "Creating account...");
+        std::optional<Json> reply;
+        try {
+            reply = ws_request(client.online.addresses, "player_create",
+                               Json{{"username", username},
+                                    {"password", password},
+                                    {"hwid", get_hwid(client.online.working_dir)}},
+                               5.0);
+        } catch (const std::exception& error) {
+            std::cout << "Backend WS error: " << error.what() << std::endl;
+            return {false, "Cannot connect to server. Try again later."};
+        }
+        auto result = interpret_create_reply(reply);
+        if (result.first) {
+            std::cout << "Account created: " << username << std::endl;
+        }
+        return result;
+    } catch (const std::exception& error) {
+        log_exception("Account creation failed", error);
+        return {false, "Cannot connect to server. Try again later."};
+    }
+}
+
+void complete_login_by_enter(Client& client) {
+    const std::string nickname = trimmed(client.online.login.login_username);
+    client.backend.nickname.set(nickname);
+    const Json record = client.online.current_player_data.get();
+    const std::string color = text_field(record, "color");
+    client.game.current_color = color.empty() ? "blue" : color;
+    client.game.wave.level = static_cast<int>(int_field(record, "level").value_or(1));
+    client.game.wave.score = int_field(record, "score").value_or(0);
+    client.online.coins.set_coins(int_field(record, "coins").value_or(0));
+    auto weapons =
+        text_list(record.is_object() && record.contains("owned_weapons") ? record["owned_weapons"]
+                                                                         : Json(nullptr));
+    if (weapons.empty()) {
+        weapons = {"Pistol"};
+    }
+    if (std::find(weapons.begin(), weapons.end(), "Pistol") == weapons.end()) {
+        weapons.insert(weapons.begin(), "Pistol");
+    }
+    client.game.weapons.owned_weapons = weapons;
+    if (client.hooks.recolor_player_sprite) {
+        client.hooks.recolor_player_sprite(client.game.current_color);
+    }
+    finish_login(client, record, nickname);
+}
+
+void complete_login_by_button(Client& client) {
+    const std::string nickname = trimmed(client.online.login.login_username);
+    client.backend.nickname.set(nickname);
+    Json record = client.online.current_player_data.get();
+    if (!record.is_object()) {
+        record = Json::object();
+    }
+    const std::string color = text_field(record, "color");
+    if (!color.empty()) {
+        client.game.current_color = color;
+    }
+    if (const auto level = int_field(record, "level")) {
+        client.game.wave.level = static_cast<int>(*level);
+    }
+    if (const auto score = int_field(record, "score"); score && *score != 0) {
+        client.game.wave.score = *score;
+    }
+    client.online.coins.set_coins(int_field(record, "coins").value_or(0));
+    auto weapons =
+        text_list(record.contains("owned_weapons") ? record["owned_weapons"] : Json(nullptr));
+    client.game.weapons.owned_weapons =
+        weapons.empty() ? std::vector<std::string>{"Pistol"} : weapons;
+    if (record.contains("banned") && record["banned"].is_boolean() &&
+        record["banned"].get<bool>()) {
+        show_ban(client, text_field(record, "ban_reason"), text_field(record, "ban_admin"),
+                 format_ban_expiry(
+                     record.contains("ban_expires") ? record["ban_expires"] : Json(nullptr),
+                     client.clock.epoch_seconds()));
+        return;
+    }
+    if (client.hooks.recolor_player_sprite) {
+        client.hooks.recolor_player_sprite(client.game.current_color);
+    }
+    finish_login(client, record, nickname);
+}
+
+void _try_identify_persistent_ws(Client& client) {
+    PushChannel& push = client.online.push;
+    if (!push.is_open()) {
+        return;
+    }
+    const std::string username = client.backend.nickname.get();
+    const std::string token = client.online.token();
+    if (username.empty() || token.empty() || push.identified_username.get() == username) {
+        return;
+    }
+    const Json envelope{{"id", make_uuid_v4()},
+                        {"type", "identify"},
+                        {"payload", {{"username", username}, {"token", token}}}};
+    if (push.send_text(envelope.dump(-1, ' ', false, Json::error_handler_t::replace))) {
+        push.identified_username.set(username);
+    }
+}
+
+void sign_out(Client& client) {
+    client.backend.nickname.set("");
+    client.online.current_player_data.set(Json::object());
+    client.game.wave.score = 0;
+    client.game.wave.level = 1;
+    client.online.coins.set_coins(0);
+    client.game.wave.summer_coins = 0;
+    client.game.game_state = GameState::LOGIN;
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,136 @@
+#include "online/online_services.h"
+
+#include <thread>
+
+#include "backend/backend_http.h"
+#include "core/app_shell.h"
+#include "core/client.h"
+#include "online/availability_screens.h"
+#include "online/availability_service.h"
+#include "online/banned_screen.h"
+#include "online/login_screen.h"
+#include "online/login_service.h"
+#include "online/player_settings_sync.h"
+#include "online/progress_sync.h"
+#include "platform/client_logging.h"
+
+namespace kelvaro {
+
+namespace {
+
+void configure_coin_ledger(Client& client) {
+    CoinSync sync;
+    sync.backend_usable = [&client] {
+        return client.online.addresses.enabled && client.backend.backend_available.load();
+    };
+    sync.auth = [&client]() -> std::optional<std::pair<std::string, std::string>> {
+        std::string nickname = client.backend.nickname.get();
+        std::string token = client.online.token();
+        if (nickname.empty() || token.empty()) {
+            return std::nullopt;
+        }
+        return std::pair{std::move(nickname), std::move(token)};
+    };
+    sync.run_background = [&client](std::function<void()> task) {
+        client.online.tasks.run(std::move(task));
+    };
+    sync.post = [&client](const std::string& path, const Json& body) {
+        return backend_http_post(client.online.addresses, path, body, 5.0);
+    };
+    sync.get = [&client](const std::string& path, const QueryParams& query) {
+        return backend_http_get(client.online.addresses, path, query, 5.0);
+    };
+    sync.now_ms = [&client] { return client.clock.ticks_ms(); };
+    client.online.coins.configure(std::move(sync));
+}
+
+void wait_interruptibly(const std::stop_token& stop, const Client& client, double seconds) {
+    const auto step = std::chrono::milliseconds(50);
+    const auto total = std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    for (auto waited = std::chrono::milliseconds(0);
+         waited < total && !stop.stop_requested() && !client.shutdown_flag; waited += step) {
+        std::this_thread::sleep_for(step);
+    }
+}
+
+}  // namespace
+
+void _coins_auto_sync_loop(Client& client, std::stop_token stop, double interval) {
+    while (!stop.stop_requested() && !client.shutdown_flag) {
+        wait_interruptibly(stop, client, interval);
+        if (stop.stop_requested() || client.shutdown_flag) {
+            break;
+        }
+        try {
+            if (client.online.addresses.enabled && client.backend.backend_available &&
+                client.backend.logged_in()) {
+                const GameState state = client.game.game_state;
+                if (state == GameState::PLAYING) {
+                    client.online.coins.flush_kill_coin_batch(true);
+                    client.online.coins.sync_coins_balance();
+                } else if (state != GameState::LOGIN) {
+                    client.online.coins.sync_coins_balance();
+                }
+            }
+        } catch (const std::exception&) {
+            // A failed refresh waits for the next period.
+        }
+    }
+}
+
+void install_online_services(Client& client, PushHooks push_hooks) {
+    client.online.addresses = make_backend_addresses(client.deployment);
+    client.online.coins.set_coins(client.startup.progress.coins);
+    configure_coin_ledger(client);
+
+    GameHooks& hooks = client.hooks;
+    hooks.earn_coins = [&client](std::int64_t amount, const std::string& reason, bool batch) {
+        client.online.coins.earn_coins(amount, reason, batch);
+    };
+    hooks.flush_kill_coin_batch = [&client](bool force) {
+        client.online.coins.flush_kill_coin_batch(force);
+    };
+    hooks.is_logged_in = [&client] { return client.backend.logged_in(); };
+    hooks.load_player_settings = [&client] { load_player_settings(client); };
+    hooks.start_game_session = [&client](const std::string& map, const Json& events) {
+        return start_game_session(client, map, events);
+    };
+    hooks.end_game_session = [&client](const std::string& id, std::int64_t score, int level) {
+        end_game_session(client, id, score, level);
+    };
+
+    ShellHooks& shell = client.shell;
+    shell.check_backend_blocking = [&client] { return check_backend_connection(client, true); };
+    shell.start_backend_check = [&client] { check_backend_connection(client, false); };
+    shell.save_progress = [&client] { save_progress(client); };
+    shell.screens[GameState::LOGIN] = draw_login_screen;
+    shell.screens[GameState::OFFLINE] = draw_offline_screen;
+    shell.screens[GameState::MAINTENANCE] = draw_maintenance_screen;
+    shell.screens[GameState::BANNED] = draw_banned_screen;
+
+    // The login and outage screens take their own input (the routing hands it over).
+    shell.login_event_handler = [](Client& c, const SDL_Event& event) {
+        handle_login_events(c, event);
+    };
+    for (const GameState outage : {GameState::OFFLINE, GameState::MAINTENANCE}) {
+        shell.screen_event_handlers[outage] = [](Client& c, const SDL_Event& event) {
+            handle_availability_screen_event(c, event);
+        };
+    }
+
+    auto earlier_services = shell.start_background_services;
+    shell.start_background_services = [earlier_services, push_hooks](Client& c) {
+        if (earlier_services) {
+            earlier_services(c);
+        }
+        c.threads.start_once("network_ping", "Failed to start network ping thread",
+                             [&c](std::stop_token stop) { _network_ping_loop(c, stop); });
+        c.threads.start_once(
+            "push_listener", "Failed to start persistent WebSocket listener thread",
+            [&c, push_hooks](std::stop_token stop) { _ws_push_listener(c, push_hooks, stop); });
+        c.threads.start_once("coins_auto_sync", "Failed to start coin auto-sync thread",
+                             [&c](std::stop_token stop) { _coins_auto_sync_loop(c, stop); });
+    };
+}
+
+}  // namespace kelvaro

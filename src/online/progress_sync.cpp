@@ -1,0 +1,144 @@
+#include "online/progress_sync.h"
+
+#include <iostream>
+#include <stdexcept>
+
+#include "backend/ws_request.h"
+#include "core/client.h"
+#include "net/net_error.h"
+#include "online/login_service.h"
+#include "platform/client_logging.h"
+
+namespace kelvaro {
+
+namespace {
+
+std::filesystem::path account_file(const Client& client) {
+    return client.online.working_dir.empty() ? std::filesystem::path(ACCOUNT_FILE)
+                                             : client.online.working_dir / ACCOUNT_FILE;
+}
+
+}  // namespace
+
+bool online_session_usable(const Client& client) {
+    return client.online.addresses.enabled && client.backend.backend_available &&
+           client.backend.logged_in() && !client.online.token().empty();
+}
+
+Json progress_record(const Client& client) {
+    Json ammo = Json::object();
+    for (const auto& [weapon, reserve] : client.game.weapons.ammo_reserve) {
+        ammo[weapon] = reserve;
+    }
+    const Json old = client.config.is_object() && client.config.contains("progress") &&
+                             client.config["progress"].is_object()
+                         ? client.config["progress"]
+                         : Json::object();
+    // Hats and the summer login date belong to the shop and the summer event; until those
+    // keep their own state, the values read from the file are written back unchanged.
+    const auto kept = [&old](const char* key, Json fallback) {
+        return old.contains(key) ? old[key] : fallback;
+    };
+    return Json{{"score", client.game.wave.score},
+                {"level", client.game.wave.level},
+                {"coins", client.online.coins.coins()},
+                {"owned_weapons", client.game.weapons.owned_weapons},
+                {"ammo_reserve", ammo},
+                {"summer_coins", client.game.wave.summer_coins},
+                {"owned_hats", kept("owned_hats", Json::array())},
+                {"equipped_hat", kept("equipped_hat", nullptr)},
+                {"last_summer_login", kept("last_summer_login", "")}};
+}
+
+void save_progress(Client& client) {
+    const std::string nickname = client.backend.nickname.get();
+    if (!client.config.is_object()) {
+        client.config = Json::object();
+    }
+    if (!nickname.empty()) {
+        client.config["nickname"] = nickname;
+    }
+    client.config["color"] = client.game.current_color;
+    client.config["progress"] = progress_record(client);
+    try {
+        save_json(account_file(client), client.config);
+    } catch (const std::exception& error) {
+        // The file keeps its last good content; the backend copy below still goes out.
+        log_exception("Failed to save progress", error);
+    }
+    if (!online_session_usable(client)) {
+        return;
+    }
+    const Json& progress = client.config["progress"];
+    Json payload = player_auth_payload(client);
+    payload["score"] = progress["score"];
+    payload["level"] = progress["level"];
+    payload["color"] = client.game.current_color;
+    payload["owned_weapons"] = progress["owned_weapons"];
+    payload["summer_coins"] = progress["summer_coins"];
+    payload["owned_hats"] = progress["owned_hats"];
+    payload["equipped_hat"] = progress["equipped_hat"];
+    try {
+        ws_request(client.online.addresses, "player_update", payload, 5.0);
+    } catch (const NetError& error) {
+        log_exception("Failed to sync progress (WS)", error);
+    } catch (const std::exception& error) {
+        log_exception("Failed to sync progress", error);
+    }
+}
+
+std::optional<std::string> start_game_session(Client& client, const std::string& map,
+                                              const Json& events) {
+    if (!online_session_usable(client)) {
+        return std::nullopt;
+    }
+    Json payload = player_auth_payload(client);
+    payload["map"] = map;
+    payload["events"] = events.is_object() ? events : Json::object();
+    const auto reply = ws_request(client.online.addresses, "session_start", payload, 5.0);
+    if (!reply || !reply->is_object()) {
+        throw std::runtime_error("no reply to session_start");
+    }
+    const Json* id = nullptr;
+    if (reply->value("status", "") == "ok" && reply->contains("session_id")) {
+        id = &(*reply)["session_id"];
+    } else if (reply->contains("data") && (*reply)["data"].is_object() &&
+               (*reply)["data"].contains("session_id")) {
+        id = &(*reply)["data"]["session_id"];
+    }
+    if (id == nullptr || id->is_null()) {
+        throw std::runtime_error(reply->value("msg", std::string("no session id")));
+    }
+    return id->is_string() ? id->get<std::string>() : id->dump();
+}
+
+void end_game_session(Client& client, const std::string& session_id, std::int64_t score,
+                      int level) {
+    if (!online_session_usable(client) || session_id.empty()) {
+        return;
+    }
+    Json payload = player_auth_payload(client);
+    // The id goes back in the form the backend gave it.
+    try {
+        payload["session_id"] = std::stoll(session_id);
+        if (std::to_string(payload["session_id"].get<long long>()) != session_id) {
+            payload["session_id"] = session_id;
+        }
+    } catch (const std::exception&) {
+        payload["session_id"] = session_id;
+    }
+    payload["final_score"] = score;
+    payload["final_level"] = level;
+    payload["enemies_killed"] = score / 10;
+    payload["powerups_collected"] = 0;
+    try {
+        const auto reply = ws_request(client.online.addresses, "session_end", payload, 5.0);
+        if (reply && reply->is_object() && reply->value("status", "") == "ok") {
+            std::cout << "Game session ended on backend" << std::endl;
+        }
+    } catch (const std::exception& error) {
+        log_exception("Failed to end backend session", error);
+    }
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,144 @@
+#include "online/push_listener.h"
+
+#include <chrono>
+#include <thread>
+
+#include "backend/login.h"
+#include "backend/push_channel.h"
+#include "backend/ws_request.h"
+#include "core/app_shell.h"
+#include "core/client.h"
+#include "online/login_service.h"
+#include "platform/client_logging.h"
+
+namespace kelvaro {
+
+namespace {
+
+// Short receive windows keep senders waiting at most this long for the connection.
+constexpr std::chrono::milliseconds POLL_WINDOW{50};
+constexpr std::chrono::milliseconds IDENTIFY_INTERVAL{1000};
+
+void wait_interruptibly(const std::stop_token& stop, std::chrono::milliseconds total) {
+    const auto step = std::chrono::milliseconds(50);
+    for (auto waited = std::chrono::milliseconds(0); waited < total && !stop.stop_requested();
+         waited += step) {
+        std::this_thread::sleep_for(step);
+    }
+}
+
+void on_banned(Client& client, const Json& data) {
+    std::string target = text_field(data, "username");
+    if (target.empty()) {
+        target = text_field(data, "target");
+    }
+    const std::string nickname = client.backend.nickname.get();
+    if (nickname.empty() || target != nickname) {
+        return;
+    }
+    client.online.ban.set(
+        BanScreenState{text_field(data, "reason"), text_field(data, "admin"),
+                       format_ban_expiry(data.contains("expires") ? data["expires"] : Json(nullptr),
+                                         client.clock.epoch_seconds())});
+    client.game.game_state = GameState::BANNED;
+}
+
+}  // namespace
+
+void dispatch_push_frame(Client& client, const PushHooks& hooks, const std::string& text) {
+    if (text.empty()) {
+        return;
+    }
+    const Json frame = Json::parse(text, nullptr, false);
+    if (frame.is_discarded() || !frame.is_object()) {
+        return;
+    }
+    try {
+        const std::string type = text_field(frame, "type");
+        const Json data =
+            frame.contains("data") && frame["data"].is_object() ? frame["data"] : Json::object();
+        const auto joined = hooks.joined_server_id ? hooks.joined_server_id() : std::nullopt;
+        if (type == "banned") {
+            on_banned(client, data);
+        } else if (type == "chat_message") {
+            if (push_event_applies(type, frame, joined)) {
+                Json entry = data;
+                entry["_ts"] = client.clock.ticks_ms();
+                client.online.push.chat_messages.append(std::move(entry));
+            }
+        } else if (type == "lobby_update" || type == "kicked" || type == "lobby_closed") {
+            if (hooks.lobby_event && push_event_applies(type, frame, joined)) {
+                hooks.lobby_event(type, frame);
+            }
+        } else if (type == "match_start") {
+            if (hooks.match_start && push_event_applies(type, frame, joined)) {
+                hooks.match_start(data);
+            }
+        } else if (type == "match_state") {
+            if (hooks.match_state && client.game.match.is_backend_match &&
+                push_event_applies(type, frame, joined)) {
+                hooks.match_state(data);
+            }
+        } else if (type == "friend_request_received" || type == "friend_request_updated" ||
+                   type == "friendship_updated") {
+            if (hooks.invalidate_friend_caches) {
+                hooks.invalidate_friend_caches();
+            }
+            if (type == "friend_request_received") {
+                std::string from = text_field(data, "from");
+                add_notification(client, "Friend request from " + (from.empty() ? "player" : from),
+                                 Rgb{80, 160, 255});
+            } else if (type == "friendship_updated") {
+                add_notification(client, "Friend list updated", Rgb{80, 200, 120});
+            }
+        }
+    } catch (const std::exception& error) {
+        log_exception("Push event skipped", error);
+    }
+}
+
+void _ws_push_listener(Client& client, const PushHooks& hooks, std::stop_token stop) {
+    PushChannel& push = client.online.push;
+    while (!stop.stop_requested()) {
+        const auto url = backend_ws_url(client.online.addresses);
+        std::unique_ptr<WebSocketClient> connection;
+        if (url && client.online.addresses.enabled) {
+            try {
+                connection = WebSocketClient::connect(*url, std::chrono::seconds(5));
+            } catch (const std::exception&) {
+                connection.reset();
+            }
+        }
+        if (!connection) {
+            client.backend.backend_available = false;
+            wait_interruptibly(stop, std::chrono::milliseconds(1000));
+            continue;
+        }
+        push.attach(std::move(connection));
+        push.identified_username.set("");
+        client.backend.backend_available = true;
+        _try_identify_persistent_ws(client);
+
+        auto quiet_since = std::chrono::steady_clock::now();
+        while (!stop.stop_requested()) {
+            const ReceiveResult result = push.poll(POLL_WINDOW);
+            if (result.status == ReceiveStatus::Closed) {
+                break;
+            }
+            if (result.status == ReceiveStatus::Timeout) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - quiet_since >= IDENTIFY_INTERVAL) {
+                    _try_identify_persistent_ws(client);
+                    quiet_since = now;
+                }
+                continue;
+            }
+            dispatch_push_frame(client, hooks, result.text);
+        }
+        push.detach();
+        wait_interruptibly(stop, std::chrono::milliseconds(1000));
+    }
+    push.detach();
+}
+
+}  // namespace kelvaro

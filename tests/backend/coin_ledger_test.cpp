@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "backend/coin_ledger.h"
+
+namespace kelvaro {
+namespace {
+
+// A scripted coin API: records every request, answers from a queue (200 with the balance
+// by default), runs background tasks on demand so a test can interleave them.
+struct FakeCoinApi {
+    struct Request {
+        std::string path;
+        Json body;
+        QueryParams query;
+    };
+    std::vector<Request> requests;
+    std::deque<BackendHttpResult> replies;
+    std::vector<std::function<void()>> queued;
+    bool usable = true;
+    bool logged_in = true;
+    std::uint64_t now = 0;
+
+    BackendHttpResult answer() {
+        if (replies.empty()) {
+            return BackendHttpResult{200, Json{{"coins", 0}}};
+        }
+        auto reply = replies.front();
+        replies.pop_front();
+        return reply;
+    }
+    CoinSync sync() {
+        CoinSync s;
+        s.backend_usable = [this] { return usable; };
+        s.auth = [this]() -> std::optional<std::pair<std::string, std::string>> {
+            if (!logged_in) {
+                return std::nullopt;
+            }
+            return std::pair<std::string, std::string>{"ann", "tok"};
+        };
+        s.run_background = [this](std::function<void()> task) {
+            queued.push_back(std::move(task));
+        };
+        s.post = [this](const std::string& path, const Json& body) {
+            requests.push_back({path, body, {}});
+            return answer();
+        };
+        s.get = [this](const std::string& path, const QueryParams& query) {
+            requests.push_back({path, nullptr, query});
+            return answer();
+        };
+        s.now_ms = [this] { return now; };
+        return s;
+    }
+    void run_all() {
+        while (!queued.empty()) {
+            auto tasks = std::move(queued);
+            queued.clear();
+            for (auto& task : tasks) {
+                task();
+            }
+        }
+    }
+};
+
+class CoinLedgerTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ledger.configure(api.sync()); }
+    FakeCoinApi api;
+    CoinLedger ledger;
+};
+
+TEST_F(CoinLedgerTest, ZeroAndNegativeEarningsDoNothing) {
+    ledger.set_coins(5);
+    ledger.earn_coins(0, "wave:1");
+    ledger.earn_coins(-3, "wave:1");
+    api.run_all();
+    EXPECT_EQ(ledger.coins(), 5);
+    EXPECT_TRUE(api.requests.empty());
+}
+
+TEST_F(CoinLedgerTest, TenKillsMakeOneBatchedReportAfterTheInterval) {
+    api.now = 2000;
+    ledger.flush_kill_coin_batch(true);  // starts the interval at 2000
+    for (int i = 0; i < 10; ++i) {
+        ledger.earn_coins(1, "kill", true);
+        api.now += 100;
+        ledger.flush_kill_coin_batch();
+    }
+    EXPECT_EQ(ledger.coins(), 10);  // seen at once
+    EXPECT_TRUE(api.queued.empty());
+    api.now = 3500;
+    api.replies.push_back({200, Json{{"coins", 10}}});
+    ledger.flush_kill_coin_batch();
+    api.run_all();
+    ASSERT_EQ(api.requests.size(), 1u);
+    EXPECT_EQ(api.requests[0].path, "/api/coins/earn");
+    EXPECT_EQ(api.requests[0].body,
+              (Json{{"username", "ann"}, {"token", "tok"}, {"amount", 10}, {"reason", "kills"}}));
+    EXPECT_EQ(ledger.pending_kill_coins(), 0);
+    // An empty batch sends nothing.
+    api.now = 6000;
+    ledger.flush_kill_coin_batch();
+    api.run_all();
+    EXPECT_EQ(api.requests.size(), 1u);
+}
+
+TEST_F(CoinLedgerTest, BackendBalanceWinsAndRejectedEarningOnlyLogs) {
+    api.replies.push_back({200, Json{{"coins", 40}}});
+    ledger.earn_coins(6, "wave:3");
+    api.run_all();
+    EXPECT_EQ(ledger.coins(), 40);
+    api.replies.push_back({400, Json{{"msg", "too fast"}}});
+    ledger.earn_coins(6, "wave:4");
+    api.run_all();
+    EXPECT_EQ(ledger.coins(), 46);  // the local credit stays until a refresh replaces it
+}
+
+TEST_F(CoinLedgerTest, SpendRefusedLocallyWhenShort) {
+    ledger.set_coins(99);
+    std::vector<std::string> failures;
+    EXPECT_FALSE(ledger.spend_coins(100, "weapon:Rifle",
+                                    [&failures](const std::string& m) { failures.push_back(m); }));
+    EXPECT_EQ(failures, std::vector<std::string>{"Not enough coins"});
+    EXPECT_EQ(ledger.coins(), 99);
+    EXPECT_TRUE(ledger.spend_coins(0, "weapon:Rifle"));
+    api.run_all();
+    EXPECT_TRUE(api.requests.empty());
+}
+
+TEST_F(CoinLedgerTest, RejectedSpendRefundsAndResyncs) {
+    ledger.set_coins(500);
+    std::vector<std::string> failures;
+    // The callback may read the ledger: it runs outside the lock.
+    std::int64_t seen_in_callback = -1;
+    api.replies.push_back({400, Json{{"msg", "price mismatch"}}});
+    api.replies.push_back({200, Json{{"balance", 480}}});
+    EXPECT_TRUE(ledger.spend_coins(150, "weapon:Rifle", [&](const std::string& m) {
+        failures.push_back(m);
+        seen_in_callback = ledger.coins();
+    }));
+    EXPECT_EQ(ledger.coins(), 350);  // optimistic
+    api.run_all();
+    EXPECT_EQ(failures, std::vector<std::string>{"Purchase failed - balance re-synced"});
+    EXPECT_EQ(seen_in_callback, 500);
+    ASSERT_EQ(api.requests.size(), 2u);
+    EXPECT_EQ(api.requests[0].path, "/api/coins/spend");
+    EXPECT_EQ(api.requests[0].body["item"], "weapon:Rifle");
+    EXPECT_EQ(api.requests[1].path, "/api/coins/ann");
+    EXPECT_EQ(api.requests[1].query, (QueryParams{{"token", "tok"}}));
+    EXPECT_EQ(ledger.coins(), 480);
+}
+
+TEST_F(CoinLedgerTest, TransportFailureOnSpendKeepsTheDebit) {
+    ledger.configure([this] {
+        CoinSync s = api.sync();
+        s.post = [](const std::string&, const Json&) -> BackendHttpResult {
+            throw std::runtime_error("connection refused");
+        };
+        return s;
+    }());
+    ledger.set_coins(300);
+    EXPECT_TRUE(ledger.spend_coins(300, "weapon:SMG"));
+    api.run_all();
+    EXPECT_EQ(ledger.coins(), 0);
+}
+
+TEST_F(CoinLedgerTest, NothingIsSentWhileLoggedOutOrOffline) {
+    for (const auto& [usable, logged_in] : {std::pair{true, false}, std::pair{false, true}}) {
+        api.usable = usable;
+        api.logged_in = logged_in;
+        ledger.set_coins(100);
+        ledger.earn_coins(5, "wave:1");
+        EXPECT_TRUE(ledger.spend_coins(50, "ammo:Rifle"));
+        ledger.sync_coins_balance();
+        api.run_all();
+        EXPECT_TRUE(api.requests.empty());
+        EXPECT_EQ(ledger.coins(), 55);
+    }
+}
+
+TEST_F(CoinLedgerTest, BalanceReplyShapes) {
+    ledger.set_coins(7);
+    EXPECT_TRUE(ledger._apply_balance_from_response(Json{{"balance", 12}}));
+    EXPECT_EQ(ledger.coins(), 12);
+    EXPECT_TRUE(ledger._apply_balance_from_response(Json{{"coins", 20.0}, {"balance", 1}}));
+    EXPECT_EQ(ledger.coins(), 20);
+    EXPECT_FALSE(ledger._apply_balance_from_response(Json{{"status", "ok"}}));
+    EXPECT_FALSE(ledger._apply_balance_from_response(Json{{"coins", "lots"}}));
+    EXPECT_FALSE(ledger._apply_balance_from_response(Json{{"coins", 2.5}}));
+    EXPECT_FALSE(ledger._apply_balance_from_response(Json::array()));
+    EXPECT_EQ(ledger.coins(), 20);
+}
+
+TEST_F(CoinLedgerTest, RefreshCallsBackWithTheOutcome) {
+    std::vector<bool> outcomes;
+    api.replies.push_back({200, Json{{"coins", 3}}});
+    api.replies.push_back({401, Json{{"msg", "bad token"}}});
+    ledger.sync_coins_balance([&outcomes](bool ok, const Json&) { outcomes.push_back(ok); });
+    ledger.sync_coins_balance([&outcomes](bool ok, const Json&) { outcomes.push_back(ok); });
+    api.run_all();
+    EXPECT_EQ(outcomes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(ledger.coins(), 3);
+}
+
+}  // namespace
+}  // namespace kelvaro

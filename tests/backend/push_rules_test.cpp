@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "backend/availability.h"
+#include "backend/background_tasks.h"
+#include "backend/push_channel.h"
+
+namespace kelvaro {
+namespace {
+
+struct ServerIdCase {
+    const char* name;
+    std::string type;
+    Json frame;
+    std::optional<std::int64_t> expected;
+};
+
+TEST(PushEvents, ServerIdSources) {
+    const std::vector<ServerIdCase> cases = {
+        {"lobby id first", "lobby_update",
+         Json{{"id", 4}, {"data", {{"server", {{"id", 5}}}, {"server_id", 6}}}}, 4},
+        {"lobby nested server id", "lobby_update", Json{{"data", {{"server", {{"id", 5}}}}}}, 5},
+        {"lobby server_id", "lobby_update", Json{{"data", {{"server_id", "6"}}}}, 6},
+        {"kicked ignores nested server", "kicked", Json{{"data", {{"server", {{"id", 5}}}}}},
+         std::nullopt},
+        {"kicked server_id", "kicked", Json{{"data", {{"server_id", 9}}}}, 9},
+        {"match_start data.id", "match_start", Json{{"data", {{"id", 12}}}}, 12},
+        {"match_state no data.id", "match_state", Json{{"data", {{"id", 12}}}}, std::nullopt},
+        {"chat only data.server_id", "chat_message", Json{{"id", 3}, {"data", {{"server_id", 8}}}},
+         8},
+        {"chat ignores top id", "chat_message", Json{{"id", 3}, {"data", Json::object()}},
+         std::nullopt},
+        {"not a number", "kicked", Json{{"id", "abc"}}, std::nullopt},
+        {"float id", "kicked", Json{{"id", 7.0}}, 7},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(push_event_server_id(c.type, c.frame), c.expected) << c.name;
+    }
+}
+
+TEST(PushEvents, WhoAnEventAppliesTo) {
+    const Json kicked_7{{"type", "kicked"}, {"id", 7}};
+    EXPECT_TRUE(push_event_applies("kicked", kicked_7, 7));
+    EXPECT_FALSE(push_event_applies("kicked", kicked_7, 8));             // another server
+    EXPECT_FALSE(push_event_applies("kicked", kicked_7, std::nullopt));  // in no lobby
+    const Json chat_7{{"data", {{"server_id", 7}}}};
+    const Json chat_none{{"data", Json::object()}};
+    EXPECT_TRUE(push_event_applies("chat_message", chat_7, 7));
+    EXPECT_FALSE(push_event_applies("chat_message", chat_7, 8));
+    EXPECT_TRUE(push_event_applies("chat_message", chat_7, std::nullopt));
+    EXPECT_TRUE(push_event_applies("chat_message", chat_none, 8));
+}
+
+TEST(ChatHistory, KeepsTheLatestFifty) {
+    ChatHistory history;
+    for (int i = 0; i < 53; ++i) {
+        history.append(Json{{"message", std::to_string(i)}});
+    }
+    const auto entries = history.entries();
+    ASSERT_EQ(entries.size(), CHAT_HISTORY_LIMIT);
+    EXPECT_EQ(entries.front()["message"], "3");
+    EXPECT_EQ(entries.back()["message"], "52");
+}
+
+TEST(PushChannel, SendWithoutConnectionIsNotSent) {
+    PushChannel channel;
+    EXPECT_FALSE(channel.is_open());
+    EXPECT_FALSE(channel.send_text("{}"));
+    EXPECT_EQ(channel.poll(std::chrono::milliseconds(1)).status, ReceiveStatus::Closed);
+    channel.detach();  // nothing to close
+}
+
+TEST(Availability, MaintenanceReplies) {
+    struct Case {
+        const char* name;
+        std::optional<Json> reply;
+        bool arrived;
+        bool maintenance;
+    };
+    const std::vector<Case> cases = {
+        {"no reply", std::nullopt, false, false},
+        {"no data", Json{{"status", "ok"}}, true, false},
+        {"maintenance", Json{{"data", {{"maintenance", true}}}}, true, true},
+        {"not maintenance", Json{{"data", {{"maintenance", false}}}}, true, false},
+        {"wrong type", Json{{"data", {{"maintenance", "yes"}}}}, true, false},
+        {"not an object", Json::array(), true, false},
+    };
+    for (const auto& c : cases) {
+        const auto result = read_maintenance_reply(c.reply);
+        EXPECT_EQ(result.reply_arrived, c.arrived) << c.name;
+        EXPECT_EQ(result.maintenance, c.maintenance) << c.name;
+    }
+}
+
+TEST(Availability, AnnouncementAndPingTexts) {
+    EXPECT_EQ(read_announcement_reply(Json{{"status", "ok"}, {"data", {{"message", "Hi"}}}}), "Hi");
+    EXPECT_EQ(read_announcement_reply(Json{{"status", "ok"}}), "");
+    EXPECT_EQ(read_announcement_reply(Json{{"status", "error"}}), std::nullopt);
+    EXPECT_EQ(read_announcement_reply(std::nullopt), std::nullopt);
+    EXPECT_EQ(ping_label(std::nullopt), "Ping: --");
+    EXPECT_EQ(ping_label(42), "Ping: 42ms");
+}
+
+TEST(Availability, UnreachableBackendGivesNoReplyAndNoPing) {
+    BackendAddresses closed;
+    closed.host = "127.0.0.1:1";
+    closed.http_url = "http://127.0.0.1:1";
+    closed.ws_url = "ws://127.0.0.1:1/ws";
+    closed.url = closed.http_url;
+    EXPECT_FALSE(query_maintenance(closed, 1.0).reply_arrived);
+    EXPECT_EQ(measure_network_ping(closed, true), std::nullopt);
+    EXPECT_EQ(measure_network_ping(closed, false), std::nullopt);
+    BackendAddresses disabled = closed;
+    disabled.enabled = false;
+    EXPECT_FALSE(query_maintenance(disabled, 1.0).reply_arrived);
+}
+
+TEST(BackgroundTasks, JoinAllWaitsForEveryTaskAndSurvivesThrows) {
+    std::atomic<int> done{0};
+    BackgroundTasks tasks;
+    for (int i = 0; i < 8; ++i) {
+        tasks.run([&done, i] {
+            if (i == 3) {
+                throw std::runtime_error("boom");
+            }
+            done += 1;
+        });
+    }
+    tasks.join_all();
+    EXPECT_EQ(done.load(), 7);
+    tasks.synchronous = true;
+    tasks.run([&done] { done += 1; });
+    EXPECT_EQ(done.load(), 8);
+}
+
+}  // namespace
+}  // namespace kelvaro

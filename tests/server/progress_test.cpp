@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "server_test_client.h"
+
+namespace kelvaro {
+namespace {
+
+using namespace std::chrono_literals;
+using test::call;
+
+Json login_record(test::TestBackendServer& server, const std::string& username) {
+    const auto reply = call(server, "player_verify",
+                            {{"username", username}, {"password", "secret-pass"}, {"hwid", "abc"}});
+    EXPECT_EQ(reply["status"], "ok");
+    return reply["player"];
+}
+
+const Json PROGRESS = {{"score", 1234},       {"level", 7},
+                       {"color", "purple"},   {"owned_weapons", {"Pistol", "Laser"}},
+                       {"summer_coins", 41},  {"owned_hats", {"hat_sun", "hat_cap"}},
+                       {"equipped_hat", "hat_cap"}};
+
+TEST(PlayerUpdate, ProgressIsKeptAndServedOnTheNextLogin) {
+    test::TestBackendServer server;
+    const auto amy = test::login_account(server, "amy");
+    const auto reply = call(server, "player_update", amy.with(PROGRESS));
+    EXPECT_EQ(reply["status"], "ok") << reply.dump();
+
+    const auto record = login_record(server, "amy");
+    EXPECT_EQ(record["score"], 1234);
+    EXPECT_EQ(record["level"], 7);
+    EXPECT_EQ(record["color"], "purple");
+    EXPECT_EQ(record["summer_coins"], 41);
+    EXPECT_EQ(record["owned_hats"], Json::array({"hat_sun", "hat_cap"}));
+    EXPECT_EQ(record["equipped_hat"], "hat_cap");
+    // Weapons come only from purchases through the coin API.
+    EXPECT_EQ(record["owned_weapons"], Json::array());
+    EXPECT_EQ(record["coins"], 0);
+
+    // Unequipping sends null.
+    EXPECT_EQ(call(server, "player_update", amy.with({{"equipped_hat", nullptr}}))["status"], "ok");
+    EXPECT_TRUE(login_record(server, "amy")["equipped_hat"].is_null());
+}
+
+TEST(PlayerUpdate, RefusedWithoutAValidTokenOrWithBadFields) {
+    test::TestBackendServer server;
+    const auto amy = test::login_account(server, "amy");
+    const auto bob = test::login_account(server, "bob");
+    struct Case {
+        const char* what;
+        Json payload;
+    };
+    const Case cases[] = {
+        {"the staff form: a name and a level, no token", {{"username", "amy"}, {"level", 99}}},
+        {"wrong token", {{"username", "amy"}, {"token", "f00d"}, {"level", 99}}},
+        {"another player's token", {{"username", "amy"}, {"token", bob.token}, {"level", 99}}},
+        {"negative score", amy.with({{"score", -1}, {"level", 99}})},
+        {"level zero", amy.with({{"level", 0}})},
+        {"fractional level", amy.with({{"level", 2.5}})},
+        {"unknown colour", amy.with({{"color", "green"}, {"level", 99}})},
+        {"hats not a list", amy.with({{"owned_hats", "hat_sun"}, {"level", 99}})},
+        {"equipped hat not owned", amy.with({{"owned_hats", {"hat_sun"}}, {"equipped_hat", "hat_crown"}})},
+    };
+    for (const auto& c : cases) {
+        const auto reply = call(server, "player_update", c.payload);
+        EXPECT_EQ(reply["status"], "error") << c.what;
+        EXPECT_TRUE(reply["msg"].is_string()) << c.what;
+    }
+    const auto record = login_record(server, "amy");
+    EXPECT_EQ(record["level"], 1);
+    EXPECT_EQ(record["score"], 0);
+    EXPECT_EQ(record["color"], "blue");
+}
+
+TEST(GameSessions, StartAndEndWithTheRunsFigures) {
+    test::TestBackendServer server;
+    const auto amy = test::login_account(server, "amy");
+    const auto bob = test::login_account(server, "bob");
+    const auto started = call(server, "session_start",
+                              amy.with({{"map", "desert"}, {"events", {{"double_score", true}}}}));
+    ASSERT_EQ(started["status"], "ok") << started.dump();
+    const auto id = started["session_id"];
+    ASSERT_TRUE(id.is_number_integer());
+    EXPECT_EQ(started["data"]["session_id"], id);
+
+    const Json figures = {{"session_id", id}, {"final_score", 95}, {"final_level", 1},
+                          {"enemies_killed", 9}, {"powerups_collected", 0}};
+    EXPECT_EQ(call(server, "session_end", bob.with(figures))["status"], "error") << "not bob's run";
+    EXPECT_EQ(call(server, "session_end", figures)["status"], "error") << "no token";
+    EXPECT_EQ(call(server, "session_end", amy.with(figures))["status"], "ok");
+    EXPECT_EQ(call(server, "session_end", amy.with(figures))["status"], "error") << "already ended";
+    Json unknown = figures;
+    unknown["session_id"] = 999;
+    EXPECT_EQ(call(server, "session_end", amy.with(unknown))["status"], "error");
+
+    EXPECT_EQ(call(server, "session_start", amy.with({{"events", Json::object()}}))["status"], "error")
+        << "map required";
+    EXPECT_EQ(call(server, "session_start", amy.with({{"map", "grass"}, {"events", {1, 2}}}))["status"],
+              "error");
+    EXPECT_EQ(call(server, "session_start", {{"map", "grass"}})["status"], "error");
+
+    // A second run gets a new id; a run left without an end is simply replaced.
+    const auto again = call(server, "session_start", amy.with({{"map", "grass"}}));
+    EXPECT_NE(again["session_id"], id);
+}
+
+// A loopback HTTP endpoint that records what is posted to it.
+struct WebhookSink {
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::vector<Json> bodies;
+
+    WebhookSink() {
+        http.Post("/hook/secret-part", [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard lock(mutex);
+                bodies.push_back(Json::parse(request.body, nullptr, false));
+            }
+            posted.notify_all();
+            response.status = 204;
+        });
+        port = http.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { http.listen_after_bind(); });
+    }
+    ~WebhookSink() {
+        http.stop();
+        thread.join();
+    }
+    std::vector<Json> wait_for(std::size_t count) {
+        std::unique_lock lock(mutex);
+        posted.wait_for(lock, 10s, [&] { return bodies.size() >= count; });
+        return bodies;
+    }
+};
+
+TEST(GameEvents, RecordedAndForwardedToTheConfiguredWebhook) {
+    WebhookSink sink;
+    ASSERT_GT(sink.port, 0);
+    const std::string address = "http://127.0.0.1:" + std::to_string(sink.port) + "/hook/secret-part";
+    test::TestBackendServer server([&](server::ServerOptions& options) { options.webhook_url = address; });
+    const auto amy = test::login_account(server, "amy");
+    const auto reply = call(server, "game_event",
+                            amy.with({{"event", "client_webhook"}, {"message", "Player Joined: amy"}}));
+    EXPECT_EQ(reply["status"], "ok");
+    EXPECT_EQ(call(server, "game_event", {{"event", "client_webhook"}, {"message", "forged"}})["status"],
+              "error");
+    const auto bodies = sink.wait_for(1);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0]["content"], "Player Joined: amy");
+    EXPECT_EQ(bodies[0]["username"], "amy");
+    EXPECT_EQ(bodies[0]["event"], "client_webhook");
+}
+
+TEST(GameEvents, RecordedWithoutAWebhook) {
+    test::TestBackendServer server;
+    const auto amy = test::login_account(server, "amy");
+    EXPECT_EQ(call(server, "game_event", amy.with({{"event", "client_webhook"}, {"message", "Player Left: amy"}}))
+                  ["status"],
+              "ok");
+    EXPECT_EQ(call(server, "game_event", amy.with({{"message", "no event name"}}))["status"], "error");
+    EXPECT_EQ(call(server, "game_event",
+                   amy.with({{"event", "client_webhook"}, {"message", std::string(501, 'x')}}))["status"],
+              "error");
+}
+
+TEST(ServerOptions, WebhookAddressComesFromAFile) {
+    test::TempDir dir;
+    const auto file = dir.path() / "webhook.txt";
+    std::ofstream(file) << "https://hooks.example.test/abc\n";
+    const auto options = server::parse_server_options({"--webhook-file", file.string()});
+    EXPECT_EQ(options.webhook_url, "https://hooks.example.test/abc");
+    std::ofstream(file) << "ftp://nope\n";
+    EXPECT_THROW(server::parse_server_options({"--webhook-file", file.string()}), server::UsageError);
+    EXPECT_THROW(server::parse_server_options({"--webhook-file", (dir.path() / "missing").string()}),
+                 server::UsageError);
+}
+
+}  // namespace
+}  // namespace kelvaro
