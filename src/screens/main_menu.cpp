@@ -61,12 +61,14 @@ void start_game(Client& client) {
     const auto spec = std::find_if(WEAPONS.begin(), WEAPONS.end(),
                                    [&](const WeaponSpec& w) { return w.name == weapon; });
     const bool infinite = spec != WEAPONS.end() && spec->infinite_ammo;
-    if (!infinite) {
-        const auto mag = weapons.ammo_in_mag.find(weapon);
-        const auto reserve = weapons.ammo_reserve.find(weapon);
-        const std::int64_t total = (mag == weapons.ammo_in_mag.end() ? 0 : mag->second) +
-                                   (reserve == weapons.ammo_reserve.end() ? 0 : reserve->second);
-        if (total <= 0) {
+    // A weapon missing from either map has never been through a run start, which fills its
+    // magazine and gives it a starting reserve: a new player must be able to play.
+    const auto mag = weapons.ammo_in_mag.find(weapon);
+    const auto reserve = weapons.ammo_reserve.find(weapon);
+    const bool never_filled =
+        mag == weapons.ammo_in_mag.end() || reserve == weapons.ammo_reserve.end();
+    if (!infinite && !never_filled) {
+        if (mag->second + reserve->second <= 0) {
             client.game.banner.show("Out of " + weapon + " ammo! Visit the Shop to restock.", 120);
             return;
         }

@@ -187,6 +187,20 @@ TEST(MainMenu, StartGameNeedsAmmunition) {
     EXPECT_EQ(f.state(), GameState::MAP_SELECT);
     EXPECT_EQ(f.client.menu.map_menu_open_time, static_cast<std::int64_t>(f.clock.ticks_ms()));
 
+    // A new player's Pistol has neither a magazine nor a reserve yet: the run start gives
+    // it both, so the game starts.
+    MenuFixture fresh;
+    fresh.client.game.weapons.ammo_in_mag.clear();
+    fresh.client.game.weapons.ammo_reserve.clear();
+    fresh.click(start);
+    draw_main_menu(fresh.client);
+    EXPECT_EQ(fresh.state(), GameState::MAP_SELECT);
+    fresh.client.game.weapons.ammo_in_mag["Pistol"] = 0;
+    fresh.client.game.weapons.ammo_reserve["Pistol"] = 0;
+    fresh.client.game.game_state = GameState::MENU;
+    draw_main_menu(fresh.client);
+    EXPECT_EQ(fresh.state(), GameState::MENU);
+
     // The Laser never runs out.
     MenuFixture pistol;
     pistol.client.game.weapons.owned_weapons = {"Pistol", "Laser"};
