@@ -5,10 +5,13 @@
 
 #include "core/app_shell.h"
 #include "core/backend_json_get.h"
+#include "core/chat_sender.h"
 #include "core/client.h"
 #include "online/online_services.h"
 #include "platform/client_logging.h"
 #include "platform/deployment_settings.h"
+#include "screens/menu_online_wiring.h"
+#include "screens/menu_screens.h"
 #include "screens/play_screens.h"
 
 int main(int, char**) {
@@ -17,16 +20,20 @@ int main(int, char**) {
     SystemClock clock;
     Client client(clock, make_seeded_random_engine());
     install_play_screens(client);
+    install_menu_screens(client);
     client.deployment = load_deployment_settings(DEPLOYMENT_SETTINGS_FILE);
     log_info("Starting Kelvaro 2D: " + describe_deployment_settings(client.deployment));
     // The backend addresses, fixed for the life of the process.
-    client.shell.backend_get = make_backend_json_get(make_backend_addresses(client.deployment));
+    const BackendAddresses addresses = make_backend_addresses(client.deployment);
+    client.shell.backend_get = make_backend_json_get(addresses);
+    client.shell.send_chat_message = make_chat_message_sender(addresses);
 
     if (!start_client(client, StartupOptions{})) {
         log_warning("Kelvaro 2D cannot start without a window");
         return 1;
     }
     install_online_services(client);
+    connect_menus_to_online(client);
     std::cout << "Kelvaro 2D \u2014 Version " << GAME_VERSION << std::endl;
 
     prepare_main(client);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL_events.h>
 #include <SDL_keycode.h>
 
 #include "backend/online_state.h"
@@ -27,6 +28,7 @@
 #include "platform/guarded.h"
 #include "platform/settings_helpers.h"
 #include "platform/startup_config.h"
+#include "ui/menu_state.h"
 #include "ui/play_screen_state.h"
 #include "ui/sprite_assets.h"
 #include "ui/ui_fonts.h"
@@ -45,6 +47,7 @@ struct BackendStatus {
     std::atomic<double> last_backend_check{0.0};  // seconds since the epoch
     std::atomic<double> menu_announcement_last_fetch{0.0};
     Guarded<std::string> nickname;  // empty: nobody logged in
+    Guarded<std::string> joined_server_id;  // empty: not in a server
     bool logged_in() const { return !nickname.get().empty(); }
 };
 
@@ -62,6 +65,10 @@ struct InputState {
     bool typing_command = false;
     bool typing_chat = false;
     KeyRepeat key_repeat;
+    // The offline and maintenance screens act on the events of their own pass.
+    std::vector<SDL_Event> screen_events;
+    // The text that the key press which opened the chat line types is not part of the line.
+    bool drop_next_text = false;
 };
 
 using ScreenFunction = std::function<void(Client&)>;
@@ -73,8 +80,20 @@ struct ShellHooks {
     std::map<GameState, ScreenFunction> screens;
     ScreenFunction draw_game;
     ScreenFunction draw_match_loading;
-    // Screen handlers of the event routing: true when the screen took the event.
-    std::function<bool(Client&, const SDL_Event&)> screen_event_handler;
+    // The screens' own event handlers. The routing decides which events a screen takes (and
+    // does the Escape and back keys itself); a screen without a handler still takes them.
+    // The offline and maintenance screens get every event of theirs here too.
+    std::map<GameState, std::function<void(Client&, const SDL_Event&)>> screen_event_handlers;
+    // The login screen's handler: key presses, typed text and mouse-button presses.
+    std::function<void(Client&, const SDL_Event&)> login_event_handler;
+    // Chat and command lines: send one chat line (blocking at most a second, failures
+    // ignored) and run one command line.
+    std::function<void(Client&, const std::string& message)> send_chat_message;
+    std::function<void(Client&, const std::string& text)> handle_command;
+    // The admin API's list of players online on this client.
+    std::function<void(const std::string& name)> remove_online_player;
+    // Staff check for the pause screen's F3 key.
+    std::function<bool(const std::string& name)> is_staff;
     // Runs just before every frame is shown (the debug console overlay hooks in here).
     std::function<void(Client&)> before_present;
     // The solid scenery of the current map.
@@ -125,6 +144,8 @@ class Client {
     SpriteAssets sprites;
     // The play screen's own state and what it reads from other subsystems (chat, ping, rank).
     PlayScreenState play_screen;
+    // The main menu, the map choice and the pause screen.
+    MenuState menu;
     InputState input;
     FrameClock frame_clock{60};
     BackendStatus backend;

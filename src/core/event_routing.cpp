@@ -7,6 +7,8 @@
 
 #include "core/app_shell.h"
 #include "core/client.h"
+#include "gfx/utf8.h"
+#include "platform/client_logging.h"
 
 namespace kelvaro {
 
@@ -20,11 +22,16 @@ constexpr const char* LOCKED_MESSAGES[] = {
     "Laser Gun locked! Buy it in the Shop.",
 };
 
-std::string key_name(SDL_Keycode key) {
-    std::string name = SDL_GetKeyName(key);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name;
+const Color REDEEM_SUCCESS_COLOR{40, 120, 72};
+const Color REDEEM_FAILURE_COLOR{180, 50, 50};
+
+bool is_enter(SDL_Keycode key) {
+    return key == SDLK_RETURN || key == SDLK_KP_ENTER;
+}
+
+bool is_blank(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
 std::string weapon_key(const Client& client, int slot) {
@@ -60,93 +67,318 @@ void save_progress(Client& client) {
     }
 }
 
-void global_key(Client& client, const SDL_KeyboardEvent& key) {
-    GameSession& game = client.game;
-    weapon_keys(client, key_name(key.keysym.sym));
-    const bool playing = game.game_state == GameState::PLAYING;
-    switch (key.keysym.sym) {
-        case SDLK_ESCAPE:
-            if (playing && client.input.typing_chat) {
-                break;
+// The redeem dialog takes every event while open; only key presses (and the text they type)
+// do anything.
+void redeem_dialog_event(Client& client, const SDL_Event& event) {
+    RedeemDialog& dialog = client.menu.redeem;
+    if (event.type == SDL_TEXTINPUT) {
+        append_typed_text(dialog.input, event.text.text, REDEEM_INPUT_LIMIT);
+        return;
+    }
+    if (event.type != SDL_KEYDOWN) {
+        return;
+    }
+    const SDL_Keycode key = event.key.keysym.sym;
+    if (is_enter(key)) {
+        if (client.menu.hooks.redeem_code) {
+            const RedeemResult result = client.menu.hooks.redeem_code(client, dialog.input);
+            dialog.message = result.message;
+            dialog.message_color = result.ok ? REDEEM_SUCCESS_COLOR : REDEEM_FAILURE_COLOR;
+            if (result.ok) {
+                dialog.input.clear();
             }
-            if (game.game_state == GameState::PAUSED) {
-                game.game_state = GameState::PLAYING;
-            } else {
-                save_progress(client);
-                go_to_menu(client);
-            }
-            return;
-        case SDLK_p:
-            if (playing && (client.input.typing_chat || client.input.typing_command)) {
-                break;
-            }
-            if (playing) {
-                game.game_state = GameState::PAUSED;
-            } else if (game.game_state == GameState::PAUSED) {
-                game.game_state = GameState::PLAYING;
-            }
-            return;
-        case SDLK_F2:
-            if (client.shell.toggle_debug_console) {
-                client.shell.toggle_debug_console();
-            }
-            return;
+        }
+    } else if (key == SDLK_ESCAPE) {
+        dialog.redeem_modal_open = false;
+        dialog.input.clear();
+        dialog.message.clear();
+    } else if (key == SDLK_BACKSPACE) {
+        erase_last_character(dialog.input);
+    }
+}
+
+// The routing's own part of the screen handlers: the Escape (and tab) keys the screens
+// share. Everything else goes to the screen's handler when one is installed.
+bool screen_shortcut(Client& client, GameState state, const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN || event.key.keysym.sym != SDLK_ESCAPE) {
+        return false;
+    }
+    switch (state) {
+        case GameState::LEADERBOARD:
+        case GameState::QUESTS:
+            client.ui_input.ui_click_block_until = client.clock.ticks_ms() + 250;
+            go_to_menu(client);
+            return true;
+        case GameState::PROFILE:
+            client.game.game_state = GameState::FRIENDS;
+            return true;
+        case GameState::INFO:
+            go_to_menu(client);
+            return true;
         default:
-            break;
+            return false;
+    }
+}
+
+void close_chat_line(Client& client) {
+    client.input.typing_chat = false;
+    client.play_screen.chat_input.clear();
+}
+
+void close_command_line(Client& client) {
+    client.input.typing_command = false;
+    client.play_screen.command_text.clear();
+}
+
+// The keys of a run: the open line takes its keys, otherwise Enter, T and R.
+void playing_key(Client& client, SDL_Keycode key) {
+    InputState& input = client.input;
+    PlayScreenState& play = client.play_screen;
+    if (input.typing_chat) {
+        if (is_enter(key)) {
+            const std::string line = play.chat_input;
+            close_chat_line(client);
+            if (!is_blank(line) && client.shell.send_chat_message) {
+                client.shell.send_chat_message(client, line);
+            }
+        } else if (key == SDLK_ESCAPE) {
+            close_chat_line(client);
+        } else if (key == SDLK_BACKSPACE) {
+            erase_last_character(play.chat_input);
+        }
+        return;
+    }
+    if (input.typing_command) {
+        if (is_enter(key)) {
+            const std::string line = play.command_text;
+            close_command_line(client);
+            if (client.shell.handle_command) {
+                client.shell.handle_command(client, line);
+            }
+        } else if (key == SDLK_BACKSPACE) {
+            erase_last_character(play.command_text);
+        }
+        return;
+    }
+    if (is_enter(key)) {
+        input.typing_command = true;
+        play.command_text.clear();
+    } else if (key == SDLK_t) {
+        input.typing_chat = true;
+        play.chat_input.clear();
+        play._chat_scroll = 0;
+        input.drop_next_text = true;
+    } else if (key == SDLK_r) {
+        _start_reload(client.game.weapons, client.game.banner,
+                      static_cast<std::int64_t>(client.clock.ticks_ms()));
+    }
+}
+
+void global_key(Client& client, const SDL_KeyboardEvent& event) {
+    GameSession& game = client.game;
+    const SDL_Keycode key = event.keysym.sym;
+    client.input.drop_next_text = false;
+    weapon_keys(client, key_name(key));
+    const bool playing = game.game_state == GameState::PLAYING;
+    if (key == SDLK_ESCAPE && !(playing && client.input.typing_chat)) {
+        if (game.game_state == GameState::PAUSED) {
+            game.game_state = GameState::PLAYING;
+        } else {
+            save_progress(client);
+            go_to_menu(client);
+        }
+    }
+    if (key == SDLK_p && !(playing && (client.input.typing_chat || client.input.typing_command))) {
+        if (playing) {
+            game.game_state = GameState::PAUSED;
+        } else if (game.game_state == GameState::PAUSED) {
+            game.game_state = GameState::PLAYING;
+        }
+    }
+    if (key == SDLK_F2) {
+        if (client.shell.toggle_debug_console) {
+            client.shell.toggle_debug_console();
+        }
+        return;
     }
     if (game.game_state == GameState::PLAYING) {
-        if (!client.input.typing_chat && !client.input.typing_command && key.keysym.sym == SDLK_r) {
-            _start_reload(game.weapons, game.banner,
-                          static_cast<std::int64_t>(client.clock.ticks_ms()));
-        }
-    } else if (game.game_state == GameState::GAME_OVER && key.keysym.sym == SDLK_r) {
+        playing_key(client, key);
+    } else if (game.game_state == GameState::GAME_OVER && key == SDLK_r) {
         go_to_menu(client);
+    }
+}
+
+// Typed text reaches the open line of a run; everywhere else it means nothing here.
+void global_text(Client& client, const SDL_TextInputEvent& event) {
+    if (client.input.drop_next_text) {
+        client.input.drop_next_text = false;
+        return;
+    }
+    if (client.game.game_state != GameState::PLAYING) {
+        return;
+    }
+    if (client.input.typing_chat) {
+        append_typed_text(client.play_screen.chat_input, event.text, CHAT_INPUT_LIMIT);
+    } else if (client.input.typing_command) {
+        append_typed_text(client.play_screen.command_text, event.text, std::nullopt);
+    }
+}
+
+void global_wheel(Client& client, const SDL_MouseWheelEvent& wheel) {
+    if (client.game.game_state != GameState::PLAYING) {
+        return;
+    }
+    int y = wheel.y;
+    if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+        y = -y;
+    }
+    int& scroll = client.play_screen._chat_scroll;
+    if (y > 0) {
+        scroll = std::max(0, scroll - 1);
+    } else if (y < 0) {
+        scroll += 1;
     }
 }
 
 }  // namespace
 
-void route_event(Client& client, const SDL_Event& event) {
-    GameSession& game = client.game;
+std::string key_name(SDL_Keycode key) {
+    std::string name = SDL_GetKeyName(key);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name;
+}
+
+void append_typed_text(std::string& line, std::string_view text,
+                       std::optional<std::size_t> limit) {
+    std::size_t length = limit ? gfx::utf8_length(line) : 0;
+    for (const gfx::Utf8Char& c : gfx::decode_utf8(text)) {
+        if (c.code < 0x20 || c.code == 0x7f) {
+            continue;  // control characters type nothing
+        }
+        if (limit && length >= *limit) {
+            return;
+        }
+        line.append(text.substr(c.offset, c.length));
+        ++length;
+    }
+}
+
+void erase_last_character(std::string& line) {
+    const auto chars = gfx::decode_utf8(line);
+    if (!chars.empty()) {
+        line.erase(chars.back().offset);
+    }
+}
+
+bool screen_takes_event(GameState state, const SDL_Event& event) {
+    const bool key_press = event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT;
+    const bool button_press = event.type == SDL_MOUSEBUTTONDOWN;
+    switch (state) {
+        case GameState::MULTIPLAYER:
+        case GameState::CREATE_SERVER:
+        case GameState::LEADERBOARD:
+        case GameState::SETTINGS:
+        case GameState::PROFILE:
+        case GameState::QUESTS:
+        case GameState::INFO:
+            return true;
+        case GameState::LOBBY:
+            return button_press;
+        case GameState::FRIENDS:
+            return key_press || (button_press && event.button.button == SDL_BUTTON_LEFT);
+        case GameState::SHOP:
+            return event.type == SDL_MOUSEWHEEL;
+        default:
+            return false;
+    }
+}
+
+void track_input_state(Client& client, const SDL_Event& event) {
+    InputState& input = client.input;
     if (event.type == SDL_KEYDOWN) {
-        client.input.held_keys.insert(event.key.keysym.sym);
+        input.held_keys.insert(event.key.keysym.sym);
     } else if (event.type == SDL_KEYUP) {
-        client.input.held_keys.erase(event.key.keysym.sym);
+        input.held_keys.erase(event.key.keysym.sym);
     } else if (event.type == SDL_MOUSEMOTION) {
-        client.input.pointer = Point{event.motion.x, event.motion.y};
+        input.pointer = Point{event.motion.x, event.motion.y};
     } else if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
                event.button.button == SDL_BUTTON_LEFT) {
-        client.input.pointer = Point{event.button.x, event.button.y};
-        client.input.left_button_down = event.type == SDL_MOUSEBUTTONDOWN;
+        input.pointer = Point{event.button.x, event.button.y};
+        input.left_button_down = event.type == SDL_MOUSEBUTTONDOWN;
     }
+}
+
+void route_event(Client& client, const SDL_Event& event) {
+    GameSession& game = client.game;
+    track_input_state(client, event);
     if (game.game_state == GameState::BANNED) {
         if (event.type == SDL_QUIT) {
             request_exit(client);
         }
         return;
     }
+    // Window close.
     if (event.type == SDL_QUIT) {
+        const std::string nickname = client.backend.nickname.get();
+        if (!nickname.empty() && client.shell.remove_online_player) {
+            client.shell.remove_online_player(nickname);
+        }
         save_progress(client);
         request_exit(client);
         return;
     }
+    // Resize, before anything else sees the event: the capturing handlers too, because the
+    // old window surface is gone and every layout needs the new size.
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_RESIZED) {
         if (resize_display(client.display, event.window.data1, event.window.data2)) {
             game.width = client.display.width;
             game.height = client.display.height;
         }
     }
-    if (client.shell.screen_event_handler && client.shell.screen_event_handler(client, event)) {
+    // The handlers that capture input.
+    if (client.menu.redeem.redeem_modal_open) {
+        redeem_dialog_event(client, event);
         return;
     }
+    const GameState captured = game.game_state;
+    if (captured == GameState::LOGIN) {
+        const bool for_login = event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT ||
+                               event.type == SDL_MOUSEBUTTONDOWN;
+        if (for_login && client.shell.login_event_handler) {
+            client.shell.login_event_handler(client, event);
+        }
+        return;
+    }
+    if (captured == GameState::OFFLINE || captured == GameState::MAINTENANCE) {
+        client.input.screen_events.push_back(event);
+        auto handler = client.shell.screen_event_handlers.find(captured);
+        if (handler != client.shell.screen_event_handlers.end() && handler->second) {
+            handler->second(client, event);
+        }
+        return;
+    }
+    // The screen handlers.
     const GameState state = game.game_state;
-    if (state == GameState::LOGIN || state == GameState::OFFLINE ||
-        state == GameState::MAINTENANCE) {
+    if (screen_takes_event(state, event)) {
+        if (!screen_shortcut(client, state, event)) {
+            auto handler = client.shell.screen_event_handlers.find(state);
+            if (handler != client.shell.screen_event_handlers.end() && handler->second) {
+                handler->second(client, event);
+            }
+        }
         return;
     }
+    // Global keys, mouse buttons and wheel, motion.
     switch (event.type) {
         case SDL_KEYDOWN:
             global_key(client, event.key);
+            break;
+        case SDL_TEXTINPUT:
+            global_text(client, event.text);
+            break;
+        case SDL_MOUSEWHEEL:
+            global_wheel(client, event.wheel);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT) {
@@ -168,6 +400,7 @@ void route_event(Client& client, const SDL_Event& event) {
 
 void handle_events(Client& client) {
     const auto now = static_cast<std::int64_t>(client.clock.ticks_ms());
+    client.input.screen_events.clear();
     std::vector<SDL_Event> events;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {

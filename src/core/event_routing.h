@@ -2,15 +2,43 @@
 
 #include <SDL_events.h>
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/game_types.h"
+
 namespace kelvaro {
 
 class Client;
 
-// Reads every pending event (plus the key repeats that are due) and routes each.
+inline constexpr std::size_t CHAT_INPUT_LIMIT = 128;
+
+// Reads every pending event (plus the key repeats that are due) and routes each. While the
+// banned screen shows, every event is dropped and only a window close ends the process.
 void handle_events(Client& client);
 
-// Routes one event: window close, resize, the screen handlers, then the global keys and the
-// mouse state.
+// Routes one event in order: window close, the capturing handlers (redeem dialog, login,
+// offline and maintenance), resize, the screen handlers, the global keys, the mouse buttons
+// and wheel, and motion.
 void route_event(Client& client, const SDL_Event& event);
+
+// Keeps the held keys, the pointer and the left button in step with one event, whoever
+// takes it (the routing, or the pause screen's own loop).
+void track_input_state(Client& client, const SDL_Event& event);
+
+// Whether `state`'s own handler takes `event`, ending its routing.
+bool screen_takes_event(GameState state, const SDL_Event& event);
+
+// SDL's name of the key in lower case: "1", "space", "up".
+std::string key_name(SDL_Keycode key);
+
+// Appends the characters of `text` one by one while the line is shorter than `limit`
+// characters (no limit when absent).
+void append_typed_text(std::string& line, std::string_view text,
+                       std::optional<std::size_t> limit);
+// Drops the last character (not byte) of `line`.
+void erase_last_character(std::string& line);
 
 }  // namespace kelvaro

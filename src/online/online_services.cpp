@@ -108,15 +108,15 @@ void install_online_services(Client& client, PushHooks push_hooks) {
     shell.screens[GameState::MAINTENANCE] = draw_maintenance_screen;
     shell.screens[GameState::BANNED] = draw_banned_screen;
 
-    // The login and outage screens take their own input; other screens keep the handler
-    // that was there before.
-    auto previous = shell.screen_event_handler;
-    shell.screen_event_handler = [previous](Client& c, const SDL_Event& event) {
-        if (handle_login_events(c, event) || handle_availability_screen_event(c, event)) {
-            return true;
-        }
-        return previous ? previous(c, event) : false;
+    // The login and outage screens take their own input (the routing hands it over).
+    shell.login_event_handler = [](Client& c, const SDL_Event& event) {
+        handle_login_events(c, event);
     };
+    for (const GameState outage : {GameState::OFFLINE, GameState::MAINTENANCE}) {
+        shell.screen_event_handlers[outage] = [](Client& c, const SDL_Event& event) {
+            handle_availability_screen_event(c, event);
+        };
+    }
 
     auto earlier_services = shell.start_background_services;
     shell.start_background_services = [earlier_services, push_hooks](Client& c) {

@@ -301,8 +301,10 @@ TEST(MainLoop, PolledWidgetsSeeInjectedPointerOnEveryScreen) {
     EXPECT_NE(h.client.ui_window().screen, nullptr);
     h.client.backend.backend_available = true;
     h.client.game.game_state = GameState::SETTINGS;  // a screen that would take every event
-    h.client.shell.screen_event_handler = [](Client& c, const SDL_Event&) {
-        return c.game.game_state == GameState::SETTINGS;
+    int taken = 0;
+    h.client.shell.screen_event_handlers[GameState::SETTINGS] = [&taken](Client&,
+                                                                          const SDL_Event& e) {
+        taken += e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN;
     };
     push_mouse(SDL_MOUSEMOTION, 120, 340);
     push_mouse(SDL_MOUSEBUTTONDOWN, 125, 345);
@@ -312,6 +314,7 @@ TEST(MainLoop, PolledWidgetsSeeInjectedPointerOnEveryScreen) {
     EXPECT_TRUE(h.client.ui_input.left_down);
     EXPECT_EQ(h.client.ui_input.now_ms, h.clock.ticks_ms() - 17);  // read before the frame wait
     EXPECT_FALSE(h.client.input.left_mouse_held);                  // the screen took the press
+    EXPECT_EQ(taken, 2);
     push_mouse(SDL_MOUSEBUTTONUP, 125, 345);
     run_frame(h.client);
     EXPECT_FALSE(h.client.ui_input.left_down);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "backend/backend_addresses.h"
+#include "platform/json_store.h"
+
+namespace kelvaro {
+
+class Client;
+
+// The "chat_message" request of a finished chat line: the player's name (or "anonymous"),
+// the text as typed, and the joined server when there is one.
+Json chat_message_payload(const std::string& nickname, const std::string& message,
+                          const std::string& joined_server_id);
+
+// Sends one chat line over the request channel, waiting at most a second; every outcome is
+// ignored (the line comes back through the push channel when it went through).
+std::function<void(Client&, const std::string&)> make_chat_message_sender(
+    BackendAddresses addresses);
+
+}  // namespace kelvaro

@@ -1,0 +1,234 @@
+// A whole single-player session the way a player goes through it, with every screen, the
+// routing and the online session wired as the program wires them, against the real
+// kelvaro-server program on a loopback port: create an account and log in on the login
+// screen, the menu, the map choice, a run until death, the game-over screen, the menu again.
+// Input is injected SDL events on the dummy video driver; time is a manual clock, so the run
+// takes a moment, not minutes.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "core/app_shell.h"
+#include "core/backend_json_get.h"
+#include "core/chat_sender.h"
+#include "core/client.h"
+#include "online/login_screen.h"
+#include "online/online_services.h"
+#include "platform/client_logging.h"
+#include "screens/main_menu.h"
+#include "screens/map_select.h"
+#include "screens/menu_online_wiring.h"
+#include "screens/menu_screens.h"
+#include "screens/play_screens.h"
+#include "server_process.h"
+#include "support/temp_dir.h"
+
+namespace kelvaro {
+namespace {
+
+using namespace std::chrono_literals;
+
+void push(const SDL_Event& event) {
+    SDL_Event copy = event;
+    SDL_PushEvent(&copy);
+}
+
+void move_pointer(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    push(e);
+}
+
+void left_button(bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    push(e);
+}
+
+void key(SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.state = SDL_PRESSED;
+    push(e);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    push(e);
+}
+
+void type_text(const std::string& text) {
+    for (char c : text) {
+        key(static_cast<SDL_Keycode>(c));
+    }
+}
+
+// The client as the program builds it, pointed at the test's server.
+struct GameUnderTest {
+    test::TempDir dir;
+    ManualClock clock{1000, 1'800'000'000.0};
+    Client client{clock, RandomEngine(11)};
+
+    explicit GameUnderTest(const std::string& backend_host) {
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        test::write_file(dir.path() / "settings" / "account.json",
+                         R"({"display": {"start_fullscreen": false}})");
+        install_play_screens(client);
+        install_menu_screens(client);
+        client.deployment.backend_host = backend_host;
+        const BackendAddresses addresses = make_backend_addresses(client.deployment);
+        client.shell.backend_get = make_backend_json_get(addresses);
+        client.shell.send_chat_message = make_chat_message_sender(addresses);
+        EXPECT_TRUE(start_client(client, StartupOptions{dir.path(), KELVARO_TEST_ASSETS_DIR, false}));
+        client.online.working_dir = dir.path();
+        install_online_services(client);
+        connect_menus_to_online(client);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    ~GameUnderTest() { shutdown_client(client); }
+
+    GameState state() const { return client.game.game_state.load(); }
+    // Passes until `done` holds, at most `limit` of them.
+    template <typename Done>
+    bool run_until(Done&& done, int limit) {
+        for (int i = 0; i < limit && !client.quit_requested; ++i) {
+            if (done()) {
+                return true;
+            }
+            run_frame(client);
+        }
+        return done();
+    }
+    // A click as a player makes one: move there, press, one pass, release, one pass.
+    void click(int x, int y) {
+        move_pointer(x, y);
+        left_button(true, x, y);
+        run_frame(client);
+        left_button(false, x, y);
+        run_frame(client);
+    }
+};
+
+struct ServerUnderTest {
+    test::TempDir data;
+    std::unique_ptr<test::ServerProcess> process;
+    std::string host;
+
+    ServerUnderTest() {
+        const std::string data_dir = (data.path() / "data").string();
+        const auto events = data.path() / "grass.json";
+        test::write_file(events, R"([{"key": "double_score", "type": "score_multiplier",
+                                      "value": 2}, {"key": "fog", "value": true}])");
+        EXPECT_EQ(test::run_server_admin({"--data", data_dir, "announcement",
+                                          "Welcome to the end-to-end server"}),
+                  0);
+        EXPECT_EQ(test::run_server_admin({"--data", data_dir, "map-events", "grass",
+                                          events.string()}),
+                  0);
+        process = std::make_unique<test::ServerProcess>(
+            std::vector<std::string>{"--listen", "127.0.0.1:0", "--data", data_dir});
+        const std::regex listening("kelvaro-server listening on (127\\.0\\.0\\.1:[0-9]+)");
+        for (int i = 0; i < 50 && host.empty(); ++i) {
+            const std::string line = process->read_line(200ms);
+            std::smatch m;
+            if (std::regex_search(line, m, listening)) {
+                host = m[1];
+            }
+        }
+    }
+};
+
+TEST(EndToEnd, LoginMenuMapChoiceRunDeathGameOverAndBackToTheMenu) {
+    ServerUnderTest server;
+    ASSERT_FALSE(server.host.empty()) << "kelvaro-server did not report its address";
+    GameUnderTest game(server.host);
+    Client& c = game.client;
+
+    prepare_main(c);
+    ASSERT_EQ(game.state(), GameState::LOGIN);
+
+    // Create an account and log in, through the login screen.
+    const LoginLayout login = login_layout(c.game.width, c.game.height);
+    game.click(login.username_box.x + 10, login.username_box.y + 10);
+    type_text("e2eplayer");
+    key(SDLK_TAB);
+    type_text("secret-pass-1");
+    run_frame(c);
+    EXPECT_EQ(c.online.login.login_username, "e2eplayer");
+    game.click(login.create_button.x + 20, login.create_button.y + 10);
+    game.clock.advance_ms(400);  // past the click guard the button set
+    key(SDLK_RETURN);
+    ASSERT_TRUE(game.run_until([&] { return game.state() == GameState::MENU; }, 30))
+        << c.online.login.login_message;
+    EXPECT_EQ(c.backend.nickname.get(), "e2eplayer");
+
+    // The menu shows the server's announcement.
+    ASSERT_TRUE(game.run_until(
+        [&] { return !c.online.menu_announcement_text.get().empty(); }, 300));
+    EXPECT_EQ(c.online.menu_announcement_text.get(), "Welcome to the end-to-end server");
+
+    // Start Game opens the map choice; the press that opened it picks nothing.
+    const MainMenuLayout menu = main_menu_layout(c);
+    const SDL_Rect start = menu.buttons[0][0];
+    move_pointer(start.x + 20, start.y + 20);
+    left_button(true, start.x + 20, start.y + 20);
+    run_frame(c);
+    EXPECT_EQ(game.state(), GameState::MAP_SELECT);
+    for (int i = 0; i < 5; ++i) {
+        run_frame(c);  // still held over a card's place: nothing happens yet
+    }
+    EXPECT_EQ(game.state(), GameState::MAP_SELECT);
+    left_button(false, start.x + 20, start.y + 20);
+    run_frame(c);
+
+    // A card after the cooldown starts the run on its map, with that map's events.
+    game.clock.advance_ms(MAP_MENU_COOLDOWN);
+    const SDL_Rect grass = map_card_rect(c.game.width, c.game.height, 0);
+    game.click(grass.x + 110, grass.y + 75);
+    ASSERT_EQ(game.state(), GameState::PLAYING);
+    EXPECT_EQ(c.game.current_map, "grass");
+    ASSERT_TRUE(c.game.map_events.map_events_cache.contains("grass"));
+    EXPECT_EQ(c.game.map_events.map_events_cache["grass"].size(), 2U);
+
+    // Pause with P; the pause box waits in its own loop, and the P pressed while it shows
+    // (pushed as its frame is presented) resumes. Then stand still until the bots win.
+    int pause_frames = 0;
+    c.shell.before_present = [&pause_frames](Client& cl) {
+        if (cl.game.game_state == GameState::PAUSED) {
+            ++pause_frames;
+            key(SDLK_p);
+        }
+    };
+    key(SDLK_p);
+    run_frame(c);
+    c.shell.before_present = nullptr;
+    EXPECT_EQ(pause_frames, 1);
+    EXPECT_EQ(game.state(), GameState::PLAYING);
+    ASSERT_TRUE(game.run_until([&] { return game.state() == GameState::GAME_OVER; }, 20000));
+    EXPECT_LE(c.game.wave.player_health, 0);
+
+    // R on the game-over screen: back to the menu, still logged in.
+    key(SDLK_r);
+    run_frame(c);
+    EXPECT_EQ(game.state(), GameState::MENU);
+    EXPECT_EQ(c.backend.nickname.get(), "e2eplayer");
+    game.run_until([] { return false; }, 3);
+    EXPECT_EQ(game.state(), GameState::MENU);
+
+    // Closing the window ends the loop.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    run_main_loop(c);
+    EXPECT_TRUE(c.quit_requested);
+}
+
+}  // namespace
+}  // namespace kelvaro
