@@ -194,5 +194,46 @@ TEST(PushChannel, OperatorBanOnARunningServerPushesBannedToThatPlayerOnly) {
     EXPECT_EQ(permanent["data"]["admin"], "server");
 }
 
+TEST(PushChannel, StaffBanInGameIsPushedAtOnceAndChecksTheActor) {
+    test::TestBackendServer server;
+    const auto mod = test::login_account(server, "mod");
+    const auto admin = test::login_account(server, "boss");
+    const auto amy = test::login_account(server, "amy");
+    ASSERT_EQ(server.admin({"rank", "mod", "moderator"}), 0);
+    ASSERT_EQ(server.admin({"rank", "boss", "admin"}), 0);
+    PushClient amy_push(server);
+    ASSERT_EQ(amy_push.identify(amy)["status"], "ok");
+
+    struct Case {
+        const char* what;
+        Json payload;
+    };
+    const Case refused[] = {
+        {"no token", {{"username", "mod"}, {"target", "amy"}, {"reason", "x"}}},
+        {"an ordinary player", amy.with({{"target", "mod"}, {"reason", "x"}})},
+        {"a moderator on an admin", mod.with({{"target", "boss"}, {"reason", "x"}})},
+        {"oneself", admin.with({{"target", "boss"}, {"reason", "x"}})},
+        {"nobody", mod.with({{"target", "ghost"}, {"reason", "x"}})},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(call(server, "player_ban_ingame", c.payload)["status"], "error") << c.what;
+    }
+    EXPECT_TRUE(amy_push.next_event(200ms).is_null());
+
+    const auto banned = call(server, "player_ban_ingame", mod.with({{"target", "amy"}, {"reason", "spam"}}));
+    EXPECT_EQ(banned["status"], "ok") << banned.dump();
+    const auto event = amy_push.next_event();
+    ASSERT_TRUE(event.is_object());
+    EXPECT_EQ(event["type"], "banned");
+    EXPECT_EQ(event["data"]["reason"], "spam");
+    EXPECT_EQ(event["data"]["admin"], "mod");
+    const auto login = call(server, "player_verify", {{"username", "amy"}, {"password", "secret-pass"}});
+    EXPECT_EQ(login["status"], "banned");
+    EXPECT_EQ(login["ban_admin"], "mod");
+
+    EXPECT_EQ(call(server, "player_unban_ingame", mod.with({{"target", "amy"}}))["status"], "ok");
+    EXPECT_EQ(call(server, "player_verify", {{"username", "amy"}, {"password", "secret-pass"}})["status"], "ok");
+}
+
 }  // namespace
 }  // namespace kelvaro
