@@ -3,6 +3,7 @@
 // (which the server sends once every push is queued).
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -42,20 +43,18 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
     server.start();
     const std::string url = "ws://" + server.address() + "/ws";
 
-    std::vector<std::unique_ptr<kelvaro::WebSocketClient>> listeners;
-    listeners.reserve(LISTENERS);
-    for (int i = 0; i < LISTENERS; ++i) {
-        auto client = kelvaro::bench::identified_connection(url, accounts[static_cast<std::size_t>(i)]);
-        if (!client) {
+    std::vector<kelvaro::bench::RawWsClient> listeners(LISTENERS);
+    for (std::size_t i = 0; i < listeners.size(); ++i) {
+        if (!kelvaro::bench::identify_raw(listeners[i], server.port(), accounts[i])) {
             state.SkipWithError("a listener could not identify");
             return;
         }
-        listeners.push_back(std::move(client));
     }
     const auto& sender_account = accounts.back();
     auto sender = kelvaro::WebSocketClient::connect(url, seconds(5));
     int sequence = 0;
     double reply_ms_total = 0;
+    double last_delivery_ms_total = 0;
     int missed = 0;
     for (auto _ : state) {
         const std::string id = "chat-" + std::to_string(++sequence);
@@ -74,15 +73,36 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
             state.SkipWithError("no reply to the chat line");
             return;
         }
-        for (auto& listener : listeners) {
-            if (listener->receive(seconds(10)).status != kelvaro::ReceiveStatus::Message) {
-                ++missed;
+        // Wait on every listener at once, so the figure is the server's, not one client's
+        // reading in turn.
+        std::vector<pollfd> waiting;
+        std::vector<std::size_t> owner;
+        for (std::size_t i = 0; i < listeners.size(); ++i) {
+            waiting.push_back({listeners[i].fd(), POLLIN, 0});
+            owner.push_back(i);
+        }
+        while (!waiting.empty()) {
+            if (poll(waiting.data(), waiting.size(), 10000) <= 0) {
+                missed += static_cast<int>(waiting.size());
+                break;
+            }
+            for (std::size_t k = waiting.size(); k-- > 0;) {
+                if ((waiting[k].revents & POLLIN) && listeners[owner[k]].pump()) {
+                    (void)listeners[owner[k]].read_text(milliseconds(0));
+                    waiting[k] = waiting.back();
+                    owner[k] = owner.back();
+                    waiting.pop_back();
+                    owner.pop_back();
+                }
             }
         }
+        last_delivery_ms_total += duration<double, std::milli>(steady_clock::now() - start).count();
     }
     state.counters["listeners"] = static_cast<double>(server.identified_connections());
     state.counters["missed"] = missed;
     state.counters["sender_reply_ms"] = reply_ms_total / static_cast<double>(state.iterations());
+    state.counters["last_delivery_ms"] =
+        last_delivery_ms_total / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_server_push_chat_fanout_1000)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -40,20 +40,17 @@ void BM_server_rss_idle_identified(benchmark::State& state) {
         state.SkipWithError("kelvaro-server did not start (build the kelvaro-server target)");
         return;
     }
-    const std::string url = "ws://" + server.host + "/ws";
+    const auto port = static_cast<std::uint16_t>(std::stoi(server.host.substr(server.host.rfind(':') + 1)));
     long before = 0, after = 0;
     int identified = 0;
     for (auto _ : state) {
         before = kelvaro::bench::vm_rss_kib(server.pid);
-        std::vector<std::unique_ptr<kelvaro::WebSocketClient>> clients;
-        clients.reserve(static_cast<std::size_t>(count));
-        for (const auto& account : accounts) {
-            auto client = kelvaro::bench::identified_connection(url, account);
-            if (!client) {
+        std::vector<kelvaro::bench::RawWsClient> clients(static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            if (!kelvaro::bench::identify_raw(clients[i], port, accounts[i])) {
                 state.SkipWithError("a connection could not identify");
                 return;
             }
-            clients.push_back(std::move(client));
         }
         identified = identified_on_server(server.host);
         after = kelvaro::bench::vm_rss_kib(server.pid);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "net/websocket_client.h"
+#include "support_raw_ws.h"
 #include "platform/clock.h"
 #include "platform/json_store.h"
 #include "server/storage/database.h"
@@ -51,6 +52,21 @@ inline std::unique_ptr<WebSocketClient> identified_connection(const std::string&
         return nullptr;
     }
     return client;
+}
+
+// The same on a bare socket, for many connections.
+inline bool identify_raw(RawWsClient& client, std::uint16_t port, const SeededAccount& account) {
+    if (!client.connect(port)) {
+        return false;
+    }
+    const Json request = {{"id", "identify"},
+                          {"type", "identify"},
+                          {"payload", {{"username", account.username}, {"token", account.token}}}};
+    if (!client.send_text(request.dump())) {
+        return false;
+    }
+    const auto reply = client.read_text(std::chrono::seconds(10));
+    return reply && Json::parse(*reply, nullptr, false).value("status", std::string()) == "ok";
 }
 
 }  // namespace kelvaro::bench
