@@ -60,7 +60,8 @@ void BM_server_rss_idle_connections(benchmark::State& state) {
         }
         for (int tries = 0; tries < 200 && open < IDLE_CONNECTIONS; ++tries) {
             open = server_connection_count(server.host);
-            if (open < IDLE_CONNECTIONS) poll(nullptr, 0, 10);
+            if (open < IDLE_CONNECTIONS)
+                poll(nullptr, 0, 10);
         }
         after = vm_rss_kib(server.pid);
         state.PauseTiming();
@@ -73,6 +74,9 @@ void BM_server_rss_idle_connections(benchmark::State& state) {
     state.counters["kib_per_connection"] =
         static_cast<double>(after - before) / static_cast<double>(IDLE_CONNECTIONS);
 }
-BENCHMARK(BM_server_rss_idle_connections)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_server_rss_idle_connections)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -104,6 +104,9 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
     state.counters["last_delivery_ms"] =
         last_delivery_ms_total / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_server_push_chat_fanout_1000)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_server_push_chat_fanout_1000)
+    ->Iterations(50)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -40,7 +40,8 @@ void BM_server_rss_idle_identified(benchmark::State& state) {
         state.SkipWithError("kelvaro-server did not start (build the kelvaro-server target)");
         return;
     }
-    const auto port = static_cast<std::uint16_t>(std::stoi(server.host.substr(server.host.rfind(':') + 1)));
+    const auto port =
+        static_cast<std::uint16_t>(std::stoi(server.host.substr(server.host.rfind(':') + 1)));
     long before = 0, after = 0;
     int identified = 0;
     for (auto _ : state) {

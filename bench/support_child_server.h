@@ -22,8 +22,8 @@ inline std::filesystem::path server_program() {
     if (const char* given = std::getenv("KELVARO_SERVER_PROGRAM")) {
         return given;
     }
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
-           "server" / "kelvaro-server";
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "server" /
+           "kelvaro-server";
 }
 
 inline long vm_rss_kib(pid_t pid) {
@@ -54,10 +54,12 @@ struct ChildServer {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> words{server_program().string(), "--listen", "127.0.0.1:0",
-                                       "--data", data.string(), "--password-cost", "min"};
+        std::vector<std::string> words{
+            server_program().string(), "--listen", "127.0.0.1:0", "--data", data.string(),
+            "--password-cost",         "min"};
         std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
+        for (auto& w : words)
+            argv.push_back(w.data());
         argv.push_back(nullptr);
         const bool spawned =
             posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) == 0;
@@ -74,9 +76,11 @@ struct ChildServer {
         while (!std::regex_search(text, match, address)) {
             pollfd p{out, POLLIN, 0};
             char chunk[256];
-            if (poll(&p, 1, 10000) <= 0) return;
+            if (poll(&p, 1, 10000) <= 0)
+                return;
             const auto n = read(out, chunk, sizeof chunk);
-            if (n <= 0) return;
+            if (n <= 0)
+                return;
             text.append(chunk, static_cast<std::size_t>(n));
         }
         host = match[1].str();
@@ -86,7 +90,8 @@ struct ChildServer {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
-        if (out >= 0) close(out);
+        if (out >= 0)
+            close(out);
     }
 };
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "net/websocket_client.h"
-#include "support_raw_ws.h"
 #include "platform/clock.h"
 #include "platform/json_store.h"
 #include "server/storage/database.h"
 #include "server/storage/player_store.h"
 #include "server/storage/session_store.h"
+#include "support_raw_ws.h"
 
 namespace kelvaro::bench {
 

@@ -19,7 +19,7 @@
 namespace kelvaro::bench {
 
 class RawWsClient {
-public:
+  public:
     RawWsClient() = default;
     RawWsClient(const RawWsClient&) = delete;
     RawWsClient& operator=(const RawWsClient&) = delete;
@@ -110,7 +110,7 @@ public:
         return has_text_frame();
     }
 
-private:
+  private:
     bool has_text_frame() {
         std::string copy = buffer_;
         for (;;) {
@@ -132,15 +132,18 @@ private:
         std::uint64_t length = static_cast<unsigned char>(buffer[1]) & 0x7f;
         std::size_t header = 2;
         if (length == 126) {
-            if (buffer.size() < 4) return std::nullopt;
+            if (buffer.size() < 4)
+                return std::nullopt;
             length = (std::uint64_t{static_cast<unsigned char>(buffer[2])} << 8) |
                      static_cast<unsigned char>(buffer[3]);
             header = 4;
         } else if (length == 127) {
-            if (buffer.size() < 10) return std::nullopt;
+            if (buffer.size() < 10)
+                return std::nullopt;
             length = 0;
             for (int i = 0; i < 8; ++i) {
-                length = (length << 8) | static_cast<unsigned char>(buffer[2 + static_cast<std::size_t>(i)]);
+                length = (length << 8) |
+                         static_cast<unsigned char>(buffer[2 + static_cast<std::size_t>(i)]);
             }
             header = 10;
         }

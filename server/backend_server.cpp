@@ -41,7 +41,9 @@ struct BackendServer::Impl {
 BackendServer::BackendServer(ServerOptions options, Clock& clock)
     : impl_(std::make_unique<Impl>(std::move(options), clock)) {}
 
-BackendServer::~BackendServer() { stop(); }
+BackendServer::~BackendServer() {
+    stop();
+}
 
 void BackendServer::start() {
     auto& impl = *impl_;
@@ -91,7 +93,9 @@ std::uint16_t BackendServer::port() const {
     return impl_->transport ? impl_->transport->port() : 0;
 }
 
-std::string BackendServer::host() const { return impl_->options.host; }
+std::string BackendServer::host() const {
+    return impl_->options.host;
+}
 
 std::string BackendServer::address() const {
     const std::string& host = impl_->options.host;
@@ -99,7 +103,9 @@ std::string BackendServer::address() const {
     return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port());
 }
 
-std::size_t BackendServer::open_connections() const { return impl_->connections.size(); }
+std::size_t BackendServer::open_connections() const {
+    return impl_->connections.size();
+}
 
 std::size_t BackendServer::identified_connections() const {
     return impl_->connections.identified_count();

@@ -14,7 +14,7 @@ class Database;
 // The whole game backend in one object: storage, handlers, the listening port. Tests and
 // benchmarks start it in-process; main() adds signals around it.
 class BackendServer {
-public:
+  public:
     BackendServer(ServerOptions options, Clock& clock);
     ~BackendServer();
     BackendServer(const BackendServer&) = delete;
@@ -31,7 +31,7 @@ public:
     std::size_t open_connections() const;
     std::size_t identified_connections() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

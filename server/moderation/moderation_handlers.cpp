@@ -47,9 +47,12 @@ int moderation_power(const std::string& rank) {
     std::string lower = rank;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower == "owner") return 3;
-    if (lower == "admin") return 2;
-    if (lower == "moderator") return 1;
+    if (lower == "owner")
+        return 3;
+    if (lower == "admin")
+        return 2;
+    if (lower == "moderator")
+        return 1;
     return 0;
 }
 

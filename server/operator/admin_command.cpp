@@ -9,8 +9,8 @@
 #include "server/storage/coin_store.h"
 #include "server/storage/database.h"
 #include "server/storage/event_log_store.h"
-#include "server/storage/redeem_code_store.h"
 #include "server/storage/player_store.h"
+#include "server/storage/redeem_code_store.h"
 #include "server/storage/server_values.h"
 #include "server/storage/time_text.h"
 #include "server/transport/payload_fields.h"
@@ -23,16 +23,20 @@ constexpr std::size_t ADMIN_FILE_MAX = 256 * 1024;
 constexpr std::size_t ANNOUNCEMENT_MAX = 500;
 
 class AdminError : public std::runtime_error {
-public:
+  public:
     AdminError(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
     int code() const { return code_; }
 
-private:
+  private:
     int code_;
 };
 
-AdminError usage(const std::string& message) { return AdminError(message, 2); }
-AdminError failure(const std::string& message) { return AdminError(message, 1); }
+AdminError usage(const std::string& message) {
+    return AdminError(message, 2);
+}
+AdminError failure(const std::string& message) {
+    return AdminError(message, 1);
+}
 
 std::string read_text_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -238,7 +242,8 @@ int run(const std::vector<std::string>& args, Clock& clock, std::ostream& out) {
         out << words[1] << " is now " << words[2] << "\n";
     } else if (command == "ban") {
         if (words.size() < 2) {
-            throw usage("ban USER [--reason TEXT] [--by NAME] [--hours N | --days N | --until TIME]");
+            throw usage(
+                "ban USER [--reason TEXT] [--by NAME] [--hours N | --days N | --until TIME]");
         }
         BanDetails ban;
         ban.admin = "server";
@@ -293,7 +298,8 @@ int run(const std::vector<std::string>& args, Clock& clock, std::ostream& out) {
         if (!player) {
             throw failure("no player " + words[1]);
         }
-        const auto outcome = CoinStore(db).adjust(player->id, amount, "operator", clock.epoch_seconds());
+        const auto outcome =
+            CoinStore(db).adjust(player->id, amount, "operator", clock.epoch_seconds());
         if (!outcome.ok) {
             throw failure(outcome.refusal);
         }

@@ -33,13 +33,13 @@ std::optional<PlayerRow> chat_sender(ServerServices& services, const RpcContext&
 
 bool has_server_id(const Json& payload) {
     const auto it = payload.find("server_id");
-    return it != payload.end() && !it->is_null() && !(it->is_string() && it->get<std::string>().empty());
+    return it != payload.end() && !it->is_null() &&
+           !(it->is_string() && it->get<std::string>().empty());
 }
 
 }  // namespace
 
-void add_push_handlers(RpcDispatcher& dispatcher, ServerServices& services,
-                       ServerMembers members) {
+void add_push_handlers(RpcDispatcher& dispatcher, ServerServices& services, ServerMembers members) {
     dispatcher.add("identify", [&services](const RpcContext& context, const Json& payload) {
         const std::string username = optional_text(payload, "username", 64);
         const std::string token = optional_text(payload, "token", 128);
@@ -59,42 +59,43 @@ void add_push_handlers(RpcDispatcher& dispatcher, ServerServices& services,
         return ok_reply({{"msg", "identified"}, {"username", player->username}});
     });
 
-    dispatcher.add("chat_message", [&services, members](const RpcContext& context,
-                                                        const Json& payload) {
-        const std::string message = require_text(payload, "message", CHAT_MESSAGE_MAX);
-        const auto sender = chat_sender(services, context, payload);
-        if (!sender) {
-            return error_reply("Login required to chat");
-        }
-        Json data = {{"username", sender->username},
-                     {"message", message},
-                     {"rank", sender->rank},
-                     {"server_id", nullptr}};
-        if (!has_server_id(payload)) {
-            const auto delivered = services.connections.push_to_identified(push_event("chat_message", data));
-            return ok_reply({{"delivered", delivered}});
-        }
-        const Json server_id = payload["server_id"];
-        if (!server_id.is_number_integer() && !server_id.is_string()) {
-            throw PayloadError("server_id must be a number or text");
-        }
-        const auto names = members ? members(server_id) : std::nullopt;
-        if (!names) {
-            return error_reply("Unknown server");
-        }
-        if (std::find(names->begin(), names->end(), sender->username) == names->end()) {
-            return error_reply("Not a member of that server");
-        }
-        data["server_id"] = server_id;
-        const std::string frame = push_event("chat_message", data);
-        std::size_t delivered = 0;
-        for (const auto& name : *names) {
-            if (const auto member = services.players.find(name)) {
-                delivered += services.connections.push_to_player(member->id, frame);
+    dispatcher.add(
+        "chat_message", [&services, members](const RpcContext& context, const Json& payload) {
+            const std::string message = require_text(payload, "message", CHAT_MESSAGE_MAX);
+            const auto sender = chat_sender(services, context, payload);
+            if (!sender) {
+                return error_reply("Login required to chat");
             }
-        }
-        return ok_reply({{"delivered", delivered}});
-    });
+            Json data = {{"username", sender->username},
+                         {"message", message},
+                         {"rank", sender->rank},
+                         {"server_id", nullptr}};
+            if (!has_server_id(payload)) {
+                const auto delivered =
+                    services.connections.push_to_identified(push_event("chat_message", data));
+                return ok_reply({{"delivered", delivered}});
+            }
+            const Json server_id = payload["server_id"];
+            if (!server_id.is_number_integer() && !server_id.is_string()) {
+                throw PayloadError("server_id must be a number or text");
+            }
+            const auto names = members ? members(server_id) : std::nullopt;
+            if (!names) {
+                return error_reply("Unknown server");
+            }
+            if (std::find(names->begin(), names->end(), sender->username) == names->end()) {
+                return error_reply("Not a member of that server");
+            }
+            data["server_id"] = server_id;
+            const std::string frame = push_event("chat_message", data);
+            std::size_t delivered = 0;
+            for (const auto& name : *names) {
+                if (const auto member = services.players.find(name)) {
+                    delivered += services.connections.push_to_player(member->id, frame);
+                }
+            }
+            return ok_reply({{"delivered", delivered}});
+        });
 }
 
 }  // namespace kelvaro::server

@@ -38,7 +38,8 @@ CoinOutcome apply(SQLite::Database& db, std::int64_t player_id, std::int64_t amo
     update.bind(2, player_id);
     update.exec();
     SQLite::Statement ledger(
-        db, "INSERT INTO coin_ledger (player_id, amount, reason, balance, at) VALUES (?, ?, ?, ?, ?)");
+        db,
+        "INSERT INTO coin_ledger (player_id, amount, reason, balance, at) VALUES (?, ?, ?, ?, ?)");
     ledger.bind(1, player_id);
     ledger.bind(2, amount);
     ledger.bind(3, reason);
@@ -54,8 +55,8 @@ CoinOutcome apply(SQLite::Database& db, std::int64_t player_id, std::int64_t amo
 // The session kill and wave coins are held against, with the seconds it has been running;
 // null when the player has no session that is running or ended within the grace period.
 std::optional<std::pair<GameSessionRow, double>> running_session(SQLite::Database& db,
-                                                                 std::int64_t player_id,
-                                                                 double now, double grace) {
+                                                                 std::int64_t player_id, double now,
+                                                                 double grace) {
     SQLite::Statement query(db, std::string("SELECT ") + GAME_SESSION_COLUMNS +
                                     " FROM game_sessions WHERE player_id = ? "
                                     "ORDER BY started_at DESC, id DESC LIMIT 1");
@@ -85,7 +86,8 @@ Json weapon_list(SQLite::Database& db, std::int64_t player_id) {
 }
 
 bool owns(const Json& weapons, const std::string& weapon) {
-    return weapon == "Pistol" || std::find(weapons.begin(), weapons.end(), Json(weapon)) != weapons.end();
+    return weapon == "Pistol" ||
+           std::find(weapons.begin(), weapons.end(), Json(weapon)) != weapons.end();
 }
 
 }  // namespace
@@ -107,7 +109,8 @@ CoinOutcome CoinStore::credit_kills(std::int64_t player_id, std::int64_t amount,
         if (static_cast<double>(session.kill_coins + amount) > allowed) {
             return refused("More kills than this game session could score");
         }
-        SQLite::Statement update(db, "UPDATE game_sessions SET kill_coins = kill_coins + ? WHERE id = ?");
+        SQLite::Statement update(
+            db, "UPDATE game_sessions SET kill_coins = kill_coins + ? WHERE id = ?");
         update.bind(1, amount);
         update.bind(2, session.id);
         update.exec();
@@ -131,7 +134,8 @@ CoinOutcome CoinStore::credit_wave(std::int64_t player_id, std::int64_t wave, st
         if (seconds < static_cast<double>(wave - 1) * pace_.min_seconds_per_wave) {
             return refused("Wave " + std::to_string(wave) + " is beyond this game session's pace");
         }
-        SQLite::Statement paid(db, "INSERT OR IGNORE INTO session_waves (session_id, wave) VALUES (?, ?)");
+        SQLite::Statement paid(
+            db, "INSERT OR IGNORE INTO session_waves (session_id, wave) VALUES (?, ?)");
         paid.bind(1, session.id);
         paid.bind(2, wave);
         if (paid.exec() != 1) {
@@ -157,8 +161,9 @@ CoinOutcome CoinStore::credit_code(std::int64_t player_id, const std::string& co
         }
         const std::int64_t coins = query.getColumn(0).getInt64();
         const bool one_time = query.getColumn(1).getInt() != 0;
-        const bool expired = query.getColumn(2).getInt() != 0 ||
-                             (!query.getColumn(3).isNull() && query.getColumn(3).getDouble() <= now);
+        const bool expired =
+            query.getColumn(2).getInt() != 0 ||
+            (!query.getColumn(3).isNull() && query.getColumn(3).getDouble() <= now);
         query.reset();
         if (expired) {
             return refused("This code has expired");
@@ -168,7 +173,8 @@ CoinOutcome CoinStore::credit_code(std::int64_t player_id, const std::string& co
         }
         if (one_time) {
             SQLite::Statement redeem(
-                db, "INSERT OR IGNORE INTO code_redemptions (code, player_id, at) VALUES (?, ?, ?)");
+                db,
+                "INSERT OR IGNORE INTO code_redemptions (code, player_id, at) VALUES (?, ?, ?)");
             redeem.bind(1, code);
             redeem.bind(2, player_id);
             redeem.bind(3, now);
@@ -188,8 +194,9 @@ CoinOutcome CoinStore::credit_quest(std::int64_t player_id, const std::string& q
                                     const std::string& day, std::int64_t amount, double now) {
     return db_.with([&](SQLite::Database& db) {
         SQLite::Transaction transaction(db);
-        SQLite::Statement paid(
-            db, "INSERT OR IGNORE INTO quest_payouts (player_id, quest_id, day, at) VALUES (?, ?, ?, ?)");
+        SQLite::Statement paid(db,
+                               "INSERT OR IGNORE INTO quest_payouts (player_id, quest_id, day, at) "
+                               "VALUES (?, ?, ?, ?)");
         paid.bind(1, player_id);
         paid.bind(2, quest_id);
         paid.bind(3, day);

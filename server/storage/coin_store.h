@@ -10,10 +10,10 @@ namespace kelvaro::server {
 
 // How fast a run can really earn: the limits a kill or wave report is held against.
 struct CoinPace {
-    double kill_coins_per_second = 8.0;  // bots spawn at most every 150 ms; a boss pays 5
+    double kill_coins_per_second = 8.0;     // bots spawn at most every 150 ms; a boss pays 5
     std::int64_t kill_coin_allowance = 50;  // one batch in flight plus a boss or two
     double min_seconds_per_wave = 2.0;      // every wave begins with a 2-second pause
-    double grace_seconds = 60.0;  // the last kill batch may arrive after "session_end"
+    double grace_seconds = 60.0;            // the last kill batch may arrive after "session_end"
 };
 
 // The result of one change to a balance. `refusal` is the reply's msg when !ok; `conflict`
@@ -29,7 +29,7 @@ struct CoinOutcome {
 // Every coin change, each checked and applied in one transaction and written to the ledger
 // with the balance after it, so two requests of one player can never both pass a check.
 class CoinStore {
-public:
+  public:
     CoinStore(Database& db, CoinPace pace = {}) : db_(db), pace_(pace) {}
 
     std::optional<std::int64_t> balance(std::int64_t player_id);
@@ -50,8 +50,8 @@ public:
 
     // A purchase at the price the caller took from the server's own table. A weapon is added
     // to the account's weapons; ammunition needs the weapon ("Pistol" is always owned).
-    CoinOutcome debit_weapon(std::int64_t player_id, const std::string& weapon,
-                             std::int64_t amount, double now);
+    CoinOutcome debit_weapon(std::int64_t player_id, const std::string& weapon, std::int64_t amount,
+                             double now);
     CoinOutcome debit_ammo(std::int64_t player_id, const std::string& weapon, std::int64_t amount,
                            double now);
 
@@ -59,7 +59,7 @@ public:
     CoinOutcome adjust(std::int64_t player_id, std::int64_t amount, const std::string& reason,
                        double now);
 
-private:
+  private:
     Database& db_;
     CoinPace pace_;
 };

@@ -128,7 +128,9 @@ CREATE TABLE operator_events (
 
 }  // namespace
 
-int latest_schema_version() { return static_cast<int>(MIGRATIONS.size()); }
+int latest_schema_version() {
+    return static_cast<int>(MIGRATIONS.size());
+}
 
 void apply_migrations(SQLite::Database& db) {
     const int current = db.execAndGet("PRAGMA user_version").getInt();

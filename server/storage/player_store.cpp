@@ -70,8 +70,8 @@ std::optional<PlayerRow> PlayerStore::find(const std::string& username) {
 
 std::optional<PlayerRow> PlayerStore::find_by_id(std::int64_t player_id) {
     return db_.with([&](SQLite::Database& db) -> std::optional<PlayerRow> {
-        SQLite::Statement query(db,
-                                std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE id = ?");
+        SQLite::Statement query(
+            db, std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE id = ?");
         query.bind(1, player_id);
         if (!query.executeStep()) {
             return std::nullopt;
@@ -116,8 +116,7 @@ std::vector<PlayerRow> PlayerStore::list_by_score(int limit) {
 
 void PlayerStore::record_login(std::int64_t player_id, const std::string& hwid, double now) {
     db_.with([&](SQLite::Database& db) {
-        SQLite::Statement update(db,
-                                 "UPDATE players SET last_login_at = ?, hwid = ? WHERE id = ?");
+        SQLite::Statement update(db, "UPDATE players SET last_login_at = ?, hwid = ? WHERE id = ?");
         update.bind(1, now);
         update.bind(2, hwid);
         update.bind(3, player_id);
@@ -152,7 +151,8 @@ bool PlayerStore::ban(const std::string& username, const BanDetails& ban) {
             return false;
         }
         SQLite::Statement end_sessions(
-            db, "DELETE FROM sessions WHERE player_id = (SELECT id FROM players WHERE username = ?)");
+            db,
+            "DELETE FROM sessions WHERE player_id = (SELECT id FROM players WHERE username = ?)");
         end_sessions.bind(1, username);
         end_sessions.exec();
         transaction.commit();

@@ -50,7 +50,7 @@ struct BanDetails {
 
 // Accounts in the players table. Names are unique without regard to case.
 class PlayerStore {
-public:
+  public:
     explicit PlayerStore(Database& db) : db_(db) {}
 
     // False when the name is taken.
@@ -73,7 +73,7 @@ public:
     Json load_settings(std::int64_t player_id);
     void save_settings(std::int64_t player_id, const std::string& settings_json);
 
-private:
+  private:
     Database& db_;
 };
 

@@ -14,7 +14,7 @@ namespace kelvaro::server {
 // queued and written in order by the connection itself (one writer); a peer whose queue
 // overflows is dropped.
 class PushConnection {
-public:
+  public:
     virtual ~PushConnection() = default;
     // One frame shared by every connection it fans out to: a broadcast is not copied per peer.
     virtual void push_shared(std::shared_ptr<const std::string> frame) = 0;
@@ -34,7 +34,7 @@ struct ConnectionIdentity {
 // ones are what "online" means. Holds weak references, so a closed connection simply
 // disappears; pushes are queued outside the registry's lock.
 class ConnectionRegistry {
-public:
+  public:
     std::uint64_t add(std::weak_ptr<PushConnection> connection);
     void remove(std::uint64_t id);
     std::size_t size() const;
@@ -58,7 +58,7 @@ public:
     std::vector<std::string> online_usernames() const;
     bool is_online(std::int64_t player_id) const;
 
-private:
+  private:
     struct Entry {
         std::weak_ptr<PushConnection> connection;
         std::optional<ConnectionIdentity> identity;

@@ -21,7 +21,8 @@ HttpReply HttpRouter::handle(const HttpRequestData& request) const {
     } else {
         // Greater-first order: the first match is the longest prefix.
         for (const auto& [prefix, handlers] : prefixes_) {
-            if (request.path.size() > prefix.size() && request.path.compare(0, prefix.size(), prefix) == 0) {
+            if (request.path.size() > prefix.size() &&
+                request.path.compare(0, prefix.size(), prefix) == 0) {
                 methods = &handlers;
                 break;
             }
@@ -39,16 +40,20 @@ HttpReply HttpRouter::handle(const HttpRequestData& request) const {
     } catch (const PayloadError& error) {
         return {400, error_reply(error.what())};
     } catch (const std::exception& error) {
-        server_log_error("HTTP " + request.method + " " + request.path + " failed: " + error.what());
+        server_log_error("HTTP " + request.method + " " + request.path +
+                         " failed: " + error.what());
         return {500, error_reply("internal error")};
     }
 }
 
 std::string percent_decode(const std::string& text, bool plus_is_space) {
     auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     };
     std::string out;

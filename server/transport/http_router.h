@@ -25,7 +25,7 @@ using HttpHandler = std::function<HttpReply(const HttpRequestData&)>;
 
 // Exact method + path routes; the HTTP side of the server's one port.
 class HttpRouter {
-public:
+  public:
     void add(const std::string& method, const std::string& path, HttpHandler handler);
     // Every path that starts with `prefix` and has more after it (such as "/api/coins/{name}");
     // exact routes win, then the longest prefix.
@@ -34,7 +34,7 @@ public:
     // throws. Never throws.
     HttpReply handle(const HttpRequestData& request) const;
 
-private:
+  private:
     std::map<std::string, std::map<std::string, HttpHandler>> routes_;  // path -> method
     std::map<std::string, std::map<std::string, HttpHandler>, std::greater<>> prefixes_;
 };

@@ -20,11 +20,19 @@ TestBackendServer::TestBackendServer(const std::function<void(server::ServerOpti
     server_->start();
 }
 
-TestBackendServer::~TestBackendServer() { server_->stop(); }
+TestBackendServer::~TestBackendServer() {
+    server_->stop();
+}
 
-std::string TestBackendServer::host() const { return server_->address(); }
-std::string TestBackendServer::ws_url() const { return "ws://" + host() + "/ws"; }
-std::string TestBackendServer::http_url() const { return "http://" + host(); }
+std::string TestBackendServer::host() const {
+    return server_->address();
+}
+std::string TestBackendServer::ws_url() const {
+    return "ws://" + host() + "/ws";
+}
+std::string TestBackendServer::http_url() const {
+    return "http://" + host();
+}
 
 int TestBackendServer::admin(const std::vector<std::string>& args, std::string* output) {
     std::vector<std::string> full{"--data", (data_.path() / "data").string()};

@@ -14,7 +14,7 @@ namespace kelvaro::test {
 // The real kelvaro-server, in-process, on a free loopback port with a fresh data folder,
 // a manual clock and the cheapest password hashing.
 class TestBackendServer {
-public:
+  public:
     TestBackendServer();
     // With options changed by `adjust` before the server starts (address and data folder stay
     // the test's own).
@@ -31,7 +31,7 @@ public:
     // Runs `kelvaro-server admin --data <data dir> args...` in-process; returns the exit code.
     int admin(const std::vector<std::string>& args, std::string* output = nullptr);
 
-private:
+  private:
     TempDir data_;
     ManualClock clock_{0, 1'800'000'000.0};
     std::unique_ptr<server::BackendServer> server_;

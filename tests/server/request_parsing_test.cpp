@@ -67,7 +67,8 @@ TEST(RpcDispatcher, HandlerFailuresBecomeErrorReplies) {
 TEST(RpcDispatcher, PrepareSortsRequestsIntoLanes) {
     RpcDispatcher dispatcher;
     dispatcher.add("quick", [](const RpcContext&, const Json&) { return ok_reply(); });
-    dispatcher.add("slow", [](const RpcContext&, const Json&) { return ok_reply(); }, RpcLane::Slow);
+    dispatcher.add(
+        "slow", [](const RpcContext&, const Json&) { return ok_reply(); }, RpcLane::Slow);
     EXPECT_EQ(dispatcher.prepare(R"({"type":"quick"})").lane, RpcLane::Quick);
     auto slow = dispatcher.prepare(R"({"id":9,"type":"slow","payload":{"a":1}})");
     EXPECT_EQ(slow.lane, RpcLane::Slow);
@@ -98,9 +99,8 @@ TEST(HttpTarget, SplitsAndDecodes) {
 TEST(HttpRouter, StatusForUnknownRoutesAndFailures) {
     HttpRouter router;
     router.add("GET", "/ok", [](const HttpRequestData&) { return HttpReply{200, ok_reply()}; });
-    router.add("GET", "/throws", [](const HttpRequestData&) -> HttpReply {
-        throw std::runtime_error("x");
-    });
+    router.add("GET", "/throws",
+               [](const HttpRequestData&) -> HttpReply { throw std::runtime_error("x"); });
     HttpRequestData request;
     request.method = "GET";
     request.path = "/ok";
@@ -132,8 +132,8 @@ TEST(HttpRouter, PrefixRoutesTakeTheRestOfThePath) {
         int route;
     };
     for (const auto& c : {Case{"/api/coins/earn", 200, 1}, Case{"/api/coins/amy", 200, 3},
-                          Case{"/api/other", 200, 2}, Case{"/api/coins/", 200, 2}, Case{"/api/", 404, 0},
-                          Case{"/apix", 404, 0}}) {
+                          Case{"/api/other", 200, 2}, Case{"/api/coins/", 200, 2},
+                          Case{"/api/", 404, 0}, Case{"/apix", 404, 0}}) {
         request.path = c.path;
         const auto reply = router.handle(request);
         EXPECT_EQ(reply.status, c.status) << c.path;
