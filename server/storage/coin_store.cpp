@@ -90,7 +90,36 @@ bool owns(const Json& weapons, const std::string& weapon) {
            std::find(weapons.begin(), weapons.end(), Json(weapon)) != weapons.end();
 }
 
+// The player's kill-coin budget now (a token bucket), or null for no such player.
+std::optional<double> kill_budget(SQLite::Database& db, std::int64_t player_id, double now,
+                                  const CoinPace& pace) {
+    SQLite::Statement query(
+        db, "SELECT kill_coin_budget, kill_coin_budget_at FROM players WHERE id = ?");
+    query.bind(1, player_id);
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    const double capacity = static_cast<double>(pace.kill_coin_allowance);
+    if (query.getColumn(0).isNull() || query.getColumn(1).isNull()) {
+        return capacity;
+    }
+    const double since = std::max(0.0, now - query.getColumn(1).getDouble());
+    return std::min(capacity, query.getColumn(0).getDouble() + since * pace.kill_coins_per_second);
+}
+
 }  // namespace
+
+double seconds_to_reach_wave(const CoinPace& pace, std::int64_t wave) {
+    double seconds = 0;
+    for (std::int64_t w = 1; w < wave; ++w) {
+        const auto bots = std::min<std::int64_t>(45, 6 + 4 * w);
+        seconds += static_cast<double>(bots - 1) * pace.seconds_per_spawn;
+        if (w >= 2) {
+            seconds += pace.seconds_between_waves;
+        }
+    }
+    return seconds;
+}
 
 std::optional<std::int64_t> CoinStore::balance(std::int64_t player_id) {
     return db_.with([&](SQLite::Database& db) { return read_balance(db, player_id); });
@@ -106,9 +135,17 @@ CoinOutcome CoinStore::credit_kills(std::int64_t player_id, std::int64_t amount,
         const auto& [session, seconds] = *running;
         const double allowed =
             static_cast<double>(pace_.kill_coin_allowance) + pace_.kill_coins_per_second * seconds;
-        if (static_cast<double>(session.kill_coins + amount) > allowed) {
+        const auto budget = kill_budget(db, player_id, now, pace_);
+        if (static_cast<double>(session.kill_coins + amount) > allowed || !budget ||
+            static_cast<double>(amount) > *budget) {
             return refused("More kills than this game session could score");
         }
+        SQLite::Statement spend_budget(
+            db, "UPDATE players SET kill_coin_budget = ?, kill_coin_budget_at = ? WHERE id = ?");
+        spend_budget.bind(1, *budget - static_cast<double>(amount));
+        spend_budget.bind(2, now);
+        spend_budget.bind(3, player_id);
+        spend_budget.exec();
         SQLite::Statement update(
             db, "UPDATE game_sessions SET kill_coins = kill_coins + ? WHERE id = ?");
         update.bind(1, amount);
@@ -131,7 +168,7 @@ CoinOutcome CoinStore::credit_wave(std::int64_t player_id, std::int64_t wave, st
             return refused("No running game session");
         }
         const auto& [session, seconds] = *running;
-        if (seconds < static_cast<double>(wave - 1) * pace_.min_seconds_per_wave) {
+        if (seconds < seconds_to_reach_wave(pace_, wave)) {
             return refused("Wave " + std::to_string(wave) + " is beyond this game session's pace");
         }
         SQLite::Statement paid(

@@ -127,19 +127,23 @@ TEST_F(CoinsFixture, KillCoinsOnlyDuringARunningSessionAndAtItsPace) {
     const auto amy = test::login_account(server, "amy");
     EXPECT_EQ(earn(amy, 5, "kills").status, 403) << "no session yet";
 
-    const auto session = start_session(amy);
+    start_session(amy);
     const server::CoinPace pace;
     const auto allowance = pace.kill_coin_allowance;
     // At the start only the allowance can be believed.
     EXPECT_EQ(earn(amy, allowance, "kills").status, 200);
     EXPECT_EQ(earn(amy, 1, "kills").status, 403);
-    // Ten seconds later ten seconds' worth more is.
-    advance_seconds(10);
-    const auto ten_seconds = static_cast<std::int64_t>(pace.kill_coins_per_second * 10);
-    EXPECT_EQ(earn(amy, ten_seconds + 1, "kills").status, 403);
-    const auto ok = earn(amy, ten_seconds, "kills");
+    // Five seconds later five seconds' worth more is.
+    advance_seconds(5);
+    const auto five_seconds = static_cast<std::int64_t>(pace.kill_coins_per_second * 5);
+    EXPECT_EQ(earn(amy, five_seconds + 1, "kills").status, 403);
+    const auto ok = earn(amy, five_seconds, "kills");
     EXPECT_EQ(ok.status, 200);
-    EXPECT_EQ(ok.body["coins"], allowance + ten_seconds);
+    EXPECT_EQ(ok.body["coins"], allowance + five_seconds);
+
+    // A fresh session brings no fresh allowance: the budget is the player's.
+    const auto session = start_session(amy);
+    EXPECT_EQ(earn(amy, 10, "kills").status, 403);
 
     // The last batch may follow the end of the run, within the grace period only.
     advance_seconds(5);
@@ -153,7 +157,7 @@ TEST_F(CoinsFixture, KillCoinsOnlyDuringARunningSessionAndAtItsPace) {
     EXPECT_EQ(earn(amy, 10, "kills").status, 200);
     advance_seconds(pace.grace_seconds + 1);
     EXPECT_EQ(earn(amy, 1, "kills").status, 403);
-    EXPECT_EQ(balance(amy), allowance + ten_seconds + 10);
+    EXPECT_EQ(balance(amy), allowance + five_seconds + 10);
 }
 
 TEST_F(CoinsFixture, WaveBonusesFollowTheRulesOfTheRun) {
@@ -161,7 +165,9 @@ TEST_F(CoinsFixture, WaveBonusesFollowTheRulesOfTheRun) {
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << "no session";
     start_session(amy);
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << "wave 2 cannot come at once";
-    advance_seconds(10);
+    advance_seconds(1);
+    EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << "nor after one second";
+    advance_seconds(9);
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 200);
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 409) << "paid once per session";
     EXPECT_EQ(earn(amy, 5, "wave:3").status, 403) << "the bonus is 2 x wave";
@@ -375,6 +381,11 @@ TEST(CoinRules, PricesCoverTheClientsWeaponsAndPacks) {
     EXPECT_EQ(server::wave_bonus(2), 4);
     EXPECT_EQ(server::wave_bonus(11), 22);
     EXPECT_EQ(server::wave_bonus(20), 0);
+    // Wave 2 needs wave 1's ten bots spawned; wave 3 also wave 2's fourteen and its pause.
+    const server::CoinPace pace;
+    EXPECT_NEAR(server::seconds_to_reach_wave(pace, 2), 9 * 0.15, 1e-9);
+    EXPECT_NEAR(server::seconds_to_reach_wave(pace, 3), 9 * 0.15 + 13 * 0.15 + 2, 1e-9);
+    EXPECT_EQ(server::seconds_to_reach_wave(pace, 1), 0);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 // The real kelvaro-server program as a child process with its standard output on a pipe.
 class ServerProcess {
-public:
+  public:
     explicit ServerProcess(const std::vector<std::string>& args) {
         int fds[2];
         if (pipe(fds) != 0) {
@@ -42,7 +42,8 @@ public:
             argv.push_back(word.data());
         }
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, KELVARO_SERVER_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) {
+        if (posix_spawn(&pid_, KELVARO_SERVER_PROGRAM, &actions, nullptr, argv.data(), environ) !=
+            0) {
             throw std::runtime_error("cannot start kelvaro-server");
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -96,7 +97,7 @@ public:
         return -1;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int out_ = -1;
     std::string buffer_;
@@ -110,11 +111,12 @@ int run_program(const std::vector<std::string>& args) {
 TEST(ServerProcess, StartsOnAFreePortServesAndStopsOnSignals) {
     for (const int sig : {SIGTERM, SIGINT}) {
         test::TempDir data;
-        ServerProcess server({"--listen", "127.0.0.1:0", "--data", data.path().string(),
-                              "--password-cost", "min"});
+        ServerProcess server(
+            {"--listen", "127.0.0.1:0", "--data", data.path().string(), "--password-cost", "min"});
         const std::string line = server.read_line(20s);
         std::smatch match;
-        ASSERT_TRUE(std::regex_search(line, match, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
+        ASSERT_TRUE(
+            std::regex_search(line, match, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
             << line;
         const std::string ws_url = "ws://127.0.0.1:" + match[1].str() + "/ws";
         EXPECT_NE(match[1].str(), "0");
@@ -137,8 +139,8 @@ TEST(ServerProcess, StartsOnAFreePortServesAndStopsOnSignals) {
 
 TEST(ServerProcess, BanByTheOperatorToolReachesTheRunningProgramsPushConnection) {
     test::TempDir data;
-    ServerProcess server({"--listen", "127.0.0.1:0", "--data", data.path().string(),
-                          "--password-cost", "min"});
+    ServerProcess server(
+        {"--listen", "127.0.0.1:0", "--data", data.path().string(), "--password-cost", "min"});
     const std::string line = server.read_line(20s);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(line, match, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
@@ -151,8 +153,8 @@ TEST(ServerProcess, BanByTheOperatorToolReachesTheRunningProgramsPushConnection)
     const std::string token = (*login)["player"].value("token", std::string());
 
     auto push = WebSocketClient::connect(ws_url, 5s);
-    push->send_text(Json{{"id", "i"}, {"type", "identify"},
-                         {"payload", {{"username", "amy"}, {"token", token}}}}
+    push->send_text(Json{
+        {"id", "i"}, {"type", "identify"}, {"payload", {{"username", "amy"}, {"token", token}}}}
                         .dump());
     const auto identified = push->receive(5s);
     ASSERT_EQ(identified.status, ReceiveStatus::Message);
@@ -189,8 +191,9 @@ TEST(ServerProcess, AddressInUseIsAFailure) {
     std::smatch match;
     ASSERT_TRUE(std::regex_search(line, match, std::regex("127\\.0\\.0\\.1:(\\d+)")));
     test::TempDir other;
-    EXPECT_EQ(run_program({"--listen", "127.0.0.1:" + match[1].str(), "--data", other.path().string()}),
-              1);
+    EXPECT_EQ(
+        run_program({"--listen", "127.0.0.1:" + match[1].str(), "--data", other.path().string()}),
+        1);
 }
 
 }  // namespace
