@@ -143,8 +143,11 @@ Json game_event(ServerServices& services, const Json& payload) {
     const auto player = services.players.find_by_id(player_id);
     services.events.record_game_event(player_id, event, message, services.clock.epoch_seconds());
     if (services.webhook.enabled()) {
-        services.webhook.enqueue(
-            {{"content", message}, {"username", player ? player->username : ""}, {"event", event}});
+        // The text is the player's: it must not be able to ping a whole Discord channel.
+        services.webhook.enqueue({{"content", message},
+                                  {"username", player ? player->username : ""},
+                                  {"event", event},
+                                  {"allowed_mentions", {{"parse", Json::array()}}}});
     }
     return ok_reply();
 }

@@ -174,6 +174,7 @@ TEST(GameEvents, RecordedAndForwardedToTheConfiguredWebhook) {
     EXPECT_EQ(bodies[0]["content"], "Player Joined: amy");
     EXPECT_EQ(bodies[0]["username"], "amy");
     EXPECT_EQ(bodies[0]["event"], "client_webhook");
+    EXPECT_EQ(bodies[0]["allowed_mentions"]["parse"], Json::array()) << "no @everyone from players";
 }
 
 TEST(GameEvents, RecordedWithoutAWebhook) {
