@@ -53,7 +53,8 @@ void add_push_handlers(RpcDispatcher& dispatcher, ServerServices& services, Serv
             services.connections.forget_identity(context.connection_id);
             return error_reply("invalid or expired session token");
         }
-        if (!services.connections.identify(context.connection_id, {player->id, player->username})) {
+        if (!services.connections.identify(context.connection_id,
+                                           {player->id, player->username, username})) {
             return error_reply("connection closed");
         }
         return ok_reply({{"msg", "identified"}, {"username", player->username}});

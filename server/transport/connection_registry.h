@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,7 +28,10 @@ class PushConnection {
 // The account a push connection was identified as (with a valid session token).
 struct ConnectionIdentity {
     std::int64_t player_id = 0;
-    std::string username;
+    std::string username;  // as stored
+    // As the client sent it: names match without regard to case, and the client compares
+    // pushed names with what its player typed.
+    std::string claimed_name;
 };
 
 // Every open WebSocket connection by id, and which of them are identified: the identified
@@ -51,6 +55,10 @@ class ConnectionRegistry {
 
     // Each returns the number of connections the frame was queued on.
     std::size_t push_to_player(std::int64_t player_id, const std::string& text);
+    // A frame made for each of the player's connections from its identity.
+    std::size_t push_to_player_each(
+        std::int64_t player_id,
+        const std::function<std::string(const ConnectionIdentity&)>& make_frame);
     std::size_t push_to_identified(const std::string& text);
 
     std::size_t identified_count() const;

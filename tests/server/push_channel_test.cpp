@@ -196,6 +196,19 @@ TEST(PushChannel, OperatorBanOnARunningServerPushesBannedToThatPlayerOnly) {
     ASSERT_TRUE(permanent.is_object());
     EXPECT_TRUE(permanent["data"]["expires"].is_null());
     EXPECT_EQ(permanent["data"]["admin"], "server");
+
+    // Names match without regard to case; the push names the player as that client wrote it.
+    ASSERT_EQ(server.admin({"unban", "amy"}), 0);
+    const auto upper =
+        call(server, "player_verify", {{"username", "AMY"}, {"password", "secret-pass"}});
+    ASSERT_EQ(upper["status"], "ok");
+    PushClient shouting(server);
+    ASSERT_EQ(shouting.identify({"AMY", upper["player"].value("token", std::string())})["status"],
+              "ok");
+    ASSERT_EQ(server.admin({"ban", "amy"}), 0);
+    const auto named = shouting.next_event();
+    ASSERT_TRUE(named.is_object());
+    EXPECT_EQ(named["data"]["username"], "AMY");
 }
 
 TEST(PushChannel, StaffBanInGameIsPushedAtOnceAndChecksTheActor) {
