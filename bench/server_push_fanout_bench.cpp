@@ -21,6 +21,8 @@ using namespace std::chrono;
 using kelvaro::Json;
 
 constexpr int LISTENERS = 1000;
+// Chat is rate-limited per player: each timed line comes from a sender of its own.
+constexpr int SENDERS = 64;
 
 void raise_open_files_limit() {
     rlimit files{};
@@ -32,7 +34,7 @@ void raise_open_files_limit() {
 void BM_server_push_chat_fanout_1000(benchmark::State& state) {
     raise_open_files_limit();
     kelvaro::bench::BenchDir data("kelvaro-bench-fanout");
-    const auto accounts = kelvaro::bench::seed_accounts(data.path(), LISTENERS + 1);
+    const auto accounts = kelvaro::bench::seed_accounts(data.path(), LISTENERS + SENDERS);
     kelvaro::SystemClock clock;
     kelvaro::server::ServerOptions options;
     options.host = "127.0.0.1";
@@ -50,7 +52,6 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
             return;
         }
     }
-    const auto& sender_account = accounts.back();
     auto sender = kelvaro::WebSocketClient::connect(url, seconds(5));
     int sequence = 0;
     double reply_ms_total = 0;
@@ -58,6 +59,8 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
     int missed = 0;
     for (auto _ : state) {
         const std::string id = "chat-" + std::to_string(++sequence);
+        const auto& sender_account =
+            accounts[static_cast<std::size_t>(LISTENERS + sequence % SENDERS)];
         const Json request = {{"id", id},
                               {"type", "chat_message"},
                               {"payload",

@@ -1,7 +1,9 @@
 #include "server/push/push_handlers.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "server/push/chat_rate_limit.h"
 #include "server/push/push_events.h"
 #include "server/transport/payload_fields.h"
 
@@ -60,43 +62,46 @@ void add_push_handlers(RpcDispatcher& dispatcher, ServerServices& services, Serv
         return ok_reply({{"msg", "identified"}, {"username", player->username}});
     });
 
-    dispatcher.add(
-        "chat_message", [&services, members](const RpcContext& context, const Json& payload) {
-            const std::string message = require_text(payload, "message", CHAT_MESSAGE_MAX);
-            const auto sender = chat_sender(services, context, payload);
-            if (!sender) {
-                return error_reply("Login required to chat");
-            }
-            Json data = {{"username", sender->username},
-                         {"message", message},
-                         {"rank", sender->rank},
-                         {"server_id", nullptr}};
-            if (!has_server_id(payload)) {
-                const auto delivered =
-                    services.connections.push_to_identified(push_event("chat_message", data));
-                return ok_reply({{"delivered", delivered}});
-            }
-            const Json server_id = payload["server_id"];
-            if (!server_id.is_number_integer() && !server_id.is_string()) {
-                throw PayloadError("server_id must be a number or text");
-            }
-            const auto names = members ? members(server_id) : std::nullopt;
-            if (!names) {
-                return error_reply("Unknown server");
-            }
-            if (std::find(names->begin(), names->end(), sender->username) == names->end()) {
-                return error_reply("Not a member of that server");
-            }
-            data["server_id"] = server_id;
-            const std::string frame = push_event("chat_message", data);
-            std::size_t delivered = 0;
-            for (const auto& name : *names) {
-                if (const auto member = services.players.find(name)) {
-                    delivered += services.connections.push_to_player(member->id, frame);
-                }
-            }
+    dispatcher.add("chat_message", [&services, members, limit = std::make_shared<ChatRateLimit>()](
+                                       const RpcContext& context, const Json& payload) {
+        const std::string message = require_text(payload, "message", CHAT_MESSAGE_MAX);
+        const auto sender = chat_sender(services, context, payload);
+        if (!sender) {
+            return error_reply("Login required to chat");
+        }
+        if (!limit->allow(sender->id, services.clock.epoch_seconds())) {
+            return error_reply("You are sending messages too fast");
+        }
+        Json data = {{"username", sender->username},
+                     {"message", message},
+                     {"rank", sender->rank},
+                     {"server_id", nullptr}};
+        if (!has_server_id(payload)) {
+            const auto delivered =
+                services.connections.push_to_identified(push_event("chat_message", data));
             return ok_reply({{"delivered", delivered}});
-        });
+        }
+        const Json server_id = payload["server_id"];
+        if (!server_id.is_number_integer() && !server_id.is_string()) {
+            throw PayloadError("server_id must be a number or text");
+        }
+        const auto names = members ? members(server_id) : std::nullopt;
+        if (!names) {
+            return error_reply("Unknown server");
+        }
+        if (std::find(names->begin(), names->end(), sender->username) == names->end()) {
+            return error_reply("Not a member of that server");
+        }
+        data["server_id"] = server_id;
+        const std::string frame = push_event("chat_message", data);
+        std::size_t delivered = 0;
+        for (const auto& name : *names) {
+            if (const auto member = services.players.find(name)) {
+                delivered += services.connections.push_to_player(member->id, frame);
+            }
+        }
+        return ok_reply({{"delivered", delivered}});
+    });
 }
 
 }  // namespace kelvaro::server

@@ -256,5 +256,22 @@ TEST(PushChannel, StaffBanInGameIsPushedAtOnceAndChecksTheActor) {
         "ok");
 }
 
+TEST(PushChannel, ChatFloodsAreHeldBackPerPlayer) {
+    test::TestBackendServer server;
+    const auto amy = test::login_account(server, "amy");
+    const auto bob = test::login_account(server, "bob");
+    const Json line = {{"message", "spam"}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(call(server, "chat_message", amy.with(line))["status"], "ok") << i;
+    }
+    const auto held = call(server, "chat_message", amy.with(line));
+    EXPECT_EQ(held["status"], "error");
+    EXPECT_EQ(held["msg"], "You are sending messages too fast");
+    EXPECT_EQ(call(server, "chat_message", bob.with(line))["status"], "ok") << "others may talk";
+    server.clock().advance_ms(1000);
+    EXPECT_EQ(call(server, "chat_message", amy.with(line))["status"], "ok");
+    EXPECT_EQ(call(server, "chat_message", amy.with(line))["status"], "error");
+}
+
 }  // namespace
 }  // namespace kelvaro
