@@ -59,7 +59,7 @@ void start_game(Client& client) {
     WeaponState& weapons = client.game.weapons;
     const std::string& weapon = weapons.current_weapon;
     const auto spec = std::find_if(WEAPONS.begin(), WEAPONS.end(),
-                                   [&](const WeaponSpec& w) { return w.name == weapon; });
+                                   [&](const WeaponConfig& w) { return w.name == weapon; });
     const bool infinite = spec != WEAPONS.end() && spec->infinite_ammo;
     // A weapon missing from either map has never been through a run start, which fills its
     // magazine and gives it a starting reserve: a new player must be able to play.

@@ -345,9 +345,9 @@ TEST_F(CoinsFixture, ConcurrentSpendsNeverOverdraw) {
 
 // Looked up in the client's table directly: the table is a header constant, the rest of the
 // game core is not linked here.
-const WeaponSpec* client_weapon(std::string_view name) {
+const WeaponConfig* client_weapon(std::string_view name) {
     const auto it = std::find_if(WEAPONS.begin(), WEAPONS.end(),
-                                 [&](const WeaponSpec& w) { return w.name == name; });
+                                 [&](const WeaponConfig& w) { return w.name == name; });
     return it == WEAPONS.end() ? nullptr : &*it;
 }
 
