@@ -19,87 +19,15 @@
 #include "net/http_client.h"
 #include "net/websocket_client.h"
 #include "platform/json_store.h"
-#include "server_bench_dir.h"
-
-extern char** environ;
+#include "support_bench_dir.h"
+#include "support_child_server.h"
 
 namespace {
 
+using kelvaro::bench::ChildServer;
+using kelvaro::bench::vm_rss_kib;
+
 constexpr int IDLE_CONNECTIONS = 1000;
-
-std::filesystem::path server_program() {
-    if (const char* given = std::getenv("KELVARO_SERVER_PROGRAM")) {
-        return given;
-    }
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "server" /
-           "kelvaro-server";
-}
-
-long vm_rss_kib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
-
-struct ChildServer {
-    pid_t pid = -1;
-    int out = -1;
-    std::string host;
-
-    explicit ChildServer(const std::filesystem::path& data) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> words{
-            server_program().string(), "--listen", "127.0.0.1:0", "--data", data.string(),
-            "--password-cost",         "min"};
-        std::vector<char*> argv;
-        for (auto& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        const bool spawned =
-            posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        out = fds[0];
-        if (!spawned) {
-            pid = -1;
-            return;
-        }
-        std::string text;
-        const std::regex address("listening on (127\\.0\\.0\\.1:\\d+)");
-        std::smatch match;
-        while (!std::regex_search(text, match, address)) {
-            pollfd p{out, POLLIN, 0};
-            char chunk[256];
-            if (poll(&p, 1, 10000) <= 0)
-                return;
-            const auto n = read(out, chunk, sizeof chunk);
-            if (n <= 0)
-                return;
-            text.append(chunk, static_cast<std::size_t>(n));
-        }
-        host = match[1].str();
-    }
-    ~ChildServer() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0)
-            close(out);
-    }
-};
 
 int server_connection_count(const std::string& host) {
     const auto reply = kelvaro::http_get("http://" + host, "/online");

@@ -5,6 +5,7 @@
 #include "server/accounts/account_handlers.h"
 #include "server/availability/availability_handlers.h"
 #include "server/coins/coin_routes.h"
+#include "server/moderation/moderation_handlers.h"
 #include "server/progress/progress_handlers.h"
 #include "server/push/operator_event_watcher.h"
 #include "server/push/push_handlers.h"
@@ -63,6 +64,7 @@ void BackendServer::start() {
     add_account_handlers(impl.dispatcher, *impl.services);
     add_progress_handlers(impl.dispatcher, *impl.services);
     add_push_handlers(impl.dispatcher, *impl.services);
+    add_moderation_handlers(impl.dispatcher, *impl.services);
     add_availability_routes(impl.router, *impl.services);
     add_coin_routes(impl.router, *impl.services);
 

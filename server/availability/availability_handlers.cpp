@@ -39,12 +39,12 @@ void add_availability_routes(HttpRouter& router, ServerServices& services) {
     router.add("GET", "/online", [&services](const HttpRequestData&) {
         // Online means identified on the push channel.
         const auto players = services.connections.online_usernames();
-        return HttpReply{200, ok_reply({{"online", true},
-                                        {"players", players},
-                                        {"count", players.size()},
-                                        {"identified_connections",
-                                         services.connections.identified_count()},
-                                        {"connections", services.connections.size()}})};
+        return HttpReply{
+            200, ok_reply({{"online", true},
+                           {"players", players},
+                           {"count", players.size()},
+                           {"identified_connections", services.connections.identified_count()},
+                           {"connections", services.connections.size()}})};
     });
     router.add("GET", "/map-events", [&services](const HttpRequestData& request) {
         const auto map = request.query.find("map");

@@ -18,7 +18,9 @@ HttpReply balance_reply(std::int64_t coins) {
     return {200, ok_reply({{"coins", coins}, {"balance", coins}})};
 }
 
-HttpReply refusal(int status, const std::string& msg) { return {status, error_reply(msg)}; }
+HttpReply refusal(int status, const std::string& msg) {
+    return {status, error_reply(msg)};
+}
 
 HttpReply outcome_reply(const CoinOutcome& outcome) {
     if (outcome.ok) {
@@ -57,12 +59,13 @@ std::variant<CoinRequest, HttpReply> read_request(ServerServices& services,
     }
     parsed.player_id = *player;
     const auto amount = parsed.body.find("amount");
-    if (amount == parsed.body.end() || !(amount->is_number_integer() || amount->is_number_unsigned())) {
+    if (amount == parsed.body.end() ||
+        !(amount->is_number_integer() || amount->is_number_unsigned())) {
         return refusal(400, "amount must be a whole number");
     }
-    if (amount->is_number_unsigned() ? amount->get<std::uint64_t>() > COIN_AMOUNT_MAX
-                                     : (amount->get<std::int64_t>() <= 0 ||
-                                        amount->get<std::int64_t>() > COIN_AMOUNT_MAX)) {
+    if (amount->is_number_unsigned()
+            ? amount->get<std::uint64_t>() > COIN_AMOUNT_MAX
+            : (amount->get<std::int64_t>() <= 0 || amount->get<std::int64_t>() > COIN_AMOUNT_MAX)) {
         return refusal(400, "amount must be from 1 to " + std::to_string(COIN_AMOUNT_MAX));
     }
     parsed.amount = amount->get<std::int64_t>();
@@ -109,8 +112,8 @@ HttpReply earn(ServerServices& services, const HttpRequestData& request) {
             if (!quest || quest->reward_coins <= 0 || quest->reward_coins != coin.amount) {
                 return refusal(403, "Amount does not match the quest reward");
             }
-            return outcome_reply(services.coins.credit_quest(coin.player_id, earning->argument,
-                                                             day, coin.amount, now));
+            return outcome_reply(services.coins.credit_quest(coin.player_id, earning->argument, day,
+                                                             coin.amount, now));
         }
     }
     return refusal(403, "unknown earning reason");
@@ -135,7 +138,8 @@ HttpReply spend(ServerServices& services, const HttpRequestData& request) {
         return outcome_reply(
             services.coins.debit_weapon(coin.player_id, purchase->weapon, coin.amount, now));
     }
-    return outcome_reply(services.coins.debit_ammo(coin.player_id, purchase->weapon, coin.amount, now));
+    return outcome_reply(
+        services.coins.debit_ammo(coin.player_id, purchase->weapon, coin.amount, now));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "server/storage/coin_store.h"
 #include "server/storage/database.h"
 #include "server/storage/event_log_store.h"
-#include "server/storage/redeem_code_store.h"
 #include "server/storage/player_store.h"
+#include "server/storage/redeem_code_store.h"
 #include "server/storage/server_values.h"
 #include "server/storage/time_text.h"
 #include "server/transport/payload_fields.h"
@@ -298,7 +298,8 @@ int run(const std::vector<std::string>& args, Clock& clock, std::ostream& out) {
         if (!player) {
             throw failure("no player " + words[1]);
         }
-        const auto outcome = CoinStore(db).adjust(player->id, amount, "operator", clock.epoch_seconds());
+        const auto outcome =
+            CoinStore(db).adjust(player->id, amount, "operator", clock.epoch_seconds());
         if (!outcome.ok) {
             throw failure(outcome.refusal);
         }

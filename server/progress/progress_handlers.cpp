@@ -62,7 +62,8 @@ Json player_update(ServerServices& services, const Json& payload) {
     }
     progress.summer_coins =
         optional_integer(payload, "summer_coins", player->summer_coins, 0, SCORE_MAX);
-    progress.owned_hats = text_list(payload, "owned_hats", HATS_MAX, HAT_ID_MAX, player->owned_hats);
+    progress.owned_hats =
+        text_list(payload, "owned_hats", HATS_MAX, HAT_ID_MAX, player->owned_hats);
     if (payload.contains("owned_weapons")) {
         (void)text_list(payload, "owned_weapons", 16, 32, Json::array());  // shape check only
     }
@@ -128,7 +129,8 @@ Json session_end(ServerServices& services, const Json& payload) {
     figures.final_level = optional_integer(payload, "final_level", 1, 1, LEVEL_MAX);
     figures.enemies_killed = optional_integer(payload, "enemies_killed", 0, 0, SCORE_MAX);
     figures.powerups_collected = optional_integer(payload, "powerups_collected", 0, 0, SCORE_MAX);
-    if (!services.game_sessions.end(session_id, player_id, figures, services.clock.epoch_seconds())) {
+    if (!services.game_sessions.end(session_id, player_id, figures,
+                                    services.clock.epoch_seconds())) {
         return error_reply("Unknown or finished game session");
     }
     return ok_reply({{"msg", "Game session ended"}});
@@ -141,8 +143,11 @@ Json game_event(ServerServices& services, const Json& payload) {
     const auto player = services.players.find_by_id(player_id);
     services.events.record_game_event(player_id, event, message, services.clock.epoch_seconds());
     if (services.webhook.enabled()) {
-        services.webhook.enqueue(
-            {{"content", message}, {"username", player ? player->username : ""}, {"event", event}});
+        // The text is the player's: it must not be able to ping a whole Discord channel.
+        services.webhook.enqueue({{"content", message},
+                                  {"username", player ? player->username : ""},
+                                  {"event", event},
+                                  {"allowed_mentions", {{"parse", Json::array()}}}});
     }
     return ok_reply();
 }

@@ -17,7 +17,7 @@ namespace kelvaro::server {
 // address is a secret of the deployment: it is never logged. At most MAX_PENDING posts wait;
 // beyond that new ones are dropped and counted.
 class WebhookForwarder {
-public:
+  public:
     static constexpr std::size_t MAX_PENDING = 256;
 
     // An empty address disables forwarding. Throws std::invalid_argument for an address that
@@ -32,7 +32,7 @@ public:
     bool enqueue(Json body);
     std::size_t dropped() const;
 
-private:
+  private:
     void run(std::stop_token stop);
 
     bool enabled_ = false;

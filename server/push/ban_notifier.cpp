@@ -9,7 +9,10 @@ std::size_t notify_ban(ServerServices& services, const std::string& username) {
     if (!player || !player->banned) {
         return 0;
     }
-    const auto told = services.connections.push_to_player(player->id, banned_event(*player));
+    const auto told = services.connections.push_to_player_each(
+        player->id, [&](const ConnectionIdentity& identity) {
+            return banned_event(*player, identity.claimed_name);
+        });
     services.connections.forget_player(player->id);
     return told;
 }

@@ -23,7 +23,8 @@ OperatorEventWatcher::OperatorEventWatcher(ServerServices& services,
             try {
                 poll_once();
             } catch (const std::exception& error) {
-                server_log_error(std::string("operator changes could not be read: ") + error.what());
+                server_log_error(std::string("operator changes could not be read: ") +
+                                 error.what());
             }
         }
     });

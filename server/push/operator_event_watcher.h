@@ -12,7 +12,7 @@ namespace kelvaro::server {
 // reads the change notes it leaves and acts on them in the running server (a ban pushes
 // "banned"). Notes written before the server started are history and are skipped.
 class OperatorEventWatcher {
-public:
+  public:
     OperatorEventWatcher(ServerServices& services, std::chrono::milliseconds interval);
     ~OperatorEventWatcher();
     OperatorEventWatcher(const OperatorEventWatcher&) = delete;
@@ -21,7 +21,7 @@ public:
     // Reads and acts on the notes since the last call; the thread calls it every interval.
     void poll_once();
 
-private:
+  private:
     ServerServices& services_;
     std::int64_t last_id_ = 0;
     std::chrono::milliseconds interval_;

@@ -11,8 +11,8 @@ std::string push_event(const std::string& type, Json data) {
     return event.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string banned_event(const PlayerRow& player) {
-    return push_event("banned", {{"username", player.username},
+std::string banned_event(const PlayerRow& player, const std::string& shown_name) {
+    return push_event("banned", {{"username", shown_name.empty() ? player.username : shown_name},
                                  {"reason", player.ban_reason},
                                  {"admin", player.ban_admin},
                                  {"expires", ban_expiry_json(player)}});

@@ -12,6 +12,7 @@ std::string push_event(const std::string& type, Json data);
 
 // "banned" for the player: `username`, `reason`, `admin`, `expires` (UTC text, or null for
 // a permanent ban).
-std::string banned_event(const PlayerRow& player);
+// `username` is `shown_name` when given: the name as that connection's client wrote it.
+std::string banned_event(const PlayerRow& player, const std::string& shown_name = "");
 
 }  // namespace kelvaro::server

@@ -1,7 +1,9 @@
 #include "server/push/push_handlers.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "server/push/chat_rate_limit.h"
 #include "server/push/push_events.h"
 #include "server/transport/payload_fields.h"
 
@@ -33,13 +35,13 @@ std::optional<PlayerRow> chat_sender(ServerServices& services, const RpcContext&
 
 bool has_server_id(const Json& payload) {
     const auto it = payload.find("server_id");
-    return it != payload.end() && !it->is_null() && !(it->is_string() && it->get<std::string>().empty());
+    return it != payload.end() && !it->is_null() &&
+           !(it->is_string() && it->get<std::string>().empty());
 }
 
 }  // namespace
 
-void add_push_handlers(RpcDispatcher& dispatcher, ServerServices& services,
-                       ServerMembers members) {
+void add_push_handlers(RpcDispatcher& dispatcher, ServerServices& services, ServerMembers members) {
     dispatcher.add("identify", [&services](const RpcContext& context, const Json& payload) {
         const std::string username = optional_text(payload, "username", 64);
         const std::string token = optional_text(payload, "token", 128);
@@ -53,25 +55,30 @@ void add_push_handlers(RpcDispatcher& dispatcher, ServerServices& services,
             services.connections.forget_identity(context.connection_id);
             return error_reply("invalid or expired session token");
         }
-        if (!services.connections.identify(context.connection_id, {player->id, player->username})) {
+        if (!services.connections.identify(context.connection_id,
+                                           {player->id, player->username, username})) {
             return error_reply("connection closed");
         }
         return ok_reply({{"msg", "identified"}, {"username", player->username}});
     });
 
-    dispatcher.add("chat_message", [&services, members](const RpcContext& context,
-                                                        const Json& payload) {
+    dispatcher.add("chat_message", [&services, members, limit = std::make_shared<ChatRateLimit>()](
+                                       const RpcContext& context, const Json& payload) {
         const std::string message = require_text(payload, "message", CHAT_MESSAGE_MAX);
         const auto sender = chat_sender(services, context, payload);
         if (!sender) {
             return error_reply("Login required to chat");
+        }
+        if (!limit->allow(sender->id, services.clock.epoch_seconds())) {
+            return error_reply("You are sending messages too fast");
         }
         Json data = {{"username", sender->username},
                      {"message", message},
                      {"rank", sender->rank},
                      {"server_id", nullptr}};
         if (!has_server_id(payload)) {
-            const auto delivered = services.connections.push_to_identified(push_event("chat_message", data));
+            const auto delivered =
+                services.connections.push_to_identified(push_event("chat_message", data));
             return ok_reply({{"delivered", delivered}});
         }
         const Json server_id = payload["server_id"];

@@ -38,7 +38,8 @@ CoinOutcome apply(SQLite::Database& db, std::int64_t player_id, std::int64_t amo
     update.bind(2, player_id);
     update.exec();
     SQLite::Statement ledger(
-        db, "INSERT INTO coin_ledger (player_id, amount, reason, balance, at) VALUES (?, ?, ?, ?, ?)");
+        db,
+        "INSERT INTO coin_ledger (player_id, amount, reason, balance, at) VALUES (?, ?, ?, ?, ?)");
     ledger.bind(1, player_id);
     ledger.bind(2, amount);
     ledger.bind(3, reason);
@@ -54,8 +55,8 @@ CoinOutcome apply(SQLite::Database& db, std::int64_t player_id, std::int64_t amo
 // The session kill and wave coins are held against, with the seconds it has been running;
 // null when the player has no session that is running or ended within the grace period.
 std::optional<std::pair<GameSessionRow, double>> running_session(SQLite::Database& db,
-                                                                 std::int64_t player_id,
-                                                                 double now, double grace) {
+                                                                 std::int64_t player_id, double now,
+                                                                 double grace) {
     SQLite::Statement query(db, std::string("SELECT ") + GAME_SESSION_COLUMNS +
                                     " FROM game_sessions WHERE player_id = ? "
                                     "ORDER BY started_at DESC, id DESC LIMIT 1");
@@ -85,10 +86,40 @@ Json weapon_list(SQLite::Database& db, std::int64_t player_id) {
 }
 
 bool owns(const Json& weapons, const std::string& weapon) {
-    return weapon == "Pistol" || std::find(weapons.begin(), weapons.end(), Json(weapon)) != weapons.end();
+    return weapon == "Pistol" ||
+           std::find(weapons.begin(), weapons.end(), Json(weapon)) != weapons.end();
+}
+
+// The player's kill-coin budget now (a token bucket), or null for no such player.
+std::optional<double> kill_budget(SQLite::Database& db, std::int64_t player_id, double now,
+                                  const CoinPace& pace) {
+    SQLite::Statement query(
+        db, "SELECT kill_coin_budget, kill_coin_budget_at FROM players WHERE id = ?");
+    query.bind(1, player_id);
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    const double capacity = static_cast<double>(pace.kill_coin_allowance);
+    if (query.getColumn(0).isNull() || query.getColumn(1).isNull()) {
+        return capacity;
+    }
+    const double since = std::max(0.0, now - query.getColumn(1).getDouble());
+    return std::min(capacity, query.getColumn(0).getDouble() + since * pace.kill_coins_per_second);
 }
 
 }  // namespace
+
+double seconds_to_reach_wave(const CoinPace& pace, std::int64_t wave) {
+    double seconds = 0;
+    for (std::int64_t w = 1; w < wave; ++w) {
+        const auto bots = std::min<std::int64_t>(45, 6 + 4 * w);
+        seconds += static_cast<double>(bots - 1) * pace.seconds_per_spawn;
+        if (w >= 2) {
+            seconds += pace.seconds_between_waves;
+        }
+    }
+    return seconds;
+}
 
 std::optional<std::int64_t> CoinStore::balance(std::int64_t player_id) {
     return db_.with([&](SQLite::Database& db) { return read_balance(db, player_id); });
@@ -104,10 +135,19 @@ CoinOutcome CoinStore::credit_kills(std::int64_t player_id, std::int64_t amount,
         const auto& [session, seconds] = *running;
         const double allowed =
             static_cast<double>(pace_.kill_coin_allowance) + pace_.kill_coins_per_second * seconds;
-        if (static_cast<double>(session.kill_coins + amount) > allowed) {
+        const auto budget = kill_budget(db, player_id, now, pace_);
+        if (static_cast<double>(session.kill_coins + amount) > allowed || !budget ||
+            static_cast<double>(amount) > *budget) {
             return refused("More kills than this game session could score");
         }
-        SQLite::Statement update(db, "UPDATE game_sessions SET kill_coins = kill_coins + ? WHERE id = ?");
+        SQLite::Statement spend_budget(
+            db, "UPDATE players SET kill_coin_budget = ?, kill_coin_budget_at = ? WHERE id = ?");
+        spend_budget.bind(1, *budget - static_cast<double>(amount));
+        spend_budget.bind(2, now);
+        spend_budget.bind(3, player_id);
+        spend_budget.exec();
+        SQLite::Statement update(
+            db, "UPDATE game_sessions SET kill_coins = kill_coins + ? WHERE id = ?");
         update.bind(1, amount);
         update.bind(2, session.id);
         update.exec();
@@ -128,10 +168,11 @@ CoinOutcome CoinStore::credit_wave(std::int64_t player_id, std::int64_t wave, st
             return refused("No running game session");
         }
         const auto& [session, seconds] = *running;
-        if (seconds < static_cast<double>(wave - 1) * pace_.min_seconds_per_wave) {
+        if (seconds < seconds_to_reach_wave(pace_, wave)) {
             return refused("Wave " + std::to_string(wave) + " is beyond this game session's pace");
         }
-        SQLite::Statement paid(db, "INSERT OR IGNORE INTO session_waves (session_id, wave) VALUES (?, ?)");
+        SQLite::Statement paid(
+            db, "INSERT OR IGNORE INTO session_waves (session_id, wave) VALUES (?, ?)");
         paid.bind(1, session.id);
         paid.bind(2, wave);
         if (paid.exec() != 1) {
@@ -157,8 +198,9 @@ CoinOutcome CoinStore::credit_code(std::int64_t player_id, const std::string& co
         }
         const std::int64_t coins = query.getColumn(0).getInt64();
         const bool one_time = query.getColumn(1).getInt() != 0;
-        const bool expired = query.getColumn(2).getInt() != 0 ||
-                             (!query.getColumn(3).isNull() && query.getColumn(3).getDouble() <= now);
+        const bool expired =
+            query.getColumn(2).getInt() != 0 ||
+            (!query.getColumn(3).isNull() && query.getColumn(3).getDouble() <= now);
         query.reset();
         if (expired) {
             return refused("This code has expired");
@@ -168,7 +210,8 @@ CoinOutcome CoinStore::credit_code(std::int64_t player_id, const std::string& co
         }
         if (one_time) {
             SQLite::Statement redeem(
-                db, "INSERT OR IGNORE INTO code_redemptions (code, player_id, at) VALUES (?, ?, ?)");
+                db,
+                "INSERT OR IGNORE INTO code_redemptions (code, player_id, at) VALUES (?, ?, ?)");
             redeem.bind(1, code);
             redeem.bind(2, player_id);
             redeem.bind(3, now);
@@ -188,8 +231,9 @@ CoinOutcome CoinStore::credit_quest(std::int64_t player_id, const std::string& q
                                     const std::string& day, std::int64_t amount, double now) {
     return db_.with([&](SQLite::Database& db) {
         SQLite::Transaction transaction(db);
-        SQLite::Statement paid(
-            db, "INSERT OR IGNORE INTO quest_payouts (player_id, quest_id, day, at) VALUES (?, ?, ?, ?)");
+        SQLite::Statement paid(db,
+                               "INSERT OR IGNORE INTO quest_payouts (player_id, quest_id, day, at) "
+                               "VALUES (?, ?, ?, ?)");
         paid.bind(1, player_id);
         paid.bind(2, quest_id);
         paid.bind(3, day);

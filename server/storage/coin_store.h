@@ -10,11 +10,18 @@ namespace kelvaro::server {
 
 // How fast a run can really earn: the limits a kill or wave report is held against.
 struct CoinPace {
-    double kill_coins_per_second = 8.0;  // bots spawn at most every 150 ms; a boss pays 5
+    // Bots spawn at most every 150 ms (a boss pays 5): a player's kill coins refill at this
+    // rate up to the allowance, one budget per player, so starting new sessions gains nothing.
+    double kill_coins_per_second = 8.0;
     std::int64_t kill_coin_allowance = 50;  // one batch in flight plus a boss or two
-    double min_seconds_per_wave = 2.0;      // every wave begins with a 2-second pause
-    double grace_seconds = 60.0;  // the last kill batch may arrive after "session_end"
+    double seconds_per_spawn = 0.15;        // the shortest spawn interval
+    double seconds_between_waves = 2.0;     // every new wave begins with a pause
+    double grace_seconds = 60.0;            // the last kill batch may arrive after "session_end"
 };
+
+// The least time a run needs from its start to reach wave `wave`: every bot of each earlier
+// wave spawned at the shortest interval, and the pause before each wave after the first.
+double seconds_to_reach_wave(const CoinPace& pace, std::int64_t wave);
 
 // The result of one change to a balance. `refusal` is the reply's msg when !ok; `conflict`
 // tells a refusal by the account's state (balance, ownership, already paid) from one of the
@@ -29,7 +36,7 @@ struct CoinOutcome {
 // Every coin change, each checked and applied in one transaction and written to the ledger
 // with the balance after it, so two requests of one player can never both pass a check.
 class CoinStore {
-public:
+  public:
     CoinStore(Database& db, CoinPace pace = {}) : db_(db), pace_(pace) {}
 
     std::optional<std::int64_t> balance(std::int64_t player_id);
@@ -50,8 +57,8 @@ public:
 
     // A purchase at the price the caller took from the server's own table. A weapon is added
     // to the account's weapons; ammunition needs the weapon ("Pistol" is always owned).
-    CoinOutcome debit_weapon(std::int64_t player_id, const std::string& weapon,
-                             std::int64_t amount, double now);
+    CoinOutcome debit_weapon(std::int64_t player_id, const std::string& weapon, std::int64_t amount,
+                             double now);
     CoinOutcome debit_ammo(std::int64_t player_id, const std::string& weapon, std::int64_t amount,
                            double now);
 
@@ -59,7 +66,7 @@ public:
     CoinOutcome adjust(std::int64_t player_id, std::int64_t amount, const std::string& reason,
                        double now);
 
-private:
+  private:
     Database& db_;
     CoinPace pace_;
 };

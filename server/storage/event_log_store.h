@@ -18,7 +18,7 @@ struct OperatorEvent {
 
 // The game events clients report and the operator's change notes.
 class EventLogStore {
-public:
+  public:
     explicit EventLogStore(Database& db) : db_(db) {}
 
     void record_game_event(std::int64_t player_id, const std::string& event,
@@ -30,7 +30,7 @@ public:
     // Events after `id`, oldest first, at most `limit`.
     std::vector<OperatorEvent> operator_events_after(std::int64_t id, int limit);
 
-private:
+  private:
     Database& db_;
 };
 

@@ -19,7 +19,8 @@ std::int64_t GameSessionStore::start(std::int64_t player_id, const std::string& 
                                      const std::string& events_json, double now) {
     return db_.with([&](SQLite::Database& db) {
         SQLite::Statement insert(
-            db, "INSERT INTO game_sessions (player_id, map, events, started_at) VALUES (?, ?, ?, ?)");
+            db,
+            "INSERT INTO game_sessions (player_id, map, events, started_at) VALUES (?, ?, ?, ?)");
         insert.bind(1, player_id);
         insert.bind(2, map);
         insert.bind(3, events_json);
@@ -49,8 +50,8 @@ bool GameSessionStore::end(std::int64_t session_id, std::int64_t player_id,
 
 std::optional<GameSessionRow> GameSessionStore::find(std::int64_t session_id) {
     return db_.with([&](SQLite::Database& db) -> std::optional<GameSessionRow> {
-        SQLite::Statement query(db, std::string("SELECT ") + GAME_SESSION_COLUMNS +
-                                        " FROM game_sessions WHERE id = ?");
+        SQLite::Statement query(
+            db, std::string("SELECT ") + GAME_SESSION_COLUMNS + " FROM game_sessions WHERE id = ?");
         query.bind(1, session_id);
         if (!query.executeStep()) {
             return std::nullopt;

@@ -26,7 +26,7 @@ struct SessionFigures {
 };
 
 class GameSessionStore {
-public:
+  public:
     explicit GameSessionStore(Database& db) : db_(db) {}
 
     // The new session's id. `events_json` is the run's map-event record as JSON text.
@@ -39,7 +39,7 @@ public:
     // The player's most recently started session.
     std::optional<GameSessionRow> latest(std::int64_t player_id);
 
-private:
+  private:
     Database& db_;
 };
 

@@ -55,6 +55,8 @@ CREATE TABLE map_events (
 );
 )sql",
     R"sql(
+ALTER TABLE players ADD COLUMN kill_coin_budget REAL;
+ALTER TABLE players ADD COLUMN kill_coin_budget_at REAL;
 CREATE TABLE game_sessions (
     id INTEGER PRIMARY KEY,
     player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,

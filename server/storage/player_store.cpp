@@ -70,8 +70,8 @@ std::optional<PlayerRow> PlayerStore::find(const std::string& username) {
 
 std::optional<PlayerRow> PlayerStore::find_by_id(std::int64_t player_id) {
     return db_.with([&](SQLite::Database& db) -> std::optional<PlayerRow> {
-        SQLite::Statement query(db,
-                                std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE id = ?");
+        SQLite::Statement query(
+            db, std::string("SELECT ") + PLAYER_COLUMNS + " FROM players WHERE id = ?");
         query.bind(1, player_id);
         if (!query.executeStep()) {
             return std::nullopt;

@@ -63,8 +63,8 @@ std::optional<RedeemCode> RedeemCodeStore::find(const std::string& code) {
 
 std::vector<RedeemCode> RedeemCodeStore::list() {
     return db_.with([](SQLite::Database& db) {
-        SQLite::Statement query(db,
-                                std::string("SELECT ") + CODE_COLUMNS + " FROM redeem_codes ORDER BY code");
+        SQLite::Statement query(
+            db, std::string("SELECT ") + CODE_COLUMNS + " FROM redeem_codes ORDER BY code");
         std::vector<RedeemCode> out;
         while (query.executeStep()) {
             out.push_back(read_code(query));

@@ -24,7 +24,7 @@ struct RedeemCode {
 // The codes the operator manages; the coin API reads them when a "code:{code}" earning
 // comes in.
 class RedeemCodeStore {
-public:
+  public:
     explicit RedeemCodeStore(Database& db) : db_(db) {}
 
     // Adds the code or replaces every value of an existing one.
@@ -35,7 +35,7 @@ public:
     bool set_expired(const std::string& code, bool expired);
     bool remove(const std::string& code);
 
-private:
+  private:
     Database& db_;
 };
 

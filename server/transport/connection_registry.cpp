@@ -131,6 +131,26 @@ std::size_t ConnectionRegistry::push_to_player(std::int64_t player_id, const std
     });
 }
 
+std::size_t ConnectionRegistry::push_to_player_each(
+    std::int64_t player_id,
+    const std::function<std::string(const ConnectionIdentity&)>& make_frame) {
+    std::vector<std::pair<std::shared_ptr<PushConnection>, ConnectionIdentity>> targets;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, entry] : connections_) {
+            if (entry.identity && entry.identity->player_id == player_id) {
+                if (auto target = entry.connection.lock()) {
+                    targets.emplace_back(std::move(target), *entry.identity);
+                }
+            }
+        }
+    }
+    for (auto& [target, identity] : targets) {
+        target->push_text(make_frame(identity));
+    }
+    return targets.size();
+}
+
 std::size_t ConnectionRegistry::push_to_identified(const std::string& text) {
     return push_where(text, [](const Entry& entry) { return entry.identity.has_value(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,7 +15,7 @@ namespace kelvaro::server {
 // queued and written in order by the connection itself (one writer); a peer whose queue
 // overflows is dropped.
 class PushConnection {
-public:
+  public:
     virtual ~PushConnection() = default;
     // One frame shared by every connection it fans out to: a broadcast is not copied per peer.
     virtual void push_shared(std::shared_ptr<const std::string> frame) = 0;
@@ -27,14 +28,17 @@ public:
 // The account a push connection was identified as (with a valid session token).
 struct ConnectionIdentity {
     std::int64_t player_id = 0;
-    std::string username;
+    std::string username;  // as stored
+    // As the client sent it: names match without regard to case, and the client compares
+    // pushed names with what its player typed.
+    std::string claimed_name;
 };
 
 // Every open WebSocket connection by id, and which of them are identified: the identified
 // ones are what "online" means. Holds weak references, so a closed connection simply
 // disappears; pushes are queued outside the registry's lock.
 class ConnectionRegistry {
-public:
+  public:
     std::uint64_t add(std::weak_ptr<PushConnection> connection);
     void remove(std::uint64_t id);
     std::size_t size() const;
@@ -51,6 +55,10 @@ public:
 
     // Each returns the number of connections the frame was queued on.
     std::size_t push_to_player(std::int64_t player_id, const std::string& text);
+    // A frame made for each of the player's connections from its identity.
+    std::size_t push_to_player_each(
+        std::int64_t player_id,
+        const std::function<std::string(const ConnectionIdentity&)>& make_frame);
     std::size_t push_to_identified(const std::string& text);
 
     std::size_t identified_count() const;
@@ -58,7 +66,7 @@ public:
     std::vector<std::string> online_usernames() const;
     bool is_online(std::int64_t player_id) const;
 
-private:
+  private:
     struct Entry {
         std::weak_ptr<PushConnection> connection;
         std::optional<ConnectionIdentity> identity;

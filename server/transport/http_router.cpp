@@ -21,7 +21,8 @@ HttpReply HttpRouter::handle(const HttpRequestData& request) const {
     } else {
         // Greater-first order: the first match is the longest prefix.
         for (const auto& [prefix, handlers] : prefixes_) {
-            if (request.path.size() > prefix.size() && request.path.compare(0, prefix.size(), prefix) == 0) {
+            if (request.path.size() > prefix.size() &&
+                request.path.compare(0, prefix.size(), prefix) == 0) {
                 methods = &handlers;
                 break;
             }

@@ -11,7 +11,9 @@ constexpr std::uint32_t LOWER_MASK = 0x7fffffffU;
 
 }  // namespace
 
-Mt19937Reference::Mt19937Reference(std::uint32_t seed) { init_genrand(seed); }
+Mt19937Reference::Mt19937Reference(std::uint32_t seed) {
+    init_genrand(seed);
+}
 
 Mt19937Reference::Mt19937Reference(std::span<const std::uint32_t> key) {
     init_genrand(19650218U);
@@ -47,8 +49,8 @@ Mt19937Reference::Mt19937Reference(std::span<const std::uint32_t> key) {
 void Mt19937Reference::init_genrand(std::uint32_t seed) {
     state_[0] = seed;
     for (int i = 1; i < N; ++i) {
-        state_[i] = 1812433253U * (state_[i - 1] ^ (state_[i - 1] >> 30)) +
-                    static_cast<std::uint32_t>(i);
+        state_[i] =
+            1812433253U * (state_[i - 1] ^ (state_[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
     }
     index_ = N;
 }

@@ -5,8 +5,8 @@
 #include "server/storage/coin_store.h"
 #include "server/storage/database.h"
 #include "server/storage/event_log_store.h"
-#include "server/storage/redeem_code_store.h"
 #include "server/storage/player_store.h"
+#include "server/storage/redeem_code_store.h"
 #include "server/storage/server_values.h"
 #include "support/temp_dir.h"
 
@@ -151,7 +151,9 @@ TEST_F(AdminFixture, CoinCorrectionsGoThroughTheLedger) {
     EXPECT_NE(out.find("zed has 25 coins"), std::string::npos) << out;
     Database db(database_path(dir.path()));
     const auto entries = db.with([](SQLite::Database& d) {
-        return d.execAndGet("SELECT COUNT(*) || ':' || SUM(amount) || ':' || MAX(balance) FROM coin_ledger")
+        return d
+            .execAndGet(
+                "SELECT COUNT(*) || ':' || SUM(amount) || ':' || MAX(balance) FROM coin_ledger")
             .getString();
     });
     EXPECT_EQ(entries, "2:25:40");

@@ -30,16 +30,19 @@ struct CoinsFixture : ::testing::Test {
                           account.with({{"amount", amount}, {"item", item}}));
     }
     std::int64_t balance(const TestAccount& account) {
-        const auto reply = test::get(server, "/api/coins/" + account.username, {{"token", account.token}});
+        const auto reply =
+            test::get(server, "/api/coins/" + account.username, {{"token", account.token}});
         EXPECT_EQ(reply.status, 200) << reply.body.dump();
         return reply.body.value("coins", std::int64_t{-1});
     }
     void give(const TestAccount& account, int coins) {
         std::string out;
-        ASSERT_EQ(server.admin({"coins", account.username, "+" + std::to_string(coins)}, &out), 0) << out;
+        ASSERT_EQ(server.admin({"coins", account.username, "+" + std::to_string(coins)}, &out), 0)
+            << out;
     }
     Json start_session(const TestAccount& account) {
-        const auto reply = call(server, "session_start", account.with({{"map", "grass"}, {"events", Json::object()}}));
+        const auto reply = call(server, "session_start",
+                                account.with({{"map", "grass"}, {"events", Json::object()}}));
         EXPECT_EQ(reply["status"], "ok") << reply.dump();
         return reply["session_id"];
     }
@@ -77,10 +80,12 @@ TEST_F(CoinsFixture, BalanceNeedsTheAccountsOwnValidToken) {
         EXPECT_FALSE(reply.body.contains("coins")) << c.what;
     }
     // The same rules hold for changes.
-    EXPECT_EQ(test::post(server, "/api/coins/earn",
-                         {{"username", "amy"}, {"token", bob.token}, {"amount", 35}, {"reason", "code:Mendy"}})
-                  .status,
-              401);
+    EXPECT_EQ(
+        test::post(
+            server, "/api/coins/earn",
+            {{"username", "amy"}, {"token", bob.token}, {"amount", 35}, {"reason", "code:Mendy"}})
+            .status,
+        401);
     EXPECT_EQ(balance(amy), 70);
 }
 
@@ -122,30 +127,37 @@ TEST_F(CoinsFixture, KillCoinsOnlyDuringARunningSessionAndAtItsPace) {
     const auto amy = test::login_account(server, "amy");
     EXPECT_EQ(earn(amy, 5, "kills").status, 403) << "no session yet";
 
-    const auto session = start_session(amy);
+    start_session(amy);
     const server::CoinPace pace;
     const auto allowance = pace.kill_coin_allowance;
     // At the start only the allowance can be believed.
     EXPECT_EQ(earn(amy, allowance, "kills").status, 200);
     EXPECT_EQ(earn(amy, 1, "kills").status, 403);
-    // Ten seconds later ten seconds' worth more is.
-    advance_seconds(10);
-    const auto ten_seconds = static_cast<std::int64_t>(pace.kill_coins_per_second * 10);
-    EXPECT_EQ(earn(amy, ten_seconds + 1, "kills").status, 403);
-    const auto ok = earn(amy, ten_seconds, "kills");
+    // Five seconds later five seconds' worth more is.
+    advance_seconds(5);
+    const auto five_seconds = static_cast<std::int64_t>(pace.kill_coins_per_second * 5);
+    EXPECT_EQ(earn(amy, five_seconds + 1, "kills").status, 403);
+    const auto ok = earn(amy, five_seconds, "kills");
     EXPECT_EQ(ok.status, 200);
-    EXPECT_EQ(ok.body["coins"], allowance + ten_seconds);
+    EXPECT_EQ(ok.body["coins"], allowance + five_seconds);
+
+    // A fresh session brings no fresh allowance: the budget is the player's.
+    const auto session = start_session(amy);
+    EXPECT_EQ(earn(amy, 10, "kills").status, 403);
 
     // The last batch may follow the end of the run, within the grace period only.
     advance_seconds(5);
-    ASSERT_EQ(call(server, "session_end", amy.with({{"session_id", session}, {"final_score", 900},
-                                                    {"final_level", 3}, {"enemies_killed", 90},
-                                                    {"powerups_collected", 0}}))["status"],
+    ASSERT_EQ(call(server, "session_end",
+                   amy.with({{"session_id", session},
+                             {"final_score", 900},
+                             {"final_level", 3},
+                             {"enemies_killed", 90},
+                             {"powerups_collected", 0}}))["status"],
               "ok");
     EXPECT_EQ(earn(amy, 10, "kills").status, 200);
     advance_seconds(pace.grace_seconds + 1);
     EXPECT_EQ(earn(amy, 1, "kills").status, 403);
-    EXPECT_EQ(balance(amy), allowance + ten_seconds + 10);
+    EXPECT_EQ(balance(amy), allowance + five_seconds + 10);
 }
 
 TEST_F(CoinsFixture, WaveBonusesFollowTheRulesOfTheRun) {
@@ -153,7 +165,9 @@ TEST_F(CoinsFixture, WaveBonusesFollowTheRulesOfTheRun) {
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << "no session";
     start_session(amy);
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << "wave 2 cannot come at once";
-    advance_seconds(10);
+    advance_seconds(1);
+    EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << "nor after one second";
+    advance_seconds(9);
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 200);
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 409) << "paid once per session";
     EXPECT_EQ(earn(amy, 5, "wave:3").status, 403) << "the bonus is 2 x wave";
@@ -183,12 +197,9 @@ TEST_F(CoinsFixture, RedeemCodesOncePerAccount) {
         const char* reason;
     };
     const Case refused[] = {
-        {"expired", 100, "code:Kickoff"},
-        {"expired too", 50, "code:Patchv2"},
-        {"unknown", 35, "code:Nope"},
-        {"letter case matters", 35, "code:mendy"},
-        {"wrong amount", 36, "code:Mendy"},
-        {"pays no coins", 50, "code:Sunray"},
+        {"expired", 100, "code:Kickoff"},   {"expired too", 50, "code:Patchv2"},
+        {"unknown", 35, "code:Nope"},       {"letter case matters", 35, "code:mendy"},
+        {"wrong amount", 36, "code:Mendy"}, {"pays no coins", 50, "code:Sunray"},
     };
     for (const auto& c : refused) {
         const auto reply = earn(amy, c.amount, c.reason);
@@ -198,8 +209,12 @@ TEST_F(CoinsFixture, RedeemCodesOncePerAccount) {
 
     // Operator codes: reusable ones pay every time, dated ones end.
     std::string out;
-    ASSERT_EQ(server.admin({"codes", "add", "Again", "--coins", "5", "--reusable"}, &out), 0) << out;
-    ASSERT_EQ(server.admin({"codes", "add", "Soon", "--coins", "7", "--until", "2027-01-15T08:01:00Z"}, &out), 0)
+    ASSERT_EQ(server.admin({"codes", "add", "Again", "--coins", "5", "--reusable"}, &out), 0)
+        << out;
+    ASSERT_EQ(
+        server.admin({"codes", "add", "Soon", "--coins", "7", "--until", "2027-01-15T08:01:00Z"},
+                     &out),
+        0)
         << out;
     EXPECT_EQ(earn(amy, 5, "code:Again").status, 200);
     EXPECT_EQ(earn(amy, 5, "code:Again").status, 200);
@@ -228,7 +243,8 @@ TEST_F(CoinsFixture, QuestRewardsOnlyForTodaysCoinQuestsOncePerDay) {
     const auto* quest = find_quest(coin_quest);
     const auto amy = test::login_account(server, "amy");
 
-    const std::string other_coin_quest = coin_quest == "coin_bonus_15" ? "coin_bonus_30" : "coin_bonus_15";
+    const std::string other_coin_quest =
+        coin_quest == "coin_bonus_15" ? "coin_bonus_30" : "coin_bonus_15";
     const bool other_drawn = std::find(today.begin(), today.end(), other_coin_quest) != today.end();
     std::string score_quest;
     for (const auto& id : today) {
@@ -237,10 +253,13 @@ TEST_F(CoinsFixture, QuestRewardsOnlyForTodaysCoinQuestsOncePerDay) {
         }
     }
     if (!other_drawn) {
-        EXPECT_EQ(earn(amy, find_quest(other_coin_quest)->reward_coins, "quest:" + other_coin_quest).status, 403);
+        EXPECT_EQ(earn(amy, find_quest(other_coin_quest)->reward_coins, "quest:" + other_coin_quest)
+                      .status,
+                  403);
     }
     if (!score_quest.empty()) {
-        EXPECT_EQ(earn(amy, 100, "quest:" + score_quest).status, 403) << "score quests pay no coins";
+        EXPECT_EQ(earn(amy, 100, "quest:" + score_quest).status, 403)
+            << "score quests pay no coins";
     }
     EXPECT_EQ(earn(amy, quest->reward_coins + 1, "quest:" + coin_quest).status, 403);
     EXPECT_EQ(earn(amy, 15, "quest:nonsense").status, 403);
@@ -351,9 +370,10 @@ TEST(CoinRules, PricesCoverTheClientsWeaponsAndPacks) {
         const char* item;
         std::int64_t price;
     };
-    for (const auto& c : {Case{"weapon:Rifle", 150}, Case{"weapon:SMG", 300}, Case{"weapon:Shotgun", 600},
-                          Case{"weapon:Laser", 10000}, Case{"ammo:Pistol", 10}, Case{"ammo:Rifle", 10},
-                          Case{"ammo:SMG", 10}, Case{"ammo:Shotgun", 15}}) {
+    for (const auto& c :
+         {Case{"weapon:Rifle", 150}, Case{"weapon:SMG", 300}, Case{"weapon:Shotgun", 600},
+          Case{"weapon:Laser", 10000}, Case{"ammo:Pistol", 10}, Case{"ammo:Rifle", 10},
+          Case{"ammo:SMG", 10}, Case{"ammo:Shotgun", 15}}) {
         const auto purchase = server::parse_purchase(c.item);
         ASSERT_TRUE(purchase.has_value()) << c.item;
         EXPECT_EQ(purchase->price, c.price) << c.item;
@@ -361,6 +381,11 @@ TEST(CoinRules, PricesCoverTheClientsWeaponsAndPacks) {
     EXPECT_EQ(server::wave_bonus(2), 4);
     EXPECT_EQ(server::wave_bonus(11), 22);
     EXPECT_EQ(server::wave_bonus(20), 0);
+    // Wave 2 needs wave 1's ten bots spawned; wave 3 also wave 2's fourteen and its pause.
+    const server::CoinPace pace;
+    EXPECT_NEAR(server::seconds_to_reach_wave(pace, 2), 9 * 0.15, 1e-9);
+    EXPECT_NEAR(server::seconds_to_reach_wave(pace, 3), 9 * 0.15 + 13 * 0.15 + 2, 1e-9);
+    EXPECT_EQ(server::seconds_to_reach_wave(pace, 1), 0);
 }
 
 }  // namespace

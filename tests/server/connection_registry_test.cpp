@@ -31,9 +31,9 @@ TEST(ConnectionRegistry, IdentifiedConnectionsAreOnlineAndGetPushes) {
     const auto ia = registry.add(a);
     const auto ib = registry.add(b);
     const auto ic = registry.add(c);
-    EXPECT_TRUE(registry.identify(ia, {1, "amy"}));
-    EXPECT_TRUE(registry.identify(ib, {1, "amy"}));
-    EXPECT_TRUE(registry.identify(ic, {2, "bob"}));
+    EXPECT_TRUE(registry.identify(ia, {1, "amy", "amy"}));
+    EXPECT_TRUE(registry.identify(ib, {1, "amy", "amy"}));
+    EXPECT_TRUE(registry.identify(ic, {2, "bob", "bob"}));
     EXPECT_EQ(registry.identified_count(), 3u);
     EXPECT_EQ(registry.online_usernames(), (std::vector<std::string>{"amy", "bob"}));
 
@@ -44,7 +44,7 @@ TEST(ConnectionRegistry, IdentifiedConnectionsAreOnlineAndGetPushes) {
     EXPECT_EQ(a->frames.back(), b->frames.back()) << "a broadcast shares one frame";
 
     // Re-identifying as someone else moves the connection, without counting it twice.
-    EXPECT_TRUE(registry.identify(ib, {2, "bob"}));
+    EXPECT_TRUE(registry.identify(ib, {2, "bob", "bob"}));
     EXPECT_EQ(registry.identified_count(), 3u);
     EXPECT_EQ(registry.forget_player(2), 2u);
     EXPECT_EQ(registry.identified_count(), 1u);
@@ -53,7 +53,7 @@ TEST(ConnectionRegistry, IdentifiedConnectionsAreOnlineAndGetPushes) {
 
     registry.remove(ia);
     EXPECT_EQ(registry.identified_count(), 0u);
-    EXPECT_FALSE(registry.identify(ia, {1, "amy"})) << "a closed connection is not recorded";
+    EXPECT_FALSE(registry.identify(ia, {1, "amy", "amy"})) << "a closed connection is not recorded";
     EXPECT_EQ(registry.identified_count(), 0u);
     EXPECT_EQ(registry.size(), 2u);
 }
@@ -63,11 +63,11 @@ TEST(ConnectionRegistry, DeadConnectionsAreSkippedAndPushesAreSafeFromManyThread
     std::vector<std::shared_ptr<RecordingConnection>> live;
     for (int i = 0; i < 50; ++i) {
         live.push_back(std::make_shared<RecordingConnection>());
-        registry.identify(registry.add(live.back()), {i, "p" + std::to_string(i)});
+        registry.identify(registry.add(live.back()), {i, "p" + std::to_string(i), "p" + std::to_string(i)});
     }
     {
         auto gone = std::make_shared<RecordingConnection>();
-        registry.identify(registry.add(gone), {99, "gone"});
+        registry.identify(registry.add(gone), {99, "gone", "gone"});
     }
     std::vector<std::thread> pushers;
     for (int t = 0; t < 4; ++t) {
@@ -80,7 +80,7 @@ TEST(ConnectionRegistry, DeadConnectionsAreSkippedAndPushesAreSafeFromManyThread
     pushers.emplace_back([&] {
         for (int i = 0; i < 100; ++i) {
             registry.forget_identity(static_cast<std::uint64_t>(1 + i % 50));
-            registry.identify(static_cast<std::uint64_t>(1 + i % 50), {i % 50, "again"});
+            registry.identify(static_cast<std::uint64_t>(1 + i % 50), {i % 50, "again", "again"});
         }
     });
     for (auto& thread : pushers) {

@@ -23,9 +23,12 @@ Json login_record(test::TestBackendServer& server, const std::string& username) 
     return reply["player"];
 }
 
-const Json PROGRESS = {{"score", 1234},       {"level", 7},
-                       {"color", "purple"},   {"owned_weapons", {"Pistol", "Laser"}},
-                       {"summer_coins", 41},  {"owned_hats", {"hat_sun", "hat_cap"}},
+const Json PROGRESS = {{"score", 1234},
+                       {"level", 7},
+                       {"color", "purple"},
+                       {"owned_weapons", {"Pistol", "Laser"}},
+                       {"summer_coins", 41},
+                       {"owned_hats", {"hat_sun", "hat_cap"}},
                        {"equipped_hat", "hat_cap"}};
 
 TEST(PlayerUpdate, ProgressIsKeptAndServedOnTheNextLogin) {
@@ -67,7 +70,8 @@ TEST(PlayerUpdate, RefusedWithoutAValidTokenOrWithBadFields) {
         {"fractional level", amy.with({{"level", 2.5}})},
         {"unknown colour", amy.with({{"color", "green"}, {"level", 99}})},
         {"hats not a list", amy.with({{"owned_hats", "hat_sun"}, {"level", 99}})},
-        {"equipped hat not owned", amy.with({{"owned_hats", {"hat_sun"}}, {"equipped_hat", "hat_crown"}})},
+        {"equipped hat not owned",
+         amy.with({{"owned_hats", {"hat_sun"}}, {"equipped_hat", "hat_crown"}})},
     };
     for (const auto& c : cases) {
         const auto reply = call(server, "player_update", c.payload);
@@ -91,8 +95,11 @@ TEST(GameSessions, StartAndEndWithTheRunsFigures) {
     ASSERT_TRUE(id.is_number_integer());
     EXPECT_EQ(started["data"]["session_id"], id);
 
-    const Json figures = {{"session_id", id}, {"final_score", 95}, {"final_level", 1},
-                          {"enemies_killed", 9}, {"powerups_collected", 0}};
+    const Json figures = {{"session_id", id},
+                          {"final_score", 95},
+                          {"final_level", 1},
+                          {"enemies_killed", 9},
+                          {"powerups_collected", 0}};
     EXPECT_EQ(call(server, "session_end", bob.with(figures))["status"], "error") << "not bob's run";
     EXPECT_EQ(call(server, "session_end", figures)["status"], "error") << "no token";
     EXPECT_EQ(call(server, "session_end", amy.with(figures))["status"], "ok");
@@ -101,10 +108,12 @@ TEST(GameSessions, StartAndEndWithTheRunsFigures) {
     unknown["session_id"] = 999;
     EXPECT_EQ(call(server, "session_end", amy.with(unknown))["status"], "error");
 
-    EXPECT_EQ(call(server, "session_start", amy.with({{"events", Json::object()}}))["status"], "error")
+    EXPECT_EQ(call(server, "session_start", amy.with({{"events", Json::object()}}))["status"],
+              "error")
         << "map required";
-    EXPECT_EQ(call(server, "session_start", amy.with({{"map", "grass"}, {"events", {1, 2}}}))["status"],
-              "error");
+    EXPECT_EQ(
+        call(server, "session_start", amy.with({{"map", "grass"}, {"events", {1, 2}}}))["status"],
+        "error");
     EXPECT_EQ(call(server, "session_start", {{"map", "grass"}})["status"], "error");
 
     // A second run gets a new id; a run left without an end is simply replaced.
@@ -122,14 +131,15 @@ struct WebhookSink {
     std::vector<Json> bodies;
 
     WebhookSink() {
-        http.Post("/hook/secret-part", [this](const httplib::Request& request, httplib::Response& response) {
-            {
-                std::lock_guard lock(mutex);
-                bodies.push_back(Json::parse(request.body, nullptr, false));
-            }
-            posted.notify_all();
-            response.status = 204;
-        });
+        http.Post("/hook/secret-part",
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      {
+                          std::lock_guard lock(mutex);
+                          bodies.push_back(Json::parse(request.body, nullptr, false));
+                      }
+                      posted.notify_all();
+                      response.status = 204;
+                  });
         port = http.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { http.listen_after_bind(); });
     }
@@ -147,31 +157,39 @@ struct WebhookSink {
 TEST(GameEvents, RecordedAndForwardedToTheConfiguredWebhook) {
     WebhookSink sink;
     ASSERT_GT(sink.port, 0);
-    const std::string address = "http://127.0.0.1:" + std::to_string(sink.port) + "/hook/secret-part";
-    test::TestBackendServer server([&](server::ServerOptions& options) { options.webhook_url = address; });
+    const std::string address =
+        "http://127.0.0.1:" + std::to_string(sink.port) + "/hook/secret-part";
+    test::TestBackendServer server(
+        [&](server::ServerOptions& options) { options.webhook_url = address; });
     const auto amy = test::login_account(server, "amy");
-    const auto reply = call(server, "game_event",
-                            amy.with({{"event", "client_webhook"}, {"message", "Player Joined: amy"}}));
+    const auto reply =
+        call(server, "game_event",
+             amy.with({{"event", "client_webhook"}, {"message", "Player Joined: amy"}}));
     EXPECT_EQ(reply["status"], "ok");
-    EXPECT_EQ(call(server, "game_event", {{"event", "client_webhook"}, {"message", "forged"}})["status"],
-              "error");
+    EXPECT_EQ(
+        call(server, "game_event", {{"event", "client_webhook"}, {"message", "forged"}})["status"],
+        "error");
     const auto bodies = sink.wait_for(1);
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0]["content"], "Player Joined: amy");
     EXPECT_EQ(bodies[0]["username"], "amy");
     EXPECT_EQ(bodies[0]["event"], "client_webhook");
+    EXPECT_EQ(bodies[0]["allowed_mentions"]["parse"], Json::array()) << "no @everyone from players";
 }
 
 TEST(GameEvents, RecordedWithoutAWebhook) {
     test::TestBackendServer server;
     const auto amy = test::login_account(server, "amy");
-    EXPECT_EQ(call(server, "game_event", amy.with({{"event", "client_webhook"}, {"message", "Player Left: amy"}}))
-                  ["status"],
-              "ok");
-    EXPECT_EQ(call(server, "game_event", amy.with({{"message", "no event name"}}))["status"], "error");
-    EXPECT_EQ(call(server, "game_event",
-                   amy.with({{"event", "client_webhook"}, {"message", std::string(501, 'x')}}))["status"],
+    EXPECT_EQ(
+        call(server, "game_event",
+             amy.with({{"event", "client_webhook"}, {"message", "Player Left: amy"}}))["status"],
+        "ok");
+    EXPECT_EQ(call(server, "game_event", amy.with({{"message", "no event name"}}))["status"],
               "error");
+    EXPECT_EQ(
+        call(server, "game_event",
+             amy.with({{"event", "client_webhook"}, {"message", std::string(501, 'x')}}))["status"],
+        "error");
 }
 
 TEST(ServerOptions, WebhookAddressComesFromAFile) {
@@ -181,9 +199,11 @@ TEST(ServerOptions, WebhookAddressComesFromAFile) {
     const auto options = server::parse_server_options({"--webhook-file", file.string()});
     EXPECT_EQ(options.webhook_url, "https://hooks.example.test/abc");
     std::ofstream(file) << "ftp://nope\n";
-    EXPECT_THROW(server::parse_server_options({"--webhook-file", file.string()}), server::UsageError);
-    EXPECT_THROW(server::parse_server_options({"--webhook-file", (dir.path() / "missing").string()}),
+    EXPECT_THROW(server::parse_server_options({"--webhook-file", file.string()}),
                  server::UsageError);
+    EXPECT_THROW(
+        server::parse_server_options({"--webhook-file", (dir.path() / "missing").string()}),
+        server::UsageError);
 }
 
 }  // namespace

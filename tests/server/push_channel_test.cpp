@@ -109,7 +109,8 @@ TEST(PushChannel, ChatGoesToEveryIdentifiedConnectionWithTheSendersRank) {
     ASSERT_EQ(bob_push.identify(bob)["status"], "ok");
 
     // Sent the way the client sends chat: its own short connection, with the session token.
-    const auto sent = call(server, "chat_message", amy.with({{"message", "hello all"}, {"server_id", nullptr}}));
+    const auto sent =
+        call(server, "chat_message", amy.with({{"message", "hello all"}, {"server_id", nullptr}}));
     EXPECT_EQ(sent["status"], "ok") << sent.dump();
     for (auto* push : {&amy_push, &bob_push}) {
         const auto event = push->next_event();
@@ -123,7 +124,8 @@ TEST(PushChannel, ChatGoesToEveryIdentifiedConnectionWithTheSendersRank) {
     EXPECT_TRUE(anonymous.next_event(300ms).is_null()) << "anonymous connections get no chat";
 
     // On an identified connection the connection's identity is the sender.
-    EXPECT_EQ(bob_push.request("chat_message", {{"username", "bob"}, {"message", "hi"}})["status"], "ok");
+    EXPECT_EQ(bob_push.request("chat_message", {{"username", "bob"}, {"message", "hi"}})["status"],
+              "ok");
     EXPECT_EQ(amy_push.next_event()["data"]["username"], "bob");
 }
 
@@ -164,7 +166,9 @@ TEST(PushChannel, OperatorBanOnARunningServerPushesBannedToThatPlayerOnly) {
     ASSERT_EQ(bob_push.identify(bob)["status"], "ok");
 
     std::string out;
-    ASSERT_EQ(server.admin({"ban", "amy", "--reason", "cheating", "--by", "ops", "--hours", "2"}, &out), 0)
+    ASSERT_EQ(
+        server.admin({"ban", "amy", "--reason", "cheating", "--by", "ops", "--hours", "2"}, &out),
+        0)
         << out;
     for (auto* push : {&amy_push, &amy_again}) {
         const auto event = push->next_event();
@@ -182,16 +186,91 @@ TEST(PushChannel, OperatorBanOnARunningServerPushesBannedToThatPlayerOnly) {
 
     // A permanent ban carries no expiry; a ban of nobody online pushes nothing.
     ASSERT_EQ(server.admin({"unban", "amy"}), 0);
-    const auto amy2 = test::TestAccount{"amy", call(server, "player_verify",
-                                                    {{"username", "amy"}, {"password", "secret-pass"}})
-                                                   ["player"]
-                                                       .value("token", std::string())};
+    const auto amy2 = test::TestAccount{
+        "amy",
+        call(server, "player_verify", {{"username", "amy"}, {"password", "secret-pass"}})["player"]
+            .value("token", std::string())};
     ASSERT_EQ(amy_push.identify(amy2)["status"], "ok");
     ASSERT_EQ(server.admin({"ban", "amy"}), 0);
     const auto permanent = amy_push.next_event();
     ASSERT_TRUE(permanent.is_object());
     EXPECT_TRUE(permanent["data"]["expires"].is_null());
     EXPECT_EQ(permanent["data"]["admin"], "server");
+
+    // Names match without regard to case; the push names the player as that client wrote it.
+    ASSERT_EQ(server.admin({"unban", "amy"}), 0);
+    const auto upper =
+        call(server, "player_verify", {{"username", "AMY"}, {"password", "secret-pass"}});
+    ASSERT_EQ(upper["status"], "ok");
+    PushClient shouting(server);
+    ASSERT_EQ(shouting.identify({"AMY", upper["player"].value("token", std::string())})["status"],
+              "ok");
+    ASSERT_EQ(server.admin({"ban", "amy"}), 0);
+    const auto named = shouting.next_event();
+    ASSERT_TRUE(named.is_object());
+    EXPECT_EQ(named["data"]["username"], "AMY");
+}
+
+TEST(PushChannel, StaffBanInGameIsPushedAtOnceAndChecksTheActor) {
+    test::TestBackendServer server;
+    const auto mod = test::login_account(server, "mod");
+    const auto admin = test::login_account(server, "boss");
+    const auto amy = test::login_account(server, "amy");
+    ASSERT_EQ(server.admin({"rank", "mod", "moderator"}), 0);
+    ASSERT_EQ(server.admin({"rank", "boss", "admin"}), 0);
+    PushClient amy_push(server);
+    ASSERT_EQ(amy_push.identify(amy)["status"], "ok");
+
+    struct Case {
+        const char* what;
+        Json payload;
+    };
+    const Case refused[] = {
+        {"no token", {{"username", "mod"}, {"target", "amy"}, {"reason", "x"}}},
+        {"an ordinary player", amy.with({{"target", "mod"}, {"reason", "x"}})},
+        {"a moderator on an admin", mod.with({{"target", "boss"}, {"reason", "x"}})},
+        {"oneself", admin.with({{"target", "boss"}, {"reason", "x"}})},
+        {"nobody", mod.with({{"target", "ghost"}, {"reason", "x"}})},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(call(server, "player_ban_ingame", c.payload)["status"], "error") << c.what;
+    }
+    EXPECT_TRUE(amy_push.next_event(200ms).is_null());
+
+    const auto banned =
+        call(server, "player_ban_ingame", mod.with({{"target", "amy"}, {"reason", "spam"}}));
+    EXPECT_EQ(banned["status"], "ok") << banned.dump();
+    const auto event = amy_push.next_event();
+    ASSERT_TRUE(event.is_object());
+    EXPECT_EQ(event["type"], "banned");
+    EXPECT_EQ(event["data"]["reason"], "spam");
+    EXPECT_EQ(event["data"]["admin"], "mod");
+    const auto login =
+        call(server, "player_verify", {{"username", "amy"}, {"password", "secret-pass"}});
+    EXPECT_EQ(login["status"], "banned");
+    EXPECT_EQ(login["ban_admin"], "mod");
+
+    EXPECT_EQ(call(server, "player_unban_ingame", mod.with({{"target", "amy"}}))["status"], "ok");
+    EXPECT_EQ(
+        call(server, "player_verify", {{"username", "amy"}, {"password", "secret-pass"}})["status"],
+        "ok");
+}
+
+TEST(PushChannel, ChatFloodsAreHeldBackPerPlayer) {
+    test::TestBackendServer server;
+    const auto amy = test::login_account(server, "amy");
+    const auto bob = test::login_account(server, "bob");
+    const Json line = {{"message", "spam"}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(call(server, "chat_message", amy.with(line))["status"], "ok") << i;
+    }
+    const auto held = call(server, "chat_message", amy.with(line));
+    EXPECT_EQ(held["status"], "error");
+    EXPECT_EQ(held["msg"], "You are sending messages too fast");
+    EXPECT_EQ(call(server, "chat_message", bob.with(line))["status"], "ok") << "others may talk";
+    server.clock().advance_ms(1000);
+    EXPECT_EQ(call(server, "chat_message", amy.with(line))["status"], "ok");
+    EXPECT_EQ(call(server, "chat_message", amy.with(line))["status"], "error");
 }
 
 }  // namespace

@@ -132,8 +132,8 @@ TEST(HttpRouter, PrefixRoutesTakeTheRestOfThePath) {
         int route;
     };
     for (const auto& c : {Case{"/api/coins/earn", 200, 1}, Case{"/api/coins/amy", 200, 3},
-                          Case{"/api/other", 200, 2}, Case{"/api/coins/", 200, 2}, Case{"/api/", 404, 0},
-                          Case{"/apix", 404, 0}}) {
+                          Case{"/api/other", 200, 2}, Case{"/api/coins/", 200, 2},
+                          Case{"/api/", 404, 0}, Case{"/apix", 404, 0}}) {
         request.path = c.path;
         const auto reply = router.handle(request);
         EXPECT_EQ(reply.status, c.status) << c.path;

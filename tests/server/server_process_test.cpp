@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/ws_rpc_request.h"
+#include "net/websocket_client.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -136,11 +137,48 @@ TEST(ServerProcess, StartsOnAFreePortServesAndStopsOnSignals) {
     }
 }
 
+TEST(ServerProcess, BanByTheOperatorToolReachesTheRunningProgramsPushConnection) {
+    test::TempDir data;
+    ServerProcess server(
+        {"--listen", "127.0.0.1:0", "--data", data.path().string(), "--password-cost", "min"});
+    const std::string line = server.read_line(20s);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(line, match, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)")))
+        << line;
+    const std::string ws_url = "ws://127.0.0.1:" + match[1].str() + "/ws";
+    const Json credentials{{"username", "amy"}, {"password", "secret-pass"}, {"hwid", "h"}};
+    ASSERT_EQ((*ws_rpc_request(ws_url, "player_create", credentials, 5))["status"], "ok");
+    const auto login = ws_rpc_request(ws_url, "player_verify", credentials, 5);
+    ASSERT_TRUE(login.has_value());
+    const std::string token = (*login)["player"].value("token", std::string());
+
+    auto push = WebSocketClient::connect(ws_url, 5s);
+    push->send_text(Json{
+        {"id", "i"}, {"type", "identify"}, {"payload", {{"username", "amy"}, {"token", token}}}}
+                        .dump());
+    const auto identified = push->receive(5s);
+    ASSERT_EQ(identified.status, ReceiveStatus::Message);
+    EXPECT_EQ(Json::parse(identified.text)["status"], "ok");
+
+    ASSERT_EQ(run_program({"admin", "--data", data.path().string(), "ban", "amy", "--reason",
+                           "botting", "--by", "night-shift"}),
+              0);
+    const auto pushed = push->receive(10s);
+    ASSERT_EQ(pushed.status, ReceiveStatus::Message);
+    const auto event = Json::parse(pushed.text, nullptr, false);
+    EXPECT_EQ(event["type"], "banned");
+    EXPECT_EQ(event["data"]["username"], "amy");
+    EXPECT_EQ(event["data"]["reason"], "botting");
+    EXPECT_EQ(event["data"]["admin"], "night-shift");
+    EXPECT_TRUE(event["data"]["expires"].is_null());
+}
+
 TEST(ServerProcess, UsageErrors) {
     EXPECT_EQ(run_program({"--listen", "nonsense"}), 2);
     EXPECT_EQ(run_program({"--listen", "127.0.0.1:99999"}), 2);
     EXPECT_EQ(run_program({"--bogus"}), 2);
     EXPECT_EQ(run_program({"--help"}), 0);
+    EXPECT_EQ(run_program({"--webhook-file", "/nonexistent/webhook.txt"}), 2);
     test::TempDir data;
     EXPECT_EQ(run_program({"admin", "--data", data.path().string(), "fly"}), 2);
     EXPECT_EQ(run_program({"admin", "--data", data.path().string(), "rank", "nobody", "admin"}), 1);

@@ -15,10 +15,9 @@ namespace {
 TEST(Mt19937Reference, ArraySeedingMatchesTheReferenceOutputs) {
     const std::array<std::uint32_t, 4> key{0x123, 0x234, 0x345, 0x456};
     Mt19937Reference generator{std::span<const std::uint32_t>(key)};
-    const std::array<std::uint32_t, 10> expected{1067595299U, 955945823U,  477289528U,
-                                                 4107218783U, 4228976476U, 3344332714U,
-                                                 3355579695U, 227628506U,  810200273U,
-                                                 2591290167U};
+    const std::array<std::uint32_t, 10> expected{1067595299U, 955945823U,  477289528U,  4107218783U,
+                                                 4228976476U, 3344332714U, 3355579695U, 227628506U,
+                                                 810200273U,  2591290167U};
     for (const auto value : expected) {
         EXPECT_EQ(generator.next(), value);
     }
