@@ -73,15 +73,22 @@ void draw_map_select(Client& client) {
     const auto now = static_cast<std::int64_t>(client.clock.ticks_ms());
     const bool accept_clicks = now - client.menu.map_menu_open_time >= MAP_MENU_COOLDOWN;
 
-    const std::array<SoftCircle, 3> circles{{
-        {{100, 120}, 160, Color(255, 200, 90, 42)},
-        {{width - 120, 160}, 190, Color(70, 130, 255, 34)},
-        {{width / 2, height + 30}, 260, Color(60, 160, 120, 24)},
-    }};
-    draw_light_backdrop(s, circles);
-    centered(fonts, s, "Choose Map", width / 2, 54, 52, TITLE_COLOR, true);
-    centered(fonts, s, "Pick the arena for your next run", width / 2, 112, 18,
-             Color(70, 86, 105));
+    // The backdrop and the titles depend only on the window size: drawn once, then copied.
+    StaticLayer& layer = client.menu.map_static;
+    if (layer.fits(s)) {
+        layer.restore(s);
+    } else {
+        const std::array<SoftCircle, 3> circles{{
+            {{100, 120}, 160, Color(255, 200, 90, 42)},
+            {{width - 120, 160}, 190, Color(70, 130, 255, 34)},
+            {{width / 2, height + 30}, 260, Color(60, 160, 120, 24)},
+        }};
+        draw_light_backdrop(s, circles);
+        centered(fonts, s, "Choose Map", width / 2, 54, 52, TITLE_COLOR, true);
+        centered(fonts, s, "Pick the arena for your next run", width / 2, 112, 18,
+                 Color(70, 86, 105));
+        layer = StaticLayer{s->w, s->h, gfx::copy_surface(s)};
+    }
 
     for (std::size_t i = 0; i < MAP_CARDS.size(); ++i) {
         const MapCard& card = MAP_CARDS[i];

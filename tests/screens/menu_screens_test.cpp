@@ -547,3 +547,53 @@ TEST(PauseMenu, OperatorShutdownEndsTheWait) {
 
 }  // namespace
 }  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+bool same_pixels(SDL_Surface* a, SDL_Surface* b) {
+    if (a->w != b->w || a->h != b->h) {
+        return false;
+    }
+    for (int y = 0; y < a->h; ++y) {
+        for (int x = 0; x < a->w; ++x) {
+            if (gfx::get_pixel(a, x, y) != gfx::get_pixel(b, x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The size-only parts are copied from a picture after the first frame: later frames, and a
+// frame after a size change, must look exactly like a first frame.
+TEST(MenuStaticLayers, LaterFramesMatchAFirstFrame) {
+    for (const bool map_choice : {false, true}) {
+        SCOPED_TRACE(map_choice ? "map choice" : "main menu");
+        const auto draw = [map_choice](MenuFixture& f) {
+            f.client.game.game_state = map_choice ? GameState::MAP_SELECT : GameState::MENU;
+            f.pointer(330, 250, false);
+            map_choice ? draw_map_select(f.client) : draw_main_menu(f.client);
+        };
+        MenuFixture warm;
+        draw(warm);
+        SDL_FillRect(warm.window.get(), nullptr, 0);
+        draw(warm);
+        MenuFixture fresh;
+        draw(fresh);
+        EXPECT_TRUE(same_pixels(warm.window.get(), fresh.window.get()));
+
+        // A new window size makes a new picture.
+        warm.window = gfx::make_opaque_surface(1024, 768);
+        warm.client.display.screen = warm.window.get();
+        warm.client.game.width = 1024;
+        warm.client.game.height = 768;
+        draw(warm);
+        MenuFixture big(1024, 768);
+        draw(big);
+        EXPECT_TRUE(same_pixels(warm.window.get(), big.window.get()));
+    }
+}
+
+}  // namespace
+}  // namespace kelvaro
