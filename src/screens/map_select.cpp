@@ -94,8 +94,8 @@ void draw_map_select(Client& client) {
         const MapCard& card = MAP_CARDS[i];
         const SDL_Rect r = map_card_rect(width, height, i);
         const bool hovered = input.hovered(r);
-        draw_panel(s, r, Color(250, 253, 255), hovered ? card.hover_border : WHITE,
-                   hovered ? 3 : 2, 20, true);
+        draw_panel(s, r, Color(250, 253, 255), hovered ? card.hover_border : WHITE, hovered ? 3 : 2,
+                   20, true);
         gfx::draw_rect(s, SDL_Rect{r.x + 14, r.y + 14, 192, 44}, card.band, 0, 14);
         centered(fonts, s, card.label, r.x + r.w / 2, r.y + 68, 22, TITLE_COLOR, true);
         centered(fonts, s, card.description, r.x + r.w / 2, r.y + 98, 13, Color(90, 104, 124));

@@ -69,8 +69,8 @@ struct StaticLayer {
 // The menus' own values: the map choice's open time, the colour button's cooldown, the
 // announcement text, the redeem dialog, and the frame under the pause box.
 struct MenuState {
-    std::int64_t map_menu_open_time = 0;      // ms tick
-    std::int64_t color_change_cooldown = 0;   // ms tick before which the button is disabled
+    std::int64_t map_menu_open_time = 0;     // ms tick
+    std::int64_t color_change_cooldown = 0;  // ms tick before which the button is disabled
     RedeemDialog redeem;
     MenuHooks hooks;
     // The game frame the pause box was first drawn over, so redrawing it (after F2) does not

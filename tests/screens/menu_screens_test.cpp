@@ -97,8 +97,7 @@ TEST(MainMenu, GridGeometryAndButtonColours) {
     const int header = f.client.fonts->get_font(15, true).height();
     for (std::size_t row = 0; row < 4; ++row) {
         const int expected_top =
-            row == 0 ? layout.first_row_top
-                     : layout.buttons[row - 1][0].y + 84 + header + 12;
+            row == 0 ? layout.first_row_top : layout.buttons[row - 1][0].y + 84 + header + 12;
         for (std::size_t column = 0; column < 3; ++column) {
             const SDL_Rect& r = layout.buttons[row][column];
             const MenuButtonSpec& spec = MAIN_MENU_ROWS[row].buttons[column];
@@ -290,7 +289,7 @@ TEST(MainMenu, AnnouncementStripAndPollCardRoom) {
         "the maps, and a second line that the collapsed strip never shows at all");
     draw_main_menu(f.client);
     EXPECT_EQ(f.at(850, 30), Color(255, 250, 210));
-    EXPECT_EQ(f.at(800, 12), Color(200, 170, 30));     // top border
+    EXPECT_EQ(f.at(800, 12), Color(200, 170, 30));       // top border
     EXPECT_EQ(f.at(800, 12 + 61), Color(200, 170, 30));  // one line shown: 62 high
     EXPECT_NE(f.at(800, 12 + 62), Color(200, 170, 30));
 
