@@ -364,6 +364,9 @@ void route_event(Client& client, const SDL_Event& event) {
             auto handler = client.shell.screen_event_handlers.find(state);
             if (handler != client.shell.screen_event_handlers.end() && handler->second) {
                 handler->second(client, event);
+            } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+                // A screen not in this build shows a plain frame; Escape must still lead out.
+                go_to_menu(client);
             }
         }
         return;

@@ -356,6 +356,17 @@ TEST(EventRouting, ScreenEscapeKeysAndTheShop) {
     r.press(SDLK_ESCAPE);
     EXPECT_EQ(r.state(), GameState::FRIENDS);
 
+    // A screen whose subsystem is not in the build takes its events, but Escape leads out.
+    r.press(SDLK_ESCAPE);
+    EXPECT_EQ(r.state(), GameState::MENU);
+    int friends_keys = 0;
+    r.client.shell.screen_event_handlers[GameState::FRIENDS] =
+        [&friends_keys](Client&, const SDL_Event& e) { friends_keys += e.type == SDL_KEYDOWN; };
+    r.set_state(GameState::FRIENDS);
+    r.press(SDLK_ESCAPE);
+    EXPECT_EQ(r.state(), GameState::FRIENDS);  // its own handler decides
+    EXPECT_EQ(friends_keys, 1);
+
     // The shop lets key presses through: a weapon key selects, Escape saves and leaves.
     r.client.game.weapons.owned_weapons = {"Pistol", "SMG"};
     r.set_state(GameState::SHOP);
