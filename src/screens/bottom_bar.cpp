@@ -112,16 +112,16 @@ void draw_slot(UiFonts& fonts, SDL_Surface* s, const BottomBarView& view, int in
                   selected ? WHITE : Color(215, 215, 225), true);
 
     const SDL_Rect track{slot.x + 10, slot_bottom - 14, slot.w - 20, 6};
-    const WeaponSpec* spec = find_weapon(weapon);
+    const WeaponSpec* stats = find_weapon(weapon);
     std::string caption;
     Color caption_color;
-    if (spec != nullptr && spec->infinite_ammo) {
+    if (stats != nullptr && stats->infinite_ammo) {
         gfx::draw_rect(s, track, Color(60, 70, 60), 0, 3);
         gfx::draw_rect(s, track, Color(150, 255, 180), 0, 3);
         caption = "\u221e UNLIMITED";
         caption_color = Color(180, 255, 180);
     } else if (selected && state.is_reloading) {
-        const int reload_ms = spec != nullptr ? spec->reload_ms : 0;
+        const int reload_ms = stats != nullptr ? stats->reload_ms : 0;
         const double progress =
             reload_ms == 0
                 ? 1.0
@@ -139,7 +139,7 @@ void draw_slot(UiFonts& fonts, SDL_Surface* s, const BottomBarView& view, int in
     } else {
         const std::int64_t mag = amount_or_zero(state.ammo_in_mag, weapon);
         const std::int64_t reserve = amount_or_zero(state.ammo_reserve, weapon);
-        const int mag_size = spec != nullptr ? spec->mag_size : 0;
+        const int mag_size = stats != nullptr ? stats->mag_size : 0;
         const double fraction =
             mag_size == 0 ? 1.0 : std::clamp(static_cast<double>(mag) / mag_size, 0.0, 1.0);
         gfx::draw_rect(s, track, mag == 0 ? Color(45, 30, 30) : Color(35, 45, 35), 0, 3);

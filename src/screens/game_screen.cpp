@@ -346,11 +346,6 @@ void draw_game(Client& client) {
         gfx::SurfacePtr image = fonts.render_text(announcement, 24, RED);
         gfx::blit(s, image.get(), game.width / 2 - image->w / 2, 20);
     }
-    if (client.input.typing_command) {
-        gfx::draw_rect(s, {10, game.height - 40, game.width - 20, 30}, GRAY);
-        gfx::blit(s, fonts.render_text(">" + ps.command_text, 24, WHITE).get(), 15,
-                  game.height - 35);
-    }
 
     const std::vector<ChatMessage> chat = ps.chat_messages.snapshot();
     const std::string own = client.backend.nickname.get();
@@ -376,6 +371,14 @@ void draw_game(Client& client) {
     }
 
     draw_game_bottombar(client);
+    // The command line sits inside the bottom bar's rows; drawn before the bar, as the
+    // announcement and the chat are, it would vanish under the bar's near-opaque gradient,
+    // so it comes right after the bar.
+    if (client.input.typing_command) {
+        gfx::draw_rect(s, {10, game.height - 40, game.width - 20, 30}, GRAY);
+        gfx::blit(s, fonts.render_text(">" + ps.command_text, 24, WHITE).get(), 15,
+                  game.height - 35);
+    }
     try {
         draw_readout(client, s);
     } catch (const std::exception&) {

@@ -199,6 +199,7 @@ std::shared_ptr<const WorldEntry> _render_game_world(const WorldKey& key) {
     const int height = std::max(1, key.height);
     entry->picture = gfx::make_opaque_surface(width, height);
     SDL_Surface* p = entry->picture.get();
+    SDL_SetSurfaceBlendMode(p, SDL_BLENDMODE_NONE);
     const int play_height = std::max(0, height - key.bottom_bar_height);
     const world::Palette palette = map_palette(key.map_name);
     const std::string_view style = ground_style(key.map_name);
@@ -278,7 +279,6 @@ void draw_game_world(BackgroundCache& cache, SDL_Surface* surface, int width, in
     SDL_Surface* picture = entry->picture.get();
     if (surface->format->format == picture->format->format) {
         // Same layout as the window: SDL's plain copy, a memcpy per row.
-        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
         SDL_Rect at{0, 0, picture->w, picture->h};
         SDL_BlitSurface(picture, nullptr, surface, &at);
         return;

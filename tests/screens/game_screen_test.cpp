@@ -259,3 +259,50 @@ TEST(FpsMeter, TwoDrawingsInOnePassCountOnce) {
 
 }  // namespace
 }  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+TEST(GameScreen, RemotePlayersAreDrawnFromTheirHistory) {
+    test::PlayFixture f;
+    f.client.game.match.is_match_client = true;
+    const double now = f.clock.epoch_seconds();
+    // Render time is now - 0.05: half-way between the two samples, at x = 300.
+    f.client.game.world.remote_players_history = {
+        {"bob",
+         Json::array({Json::array({now - 0.15, 200, 400}), Json::array({now + 0.05, 400, 400})})},
+        {"ghost", "not a list"},
+    };
+    f.client.game.world.remote_players_data = {{"bob", {{"health", 50}, {"rank", "admin"}}}};
+    draw_game(f.client);
+    EXPECT_EQ(f.at(300 - 18 + 5, 393), Color(58, 204, 106));
+    EXPECT_EQ(f.at(300 - 18 + 25, 393), Color(70, 18, 26));
+}
+
+TEST(GameScreen, FrameWithoutPlayersOrWindowIsSafe) {
+    test::PlayFixture f;
+    f.client.game.world.players.clear();
+    draw_game(f.client);
+    f.client.display.screen = nullptr;
+    draw_game(f.client);  // nothing to draw on: no crash, nothing done
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+TEST(GameScreen, CommandLineStaysVisibleOverTheBottomBar) {
+    test::PlayFixture f;
+    f.client.input.typing_command = true;
+    f.client.play_screen.command_text = "/help";
+    draw_game(f.client);
+    EXPECT_EQ(f.at(12, 700 - 38), GRAY);
+    EXPECT_EQ(f.at(880, 700 - 12), GRAY);
+    EXPECT_TRUE(region_has(f.s(), {15, 700 - 35, 80, 24}, WHITE)) << "the typed text";
+}
+
+}  // namespace
+}  // namespace kelvaro
