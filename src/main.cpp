@@ -39,6 +39,7 @@ int main(int, char**) {
     prepare_main(client);
     run_main_loop(client);
     shutdown_client(client);
+    client.online.tasks.join_all();  // the exit's last coin report and refresh finish first
     shutdown_client_logger();
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "backend/push_channel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace kelvaro {
 
@@ -46,7 +48,10 @@ bool PushChannel::is_open() const {
 }
 
 bool PushChannel::send_text(const std::string& text) {
-    std::lock_guard lock(send_lock_);
+    last_send_ns_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    waiting_senders_.fetch_add(1);
+    std::unique_lock lock(send_lock_);
+    waiting_senders_.fetch_sub(1);
     if (!connection_ || !connection_->is_open()) {
         return false;
     }
@@ -59,6 +64,14 @@ bool PushChannel::send_text(const std::string& text) {
 }
 
 ReceiveResult PushChannel::poll(std::chrono::milliseconds window) {
+    while (waiting_senders_.load() > 0) {
+        std::this_thread::yield();
+    }
+    const auto since_send = std::chrono::steady_clock::now().time_since_epoch() -
+                            std::chrono::steady_clock::duration(last_send_ns_.load());
+    if (since_send < BUSY_AFTER_SEND) {
+        window = std::min(window, BUSY_POLL_WINDOW);
+    }
     std::lock_guard lock(send_lock_);
     if (!connection_) {
         return {ReceiveStatus::Closed, {}, "no connection"};

@@ -16,7 +16,7 @@ namespace kelvaro {
 namespace {
 
 // Short receive windows keep senders waiting at most this long for the connection.
-constexpr std::chrono::milliseconds POLL_WINDOW{50};
+constexpr std::chrono::milliseconds POLL_WINDOW{20};
 constexpr std::chrono::milliseconds IDENTIFY_INTERVAL{1000};
 
 void wait_interruptibly(const std::stop_token& stop, std::chrono::milliseconds total) {

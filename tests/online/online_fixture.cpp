@@ -1,0 +1,150 @@
+#include "online_fixture.h"
+
+#include <sstream>
+
+#include "online/login_screen.h"
+#include "server/operator/admin_command.h"
+
+namespace kelvaro::test {
+
+namespace {
+
+std::filesystem::path assets_dir() {
+    return KELVARO_TEST_ASSETS_DIR;
+}
+
+}  // namespace
+
+OnlineServer::OnlineServer() {
+    start(0);
+}
+
+OnlineServer::~OnlineServer() {
+    stop();
+}
+
+void OnlineServer::start(std::uint16_t port) {
+    server::ServerOptions options;
+    options.host = "127.0.0.1";
+    options.port = port;
+    options.data_dir = data_.path() / "data";
+    options.password_limits = server::PasswordLimits::minimum();
+    options.operator_poll_interval = std::chrono::milliseconds(20);
+    server_ = std::make_unique<server::BackendServer>(options, clock_);
+    server_->start();
+    const std::string address = server_->address();
+    port_ = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+}
+
+void OnlineServer::stop() {
+    if (server_) {
+        server_->stop();
+        server_.reset();
+    }
+}
+
+void OnlineServer::restart() {
+    stop();
+    start(port_);
+}
+
+int OnlineServer::admin(const std::vector<std::string>& args, std::string* output) {
+    std::vector<std::string> full{"--data", (data_.path() / "data").string()};
+    full.insert(full.end(), args.begin(), args.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = server::run_admin_command(full, clock_, out, err);
+    if (output) {
+        *output = out.str() + err.str();
+    }
+    return code;
+}
+
+OnlineClient::OnlineClient(const std::string& host, const std::filesystem::path& folder) {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::filesystem::create_directories(folder / "settings");
+    if (!std::filesystem::exists(folder / "settings" / "account.json")) {
+        test::write_file(folder / "settings" / "account.json",
+                         R"({"display": {"start_fullscreen": false}})");
+    }
+    client.deployment.backend_host = host;
+    client.online.working_dir = folder;
+    if (!start_client(client, StartupOptions{folder, assets_dir(), false})) {
+        throw std::runtime_error("no window");
+    }
+    install_online_services(client);
+    prepare_main(client);
+}
+
+OnlineClient::~OnlineClient() {
+    shutdown_client(client);
+    client.online.tasks.join_all();
+}
+
+void OnlineClient::frames(int count) {
+    for (int i = 0; i < count && !client.quit_requested; ++i) {
+        run_frame(client);
+    }
+}
+
+bool OnlineClient::frames_until(const std::function<bool()>& done, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline || client.quit_requested) {
+            return false;
+        }
+        run_frame(client);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void OnlineClient::key(SDL_Keycode sym) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.keysym.sym = sym;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
+    run_frame(client);
+}
+
+void OnlineClient::type(const std::string& text) {
+    for (char c : text) {
+        key(static_cast<SDL_Keycode>(c));
+    }
+}
+
+void OnlineClient::click(const SDL_Rect& rect) {
+    // Past the click guard a previous press set, as a player's next click would be.
+    clock.advance_ms(400);
+    SDL_Event event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = rect.x + rect.w / 2;
+    event.button.y = rect.y + rect.h / 2;
+    SDL_PushEvent(&event);
+    run_frame(client);
+    event.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&event);
+    run_frame(client);
+}
+
+void OnlineClient::fill_login(const std::string& username, const std::string& password) {
+    const LoginLayout layout = login_layout(client.game.width, client.game.height);
+    click(layout.username_box);
+    client.online.login.login_username.clear();
+    type(username);
+    key(SDLK_TAB);
+    client.online.login.login_password.clear();
+    type(password);
+}
+
+void OnlineClient::create_account(const std::string& username, const std::string& password) {
+    fill_login(username, password);
+    click(login_layout(client.game.width, client.game.height).create_button);
+}
+
+}  // namespace kelvaro::test

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app_shell.h"
+#include "core/client.h"
+#include "online/online_services.h"
+#include "platform/clock.h"
+#include "server/backend_server.h"
+#include "support/temp_dir.h"
+
+namespace kelvaro::test {
+
+// The real kelvaro-server in-process on a loopback port that survives a stop and restart,
+// with a manual clock and the cheapest password hashing.
+class OnlineServer {
+  public:
+    OnlineServer();
+    ~OnlineServer();
+    void stop();
+    void restart();  // same port, same data
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string http_url() const { return "http://" + host(); }
+    ManualClock& clock() { return clock_; }
+    int admin(const std::vector<std::string>& args, std::string* output = nullptr);
+
+  private:
+    void start(std::uint16_t port);
+    TempDir data_;
+    ManualClock clock_{0, 1'800'000'000.0};
+    std::uint16_t port_ = 0;
+    std::unique_ptr<server::BackendServer> server_;
+};
+
+// A headless client (SDL dummy drivers, no audio) started as `main` starts it, against
+// `host`, keeping its settings in `folder`.
+class OnlineClient {
+  public:
+    OnlineClient(const std::string& host, const std::filesystem::path& folder);
+    ~OnlineClient();
+    Client& operator*() { return client; }
+    Client* operator->() { return &client; }
+
+    void frames(int count);
+    // Runs frames until `done` or until `wait` of real time has passed; true when done.
+    bool frames_until(const std::function<bool()>& done,
+                      std::chrono::milliseconds wait = std::chrono::seconds(10));
+
+    void type(const std::string& text);
+    void key(SDL_Keycode key);
+    void click(const SDL_Rect& rect);
+    // Fills both fields of the login screen (the username field is active first).
+    void fill_login(const std::string& username, const std::string& password);
+    // Create Account by button, then Enter; asserts nothing, returns the final state.
+    void create_account(const std::string& username, const std::string& password);
+
+    ManualClock clock{1000, 1'800'000'000.0};
+    Client client{clock, RandomEngine(7)};
+};
+
+}  // namespace kelvaro::test

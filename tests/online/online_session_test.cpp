@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include "backend/backend_http.h"
+#include "online/login_screen.h"
+#include "online/login_service.h"
+#include "online/player_settings_sync.h"
+#include "online/progress_sync.h"
+#include "online_fixture.h"
+
+namespace kelvaro {
+namespace {
+
+using test::OnlineClient;
+using test::OnlineServer;
+
+std::int64_t server_balance(OnlineClient& player) {
+    const auto result =
+        backend_http_get(player->online.addresses, "/api/coins/" + player->backend.nickname.get(),
+                         QueryParams{{"token", player->online.token()}});
+    EXPECT_EQ(result.status, 200);
+    return result.json ? result.json->value("coins", std::int64_t{-1}) : -1;
+}
+
+void log_in_by_enter(OnlineClient& player, const std::string& name, const std::string& password) {
+    player.fill_login(name, password);
+    player.key(SDLK_RETURN);
+}
+
+void new_account(OnlineClient& player, const std::string& name, const std::string& password) {
+    player.create_account(name, password);
+    ASSERT_EQ(player->online.login.login_message, "Account created! Now login.");
+    log_in_by_enter(player, name, password);
+    ASSERT_EQ(player->game.game_state.load(), GameState::MENU)
+        << player->online.login.login_message;
+}
+
+TEST(OnlineLogin, CreateAccountAndLogInByButtonAndByEnter) {
+    OnlineServer server;
+    test::TempDir folder;
+    OnlineClient player(server.host(), folder.path());
+    ASSERT_EQ(player->game.game_state.load(), GameState::LOGIN);
+
+    player.create_account("ann", "secret1");
+    EXPECT_EQ(player->online.login.login_message, "Account created! Now login.");
+    // Set to 180, then counted down by the press's pass and the release's.
+    EXPECT_EQ(player->login_message_timer, 178);
+    EXPECT_FALSE(player->backend.logged_in());
+    player.create_account("ann", "secret1");
+    EXPECT_EQ(player->online.login.login_message, "Account already exists");
+
+    // A wrong password stays on the login screen with the server's reason.
+    log_in_by_enter(player, "ann", "wrong99");
+    EXPECT_EQ(player->game.game_state.load(), GameState::LOGIN);
+    EXPECT_FALSE(player->online.login.login_message.empty());
+    EXPECT_FALSE(player->backend.logged_in());
+
+    // By the button, a record whose score is 0 keeps the score stored locally.
+    player->game.wave.score = 77;
+    player.fill_login("ann", "secret1");
+    player.click(login_layout(player->game.width, player->game.height).login_button);
+    EXPECT_EQ(player->game.game_state.load(), GameState::MENU);
+    EXPECT_EQ(player->backend.nickname.get(), "ann");
+    EXPECT_EQ(player->online.login.login_message, "Login success");
+    EXPECT_EQ(player->game.wave.score, 77);
+    EXPECT_FALSE(player->online.token().empty());
+
+    // By Enter, the record's score (0) replaces it.
+    sign_out(player.client);
+    player->game.wave.score = 77;
+    log_in_by_enter(player, "ann", "secret1");
+    EXPECT_EQ(player->game.game_state.load(), GameState::MENU);
+    EXPECT_EQ(player->game.wave.score, 0);
+    EXPECT_EQ(player->game.weapons.owned_weapons, std::vector<std::string>{"Pistol"});
+}
+
+TEST(OnlineLogin, EmptyFieldsAreRefusedBeforeAnyRequest) {
+    OnlineServer server;
+    test::TempDir folder;
+    OnlineClient player(server.host(), folder.path());
+    player.key(SDLK_RETURN);
+    EXPECT_EQ(player->online.login.login_message, "Username and password required");
+    player.click(login_layout(player->game.width, player->game.height).create_button);
+    EXPECT_EQ(player->online.login.login_message, "Username and password required");
+}
+
+TEST(OnlineLogin, BannedAccountOpensTheBannedScreenWithItsExpiry) {
+    OnlineServer server;
+    test::TempDir folder;
+    OnlineClient player(server.host(), folder.path());
+    player.create_account("bob", "secret1");
+    ASSERT_EQ(server.admin({"ban", "bob", "--reason", "cheating", "--by", "mod1", "--days", "2"}),
+              0);
+
+    log_in_by_enter(player, "bob", "secret1");
+    EXPECT_EQ(player->game.game_state.load(), GameState::BANNED);
+    EXPECT_EQ(player->online.login.login_message, "Account banned");
+    const BanScreenState ban = player->online.ban.get();
+    EXPECT_EQ(ban.ban_screen_reason, "cheating");
+    EXPECT_EQ(ban.ban_screen_admin, "mod1");
+    EXPECT_EQ(ban.ban_screen_expires.rfind("Expires in ", 0), 0u) << ban.ban_screen_expires;
+    // Nothing but closing the window leaves it.
+    player.key(SDLK_ESCAPE);
+    player.frames(3);
+    EXPECT_EQ(player->game.game_state.load(), GameState::BANNED);
+}
+
+TEST(OnlineCoins, KillCoinsGoInOneBatchAndTheServerConfirmsThem) {
+    OnlineServer server;
+    test::TempDir folder;
+    OnlineClient player(server.host(), folder.path());
+    new_account(player, "cara", "secret1");
+    player->online.tasks.join_all();
+    const std::int64_t before = server_balance(player);
+
+    begin_single_player_run(player.client, "grass");
+    ASSERT_TRUE(player->game.wave.current_session_id.has_value());
+    server.clock().advance_ms(60'000);
+    player->hooks.flush_kill_coin_batch(true);  // the batch interval starts now
+    player->online.tasks.join_all();
+    for (int i = 0; i < 10; ++i) {
+        player->hooks.earn_coins(1, "kill", true);
+        player->hooks.flush_kill_coin_batch(false);  // within 1.5 s: nothing goes out
+    }
+    EXPECT_EQ(player->online.coins.coins(), before + 10);
+    EXPECT_EQ(player->online.coins.pending_kill_coins(), 10);
+    player.clock.advance_ms(1600);
+    player->hooks.flush_kill_coin_batch(false);
+    EXPECT_EQ(player->online.coins.pending_kill_coins(), 0);
+    player->online.tasks.join_all();
+    EXPECT_EQ(server_balance(player), before + 10);
+    EXPECT_EQ(player->online.coins.coins(), before + 10);
+}
+
+TEST(OnlineCoins, ARejectedSpendIsRefunded) {
+    OnlineServer server;
+    test::TempDir folder;
+    OnlineClient player(server.host(), folder.path());
+    new_account(player, "dora", "secret1");
+    ASSERT_EQ(server.admin({"coins", "dora", "+200"}), 0);
+    player->online.coins.sync_coins_balance();
+    player->online.tasks.join_all();
+    ASSERT_EQ(player->online.coins.coins(), 200);
+
+    std::string failure;
+    // The server prices the Rifle at 150: a spend of 100 for it is refused.
+    EXPECT_TRUE(player->online.coins.spend_coins(
+        100, "weapon:Rifle", [&failure](const std::string& message) { failure = message; }));
+    EXPECT_EQ(player->online.coins.coins(), 100);
+    player->online.tasks.join_all();
+    EXPECT_EQ(failure, "Purchase failed - balance re-synced");
+    EXPECT_EQ(player->online.coins.coins(), 200);
+    EXPECT_EQ(server_balance(player), 200);
+
+    // The right price goes through and the server's balance follows.
+    EXPECT_TRUE(player->online.coins.spend_coins(150, "weapon:Rifle"));
+    player->online.tasks.join_all();
+    EXPECT_EQ(player->online.coins.coins(), 50);
+    EXPECT_EQ(server_balance(player), 50);
+}
+
+TEST(OnlinePersistence, ProgressAndSettingsSurviveARestart) {
+    OnlineServer server;
+    test::TempDir folder;
+    {
+        OnlineClient player(server.host(), folder.path());
+        new_account(player, "erin", "secret1");
+        player->game.wave.score = 1234;
+        player->game.wave.level = 5;
+        player->game.current_color = "red";
+        player->settings.settings_state["controls"]["p1_left"] = "left";
+        save_player_settings(player.client, save_profile_about);
+        EXPECT_TRUE(player->settings.settings_message == "Settings and profile saved" ||
+                    player->settings.settings_message == "Settings saved; profile update failed")
+            << player->settings.settings_message;
+        save_progress(player.client);
+    }
+    OnlineClient again(server.host(), folder.path());
+    // The file brought the progress back before anyone logged in...
+    EXPECT_EQ(again->game.wave.score, 1234);
+    EXPECT_EQ(again->config.value("nickname", ""), "erin");
+    // ...and the backend keeps it for the account.
+    log_in_by_enter(again, "erin", "secret1");
+    ASSERT_EQ(again->game.game_state.load(), GameState::MENU);
+    EXPECT_EQ(again->game.wave.score, 1234);
+    EXPECT_EQ(again->game.wave.level, 5);
+    EXPECT_EQ(again->game.current_color, "red");
+    load_player_settings(again.client);
+    EXPECT_EQ(again->settings.settings_state["controls"]["p1_left"], "left");
+    EXPECT_EQ(again->settings.controls.at("p1_left"), SDLK_LEFT);
+}
+
+TEST(OnlinePush, BannedPushedWhilePlayingSwitchesToTheBannedScreen) {
+    OnlineServer server;
+    test::TempDir folder;
+    OnlineClient player(server.host(), folder.path());
+    new_account(player, "finn", "secret1");
+    ASSERT_TRUE(player.frames_until(
+        [&] { return player->online.push.identified_username.get() == "finn"; }));
+    begin_single_player_run(player.client, "grass");
+    ASSERT_EQ(player->game.game_state.load(), GameState::PLAYING);
+
+    ASSERT_EQ(server.admin({"ban", "finn", "--reason", "griefing", "--hours", "3"}), 0);
+    EXPECT_TRUE(
+        player.frames_until([&] { return player->game.game_state.load() == GameState::BANNED; }));
+    EXPECT_EQ(player->online.ban.get().ban_screen_reason, "griefing");
+    EXPECT_EQ(player->online.ban.get().ban_screen_expires.rfind("Expires in ", 0), 0u);
+}
+
+TEST(OnlineAvailability, OfflineAtStartUpRecoversWhenTheServerReturns) {
+    OnlineServer server;
+    server.stop();
+    test::TempDir folder;
+    OnlineClient player(server.host(), folder.path());
+    EXPECT_EQ(player->game.game_state.load(), GameState::OFFLINE);
+    player.frames(5);
+    EXPECT_EQ(player->game.game_state.load(), GameState::OFFLINE);
+
+    server.restart();
+    EXPECT_TRUE(
+        player.frames_until([&] { return player->game.game_state.load() == GameState::LOGIN; }));
+
+    // Somebody logged in comes back to the main menu instead.
+    new_account(player, "gus", "secret1");
+    server.stop();
+    EXPECT_TRUE(player.frames_until([&] { return !player->backend.backend_available.load(); }));
+    EXPECT_EQ(player->game.game_state.load(), GameState::MENU);  // never switched to OFFLINE
+    player->game.game_state = GameState::OFFLINE;
+    player.frames(3);
+    EXPECT_EQ(player->game.game_state.load(), GameState::OFFLINE);
+    server.restart();
+    EXPECT_TRUE(
+        player.frames_until([&] { return player->game.game_state.load() == GameState::MENU; }));
+}
+
+}  // namespace
+}  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+TEST(OnlineAvailability, MaintenanceAtStartUpAndTheServerScreenOfALogin) {
+    test::OnlineServer server;
+    ASSERT_EQ(server.admin({"maintenance", "on"}), 0);
+    test::TempDir folder;
+    test::OnlineClient player(server.host(), folder.path());
+    EXPECT_EQ(player->game.game_state.load(), GameState::MAINTENANCE);
+    ASSERT_EQ(server.admin({"maintenance", "off"}), 0);
+    EXPECT_TRUE(
+        player.frames_until([&] { return player->game.game_state.load() == GameState::LOGIN; }));
+
+    // A login tried while maintenance is back shows the blocking status screen; Escape there
+    // cannot reach the menu during maintenance, so it ends the program.
+    ASSERT_EQ(server.admin({"maintenance", "on"}), 0);
+    // The login screen stays up while a background check notices it.
+    ASSERT_TRUE(player.frames_until([&] { return player->backend.backend_maintenance.load(); },
+                                    std::chrono::seconds(20)));
+    EXPECT_EQ(player->game.game_state.load(), GameState::LOGIN);
+    player.fill_login("hal", "secret1");
+    std::jthread escape([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&event);
+    });
+    player.key(SDLK_RETURN);
+    EXPECT_EQ(player->online.login.login_message, "Server unavailable");
+    EXPECT_TRUE(player->online.server_status_maintenance.load());
+    EXPECT_TRUE(player->quit_requested);
+}
+
+}  // namespace
+}  // namespace kelvaro

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "core/client.h"
+#include "online/login_service.h"
+#include "online/push_listener.h"
+
+namespace kelvaro {
+namespace {
+
+// The completion steps and push events act on the Client alone; no window or server needed
+// (the backend counts as unreachable, so nothing is sent).
+class SessionRules : public ::testing::Test {
+  protected:
+    ManualClock clock{1000, 1'800'000'000.0};
+    Client client{clock, RandomEngine(3)};
+};
+
+TEST_F(SessionRules, EnterAndButtonFillTheSessionDifferently) {
+    struct Case {
+        const char* name;
+        bool by_enter;
+        Json record;
+        std::vector<std::string> weapons;
+        std::int64_t score;
+        int level;
+        std::string color;
+        std::int64_t coins;
+    };
+    const std::vector<Case> cases = {
+        {"enter inserts the Pistol",
+         true,
+         Json{{"owned_weapons", {"Rifle"}}},
+         {"Pistol", "Rifle"},
+         0,
+         1,
+         "blue",
+         0},
+        {"button keeps the list",
+         false,
+         Json{{"owned_weapons", {"Rifle"}}},
+         {"Rifle"},
+         42,
+         3,
+         "green",
+         0},
+        {"button takes a non-zero score",
+         false,
+         Json{{"score", 9}, {"level", 4}, {"color", "red"}, {"coins", 15}},
+         {"Pistol"},
+         9,
+         4,
+         "red",
+         15},
+        {"button keeps the score for a zero",
+         false,
+         Json{{"score", 0}},
+         {"Pistol"},
+         42,
+         3,
+         "green",
+         0},
+        {"enter with an empty list",
+         true,
+         Json{{"owned_weapons", Json::array()}, {"score", "12"}},
+         {"Pistol"},
+         12,
+         1,
+         "blue",
+         0},
+    };
+    for (const auto& c : cases) {
+        client.game.wave.score = 42;
+        client.game.wave.level = 3;
+        client.game.current_color = "green";
+        client.online.coins.set_coins(99);
+        client.online.login.login_username = "  ann ";
+        client.online.current_player_data.set(c.record);
+        client.game.game_state = GameState::LOGIN;
+        if (c.by_enter) {
+            complete_login_by_enter(client);
+        } else {
+            complete_login_by_button(client);
+        }
+        EXPECT_EQ(client.backend.nickname.get(), "ann") << c.name;
+        EXPECT_EQ(client.game.weapons.owned_weapons, c.weapons) << c.name;
+        EXPECT_EQ(client.game.wave.score, c.score) << c.name;
+        EXPECT_EQ(client.game.wave.level, c.level) << c.name;
+        EXPECT_EQ(client.game.current_color, c.color) << c.name;
+        EXPECT_EQ(client.online.coins.coins(), c.coins) << c.name;
+        EXPECT_TRUE(client.online.online_players.get().contains("ann")) << c.name;
+    }
+}
+
+TEST_F(SessionRules, ButtonLoginOfABannedRecordStopsAtTheBannedScreen) {
+    client.online.login.login_username = "bob";
+    client.online.current_player_data.set(
+        Json{{"banned", true}, {"ban_reason", "spam"}, {"ban_expires", "permanent"}});
+    client.game.game_state = GameState::LOGIN;
+    complete_login_by_button(client);
+    EXPECT_EQ(client.game.game_state.load(), GameState::BANNED);
+    EXPECT_EQ(client.online.ban.get().ban_screen_reason, "spam");
+    EXPECT_EQ(client.online.ban.get().ban_screen_expires, "");
+    EXPECT_FALSE(client.online.online_players.get().contains("bob"));
+}
+
+TEST_F(SessionRules, PushedBanOnlyForThisPlayer) {
+    client.backend.nickname.set("ann");
+    client.game.game_state = GameState::PLAYING;
+    dispatch_push_frame(client, {}, R"({"type":"banned","data":{"username":"bob"}})");
+    EXPECT_EQ(client.game.game_state.load(), GameState::PLAYING);
+    dispatch_push_frame(client, {},
+                        R"({"type":"banned","data":{"target":"ann","reason":"x","admin":"m",)"
+                        R"("expires":1800007200}})");
+    EXPECT_EQ(client.game.game_state.load(), GameState::BANNED);
+    const BanScreenState ban = client.online.ban.get();
+    EXPECT_EQ(ban.ban_screen_admin, "m");
+    EXPECT_EQ(ban.ban_screen_expires, "Expires in 2h");
+}
+
+TEST_F(SessionRules, MalformedFramesAreSkippedAndChatIsKept) {
+    for (const char* frame :
+         {"", "not json", "[1,2]", R"({"type":"banned","data":5})", R"({"type":"unknown"})"}) {
+        dispatch_push_frame(client, {}, frame);
+    }
+    EXPECT_TRUE(client.online.push.chat_messages.entries().empty());
+
+    PushHooks hooks;
+    hooks.joined_server_id = [] { return std::optional<std::int64_t>(7); };
+    dispatch_push_frame(client, hooks,
+                        R"({"type":"chat_message","data":{"message":"other","server_id":8}})");
+    dispatch_push_frame(client, hooks,
+                        R"({"type":"chat_message","data":{"message":"mine","server_id":"7"}})");
+    dispatch_push_frame(client, hooks, R"({"type":"chat_message","data":{"message":"global"}})");
+    const auto chat = client.online.push.chat_messages.entries();
+    ASSERT_EQ(chat.size(), 2u);
+    EXPECT_EQ(chat[0]["message"], "mine");
+    EXPECT_EQ(chat[0]["_ts"], 1000);
+    EXPECT_EQ(chat[1]["message"], "global");
+}
+
+TEST_F(SessionRules, FriendEventsToastAndServerEventsFollowTheJoinedServer) {
+    int invalidated = 0;
+    std::vector<std::string> lobby_events;
+    PushHooks hooks;
+    hooks.joined_server_id = [] { return std::optional<std::int64_t>(7); };
+    hooks.invalidate_friend_caches = [&invalidated] { ++invalidated; };
+    hooks.lobby_event = [&lobby_events](const std::string& type, const Json&) {
+        lobby_events.push_back(type);
+    };
+    dispatch_push_frame(client, hooks, R"({"type":"friend_request_received","data":{}})");
+    dispatch_push_frame(client, hooks, R"({"type":"friend_request_updated"})");
+    dispatch_push_frame(client, hooks, R"({"type":"friendship_updated","data":{}})");
+    EXPECT_EQ(invalidated, 3);
+    const auto toasts = client.game.notifications.snapshot();
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[0].text, "Friend request from player");
+    EXPECT_EQ(toasts[1].text, "Friend list updated");
+
+    dispatch_push_frame(client, hooks, R"({"type":"kicked","id":8})");
+    dispatch_push_frame(client, hooks, R"({"type":"lobby_update","data":{"server":{"id":7}}})");
+    EXPECT_EQ(lobby_events, std::vector<std::string>{"lobby_update"});
+}
+
+}  // namespace
+}  // namespace kelvaro
