@@ -93,7 +93,10 @@ struct GameUnderTest {
         connect_menus_to_online(client);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
-    ~GameUnderTest() { shutdown_client(client); }
+    ~GameUnderTest() {
+        shutdown_client(client);
+        client.online.tasks.join_all();
+    }
 
     GameState state() const { return client.game.game_state.load(); }
     // Passes until `done` holds, at most `limit` of them.
