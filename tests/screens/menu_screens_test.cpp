@@ -9,6 +9,7 @@
 
 #include "core/app_shell.h"
 #include "core/client.h"
+#include "core/event_routing.h"
 #include "gfx/surface.h"
 #include "screens/main_menu.h"
 #include "screens/map_select.h"
@@ -535,6 +536,50 @@ TEST(PauseMenu, KeysReleasedWhilePausedAreNotHeldAfterwards) {
     draw_pause_menu(f.client);
     EXPECT_EQ(f.state(), GameState::PLAYING);
     EXPECT_FALSE(f.client.input.held_keys.contains(SDLK_d));
+}
+
+TEST(PauseMenu, AKeyReleasedWhilePausedDoesNotRepeatAfterwards) {
+    PauseFixture f;
+    f.client.game.game_state = GameState::PLAYING;
+    f.client.game.world.players = {IntRect{100, 100, 32, 32}};
+    push_key(SDLK_p);
+    handle_events(f.client);
+    ASSERT_EQ(f.state(), GameState::PAUSED);
+    SDL_Event up{};
+    up.type = SDL_KEYUP;
+    up.key.keysym.sym = SDLK_p;
+    SDL_PushEvent(&up);
+    push_key(SDLK_ESCAPE);
+    draw_pause_menu(f.client);
+    ASSERT_EQ(f.state(), GameState::PLAYING);
+    f.clock.advance_ms(KEY_REPEAT_DELAY_MS);  // when a held P would repeat once
+    handle_events(f.client);
+    EXPECT_EQ(f.state(), GameState::PLAYING);
+}
+
+TEST(PauseMenu, ResizeWhilePausedTakesTheNewWindow) {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
+    PauseFixture f;
+    ASSERT_TRUE(initialize_display(f.client.display, 900, 700, false, "pause"));
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event resize{};
+    resize.type = SDL_WINDOWEVENT;
+    resize.window.event = SDL_WINDOWEVENT_RESIZED;
+    resize.window.data1 = 1000;
+    resize.window.data2 = 600;
+    SDL_PushEvent(&resize);
+    draw_pause_menu(f.client);
+    EXPECT_EQ(f.state(), GameState::PAUSED);
+    EXPECT_EQ(f.client.game.width, 1000);
+    EXPECT_EQ(f.client.game.height, 600);
+    ASSERT_EQ(f.client.display.screen->w, 1000);
+    push_key(SDLK_p);
+    draw_pause_menu(f.client);  // drawn on the new surface at the new size
+    EXPECT_EQ(f.state(), GameState::PLAYING);
+    const PauseLayout layout = pause_layout(1000, 600);
+    EXPECT_EQ(gfx::get_pixel(f.client.display.screen, layout.box.x + 20, layout.box.y + 100),
+              Color(240, 240, 240));
+    close_display(f.client.display);
 }
 
 TEST(PauseMenu, OperatorShutdownEndsTheWait) {
