@@ -249,8 +249,7 @@ std::string key_name(SDL_Keycode key) {
     return name;
 }
 
-void append_typed_text(std::string& line, std::string_view text,
-                       std::optional<std::size_t> limit) {
+void append_typed_text(std::string& line, std::string_view text, std::optional<std::size_t> limit) {
     std::size_t length = limit ? gfx::utf8_length(line) : 0;
     for (const gfx::Utf8Char& c : gfx::decode_utf8(text)) {
         if (c.code < 0x20 || c.code == 0x7f) {
@@ -365,6 +364,9 @@ void route_event(Client& client, const SDL_Event& event) {
             auto handler = client.shell.screen_event_handlers.find(state);
             if (handler != client.shell.screen_event_handlers.end() && handler->second) {
                 handler->second(client, event);
+            } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+                // A screen not in this build shows a plain frame; Escape must still lead out.
+                go_to_menu(client);
             }
         }
         return;

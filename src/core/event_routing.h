@@ -36,8 +36,7 @@ std::string key_name(SDL_Keycode key);
 
 // Appends the characters of `text` one by one while the line is shorter than `limit`
 // characters (no limit when absent).
-void append_typed_text(std::string& line, std::string_view text,
-                       std::optional<std::size_t> limit);
+void append_typed_text(std::string& line, std::string_view text, std::optional<std::size_t> limit);
 // Drops the last character (not byte) of `line`.
 void erase_last_character(std::string& line);
 

@@ -157,6 +157,29 @@ std::optional<int> draw_announcement(Client& client, SDL_Surface* s, int width) 
     return box.y + box.h;
 }
 
+// Backdrop, title, panel, subtitle and the section headers, in their drawing order.
+void draw_menu_static_parts(UiFonts& fonts, SDL_Surface* s, const MainMenuLayout& layout) {
+    const int width = s->w;
+    const int height = s->h;
+    const std::array<SoftCircle, 3> circles{{
+        {{90, 100}, 150, Color(255, 200, 90, 45)},
+        {{width - 110, 150}, 180, Color(70, 130, 255, 35)},
+        {{width / 2, height - 80}, 260, Color(60, 160, 120, 22)},
+    }};
+    draw_light_backdrop(s, circles);
+    gfx::SurfacePtr title = fonts.render_text("Kelvaro 2D", 54, TITLE_COLOR, true);
+    gfx::blit(s, title.get(), width / 2 - title->w / 2, layout.title_top);
+    draw_panel(s, layout.panel, Color(250, 253, 255), WHITE, 2, 24, true);
+    gfx::SurfacePtr subtitle = fonts.render_text("Choose your next drop", 18, SUBTITLE_COLOR);
+    gfx::blit(s, subtitle.get(), width / 2 - subtitle->w / 2, layout.title_top + title->h + 10);
+    for (std::size_t row = 1; row < MAIN_MENU_ROWS.size(); ++row) {
+        // The header sits where the pen stood after the previous row.
+        const int pen = layout.buttons[row - 1][0].y + ROW_HEIGHT + ROW_GAP;
+        draw_text(fonts, s, upper(MAIN_MENU_ROWS[row].section), layout.grid_left, pen, 15,
+                  SECTION_COLOR, true);
+    }
+}
+
 }  // namespace
 
 MainMenuLayout main_menu_layout(Client& client) {
@@ -265,28 +288,19 @@ void draw_main_menu(Client& client) {
     UiWindow window = client.ui_window();
     const int width = client.game.width;
     const int height = client.game.height;
-    const std::array<SoftCircle, 3> circles{{
-        {{90, 100}, 150, Color(255, 200, 90, 45)},
-        {{width - 110, 150}, 180, Color(70, 130, 255, 35)},
-        {{width / 2, height - 80}, 260, Color(60, 160, 120, 22)},
-    }};
-    draw_light_backdrop(s, circles);
-
     const MainMenuLayout layout = main_menu_layout(client);
-    gfx::SurfacePtr title = fonts.render_text("Kelvaro 2D", 54, TITLE_COLOR, true);
-    gfx::blit(s, title.get(), width / 2 - title->w / 2, layout.title_top);
-    draw_panel(s, layout.panel, Color(250, 253, 255), WHITE, 2, 24, true);
-    gfx::SurfacePtr subtitle = fonts.render_text("Choose your next drop", 18, SUBTITLE_COLOR);
-    gfx::blit(s, subtitle.get(), width / 2 - subtitle->w / 2, layout.title_top + title->h + 10);
+    // Everything up to the buttons depends only on the window size: drawn once, then copied.
+    StaticLayer& layer = client.menu.menu_static;
+    if (layer.fits(s)) {
+        layer.restore(s);
+    } else {
+        draw_menu_static_parts(fonts, s, layout);
+        layer = StaticLayer{s->w, s->h, gfx::copy_surface(s)};
+    }
 
     const bool color_cooling = now_ms(client) < client.menu.color_change_cooldown;
     std::optional<MenuAction> fired;
-    int pen = layout.first_row_top;
     for (std::size_t row = 0; row < MAIN_MENU_ROWS.size(); ++row) {
-        if (!MAIN_MENU_ROWS[row].section.empty()) {
-            draw_text(fonts, s, upper(MAIN_MENU_ROWS[row].section), layout.grid_left, pen, 15,
-                      SECTION_COLOR, true);
-        }
         for (std::size_t column = 0; column < 3; ++column) {
             const MenuButtonSpec& button = MAIN_MENU_ROWS[row].buttons[column];
             const SDL_Rect& r = layout.buttons[row][column];
@@ -298,7 +312,6 @@ void draw_main_menu(Client& client) {
                 fired = button.action;
             }
         }
-        pen = layout.buttons[row][0].y + ROW_HEIGHT + ROW_GAP;
     }
     // Acted on after the grid is drawn, so a screen change never leaves half a grid.
     if (fired) {

@@ -73,22 +73,29 @@ void draw_map_select(Client& client) {
     const auto now = static_cast<std::int64_t>(client.clock.ticks_ms());
     const bool accept_clicks = now - client.menu.map_menu_open_time >= MAP_MENU_COOLDOWN;
 
-    const std::array<SoftCircle, 3> circles{{
-        {{100, 120}, 160, Color(255, 200, 90, 42)},
-        {{width - 120, 160}, 190, Color(70, 130, 255, 34)},
-        {{width / 2, height + 30}, 260, Color(60, 160, 120, 24)},
-    }};
-    draw_light_backdrop(s, circles);
-    centered(fonts, s, "Choose Map", width / 2, 54, 52, TITLE_COLOR, true);
-    centered(fonts, s, "Pick the arena for your next run", width / 2, 112, 18,
-             Color(70, 86, 105));
+    // The backdrop and the titles depend only on the window size: drawn once, then copied.
+    StaticLayer& layer = client.menu.map_static;
+    if (layer.fits(s)) {
+        layer.restore(s);
+    } else {
+        const std::array<SoftCircle, 3> circles{{
+            {{100, 120}, 160, Color(255, 200, 90, 42)},
+            {{width - 120, 160}, 190, Color(70, 130, 255, 34)},
+            {{width / 2, height + 30}, 260, Color(60, 160, 120, 24)},
+        }};
+        draw_light_backdrop(s, circles);
+        centered(fonts, s, "Choose Map", width / 2, 54, 52, TITLE_COLOR, true);
+        centered(fonts, s, "Pick the arena for your next run", width / 2, 112, 18,
+                 Color(70, 86, 105));
+        layer = StaticLayer{s->w, s->h, gfx::copy_surface(s)};
+    }
 
     for (std::size_t i = 0; i < MAP_CARDS.size(); ++i) {
         const MapCard& card = MAP_CARDS[i];
         const SDL_Rect r = map_card_rect(width, height, i);
         const bool hovered = input.hovered(r);
-        draw_panel(s, r, Color(250, 253, 255), hovered ? card.hover_border : WHITE,
-                   hovered ? 3 : 2, 20, true);
+        draw_panel(s, r, Color(250, 253, 255), hovered ? card.hover_border : WHITE, hovered ? 3 : 2,
+                   20, true);
         gfx::draw_rect(s, SDL_Rect{r.x + 14, r.y + 14, 192, 44}, card.band, 0, 14);
         centered(fonts, s, card.label, r.x + r.w / 2, r.y + 68, 22, TITLE_COLOR, true);
         centered(fonts, s, card.description, r.x + r.w / 2, r.y + 98, 13, Color(90, 104, 124));

@@ -52,6 +52,16 @@ PauseOutcome pause_event(Client& client, const SDL_Event& event, const PauseLayo
         request_exit(client);
         return PauseOutcome::Done;
     }
+    // The old window surface is gone after a resize: take the new one now and draw the box
+    // again at the new size on the next pass.
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_RESIZED) {
+        if (resize_display(client.display, event.window.data1, event.window.data2)) {
+            client.game.width = client.display.width;
+            client.game.height = client.display.height;
+        }
+        client.menu.pause_backdrop.reset();
+        return PauseOutcome::Done;
+    }
     // A held P would otherwise resume and pause again with every system repeat.
     if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
         switch (event.key.keysym.sym) {
@@ -167,6 +177,9 @@ void draw_pause_menu(Client& client) {
             break;
         }
     }
+    // Keys released in here never reached the key repeat: start it afresh, or it would
+    // repeat a key that is no longer held (a P would pause again).
+    client.input.key_repeat.reset();
     if (client.game.game_state != GameState::PAUSED) {
         client.menu.pause_backdrop.reset();
     }

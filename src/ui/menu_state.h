@@ -52,16 +52,34 @@ struct MenuHooks {
     std::function<RedeemResult(Client&, const std::string& code)> redeem_code;
 };
 
+// A picture of the parts of a screen that only depend on the window size, taken from the
+// window after the first drawing at that size.
+struct StaticLayer {
+    int width = 0;
+    int height = 0;
+    gfx::SurfacePtr image;
+    bool fits(const SDL_Surface* s) const { return image && s->w == width && s->h == height; }
+    // Puts the picture back: a plain copy, the cheapest way to cover the window.
+    void restore(SDL_Surface* s) const {
+        SDL_SetSurfaceBlendMode(image.get(), SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(image.get(), nullptr, s, nullptr);
+    }
+};
+
 // The menus' own values: the map choice's open time, the colour button's cooldown, the
 // announcement text, the redeem dialog, and the frame under the pause box.
 struct MenuState {
-    std::int64_t map_menu_open_time = 0;      // ms tick
-    std::int64_t color_change_cooldown = 0;   // ms tick before which the button is disabled
+    std::int64_t map_menu_open_time = 0;     // ms tick
+    std::int64_t color_change_cooldown = 0;  // ms tick before which the button is disabled
     RedeemDialog redeem;
     MenuHooks hooks;
     // The game frame the pause box was first drawn over, so redrawing it (after F2) does not
     // darken the picture again.
     gfx::SurfacePtr pause_backdrop;
+    // Backdrop, title, panel and section headers of the menu; backdrop and titles of the
+    // map choice.
+    StaticLayer menu_static;
+    StaticLayer map_static;
 };
 
 }  // namespace kelvaro

@@ -123,7 +123,8 @@ TEST(EventRouting, DigitsInTheChatLineTypeAndSelectWeapons) {
 TEST(EventRouting, WeaponKeysFollowTheSettingsByKeyName) {
     Routing r;
     r.client.game.weapons.owned_weapons = {"Pistol", "Rifle", "Laser"};
-    r.client.settings.settings_state = Json{{"controls", {{"weapon_5", "G"}, {"weapon_1", "space"}}}};
+    r.client.settings.settings_state =
+        Json{{"controls", {{"weapon_5", "G"}, {"weapon_1", "space"}}}};
     r.press(SDLK_g, "g");
     EXPECT_EQ(r.client.game.weapons.current_weapon, "Laser");
     r.press(SDLK_5, "5");  // 5 is no longer a weapon key
@@ -282,7 +283,7 @@ TEST(EventRouting, ResizeReachesWidthAndHeightBeforeTheScreenHandler) {
     r.set_state(GameState::SETTINGS);
     std::vector<std::pair<int, int>> seen;
     r.client.shell.screen_event_handlers[GameState::SETTINGS] = [&seen](Client& c,
-                                                                         const SDL_Event& e) {
+                                                                        const SDL_Event& e) {
         if (e.type == SDL_WINDOWEVENT) {
             seen.emplace_back(c.game.width, c.game.height);
         }
@@ -354,6 +355,17 @@ TEST(EventRouting, ScreenEscapeKeysAndTheShop) {
     r.set_state(GameState::PROFILE);
     r.press(SDLK_ESCAPE);
     EXPECT_EQ(r.state(), GameState::FRIENDS);
+
+    // A screen whose subsystem is not in the build takes its events, but Escape leads out.
+    r.press(SDLK_ESCAPE);
+    EXPECT_EQ(r.state(), GameState::MENU);
+    int friends_keys = 0;
+    r.client.shell.screen_event_handlers[GameState::FRIENDS] =
+        [&friends_keys](Client&, const SDL_Event& e) { friends_keys += e.type == SDL_KEYDOWN; };
+    r.set_state(GameState::FRIENDS);
+    r.press(SDLK_ESCAPE);
+    EXPECT_EQ(r.state(), GameState::FRIENDS);  // its own handler decides
+    EXPECT_EQ(friends_keys, 1);
 
     // The shop lets key presses through: a weapon key selects, Escape saves and leaves.
     r.client.game.weapons.owned_weapons = {"Pistol", "SMG"};

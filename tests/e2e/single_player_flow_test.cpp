@@ -86,13 +86,17 @@ struct GameUnderTest {
         const BackendAddresses addresses = make_backend_addresses(client.deployment);
         client.shell.backend_get = make_backend_json_get(addresses);
         client.shell.send_chat_message = make_chat_message_sender(addresses);
-        EXPECT_TRUE(start_client(client, StartupOptions{dir.path(), KELVARO_TEST_ASSETS_DIR, false}));
+        EXPECT_TRUE(
+            start_client(client, StartupOptions{dir.path(), KELVARO_TEST_ASSETS_DIR, false}));
         client.online.working_dir = dir.path();
         install_online_services(client);
         connect_menus_to_online(client);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
-    ~GameUnderTest() { shutdown_client(client); }
+    ~GameUnderTest() {
+        shutdown_client(client);
+        client.online.tasks.join_all();
+    }
 
     GameState state() const { return client.game.game_state.load(); }
     // Passes until `done` holds, at most `limit` of them.
@@ -126,12 +130,12 @@ struct ServerUnderTest {
         const auto events = data.path() / "grass.json";
         test::write_file(events, R"([{"key": "double_score", "type": "score_multiplier",
                                       "value": 2}, {"key": "fog", "value": true}])");
-        EXPECT_EQ(test::run_server_admin({"--data", data_dir, "announcement",
-                                          "Welcome to the end-to-end server"}),
+        EXPECT_EQ(test::run_server_admin(
+                      {"--data", data_dir, "announcement", "Welcome to the end-to-end server"}),
                   0);
-        EXPECT_EQ(test::run_server_admin({"--data", data_dir, "map-events", "grass",
-                                          events.string()}),
-                  0);
+        EXPECT_EQ(
+            test::run_server_admin({"--data", data_dir, "map-events", "grass", events.string()}),
+            0);
         process = std::make_unique<test::ServerProcess>(
             std::vector<std::string>{"--listen", "127.0.0.1:0", "--data", data_dir});
         const std::regex listening("kelvaro-server listening on (127\\.0\\.0\\.1:[0-9]+)");
@@ -170,8 +174,8 @@ TEST(EndToEnd, LoginMenuMapChoiceRunDeathGameOverAndBackToTheMenu) {
     EXPECT_EQ(c.backend.nickname.get(), "e2eplayer");
 
     // The menu shows the server's announcement.
-    ASSERT_TRUE(game.run_until(
-        [&] { return !c.online.menu_announcement_text.get().empty(); }, 300));
+    ASSERT_TRUE(
+        game.run_until([&] { return !c.online.menu_announcement_text.get().empty(); }, 300));
     EXPECT_EQ(c.online.menu_announcement_text.get(), "Welcome to the end-to-end server");
 
     // Start Game opens the map choice; the press that opened it picks nothing.

@@ -9,6 +9,7 @@
 
 #include "core/app_shell.h"
 #include "core/client.h"
+#include "core/event_routing.h"
 #include "gfx/surface.h"
 #include "screens/main_menu.h"
 #include "screens/map_select.h"
@@ -97,8 +98,7 @@ TEST(MainMenu, GridGeometryAndButtonColours) {
     const int header = f.client.fonts->get_font(15, true).height();
     for (std::size_t row = 0; row < 4; ++row) {
         const int expected_top =
-            row == 0 ? layout.first_row_top
-                     : layout.buttons[row - 1][0].y + 84 + header + 12;
+            row == 0 ? layout.first_row_top : layout.buttons[row - 1][0].y + 84 + header + 12;
         for (std::size_t column = 0; column < 3; ++column) {
             const SDL_Rect& r = layout.buttons[row][column];
             const MenuButtonSpec& spec = MAIN_MENU_ROWS[row].buttons[column];
@@ -290,7 +290,7 @@ TEST(MainMenu, AnnouncementStripAndPollCardRoom) {
         "the maps, and a second line that the collapsed strip never shows at all");
     draw_main_menu(f.client);
     EXPECT_EQ(f.at(850, 30), Color(255, 250, 210));
-    EXPECT_EQ(f.at(800, 12), Color(200, 170, 30));     // top border
+    EXPECT_EQ(f.at(800, 12), Color(200, 170, 30));       // top border
     EXPECT_EQ(f.at(800, 12 + 61), Color(200, 170, 30));  // one line shown: 62 high
     EXPECT_NE(f.at(800, 12 + 62), Color(200, 170, 30));
 
@@ -538,11 +538,105 @@ TEST(PauseMenu, KeysReleasedWhilePausedAreNotHeldAfterwards) {
     EXPECT_FALSE(f.client.input.held_keys.contains(SDLK_d));
 }
 
+TEST(PauseMenu, AKeyReleasedWhilePausedDoesNotRepeatAfterwards) {
+    PauseFixture f;
+    f.client.game.game_state = GameState::PLAYING;
+    f.client.game.world.players = {IntRect{100, 100, 32, 32}};
+    push_key(SDLK_p);
+    handle_events(f.client);
+    ASSERT_EQ(f.state(), GameState::PAUSED);
+    SDL_Event up{};
+    up.type = SDL_KEYUP;
+    up.key.keysym.sym = SDLK_p;
+    SDL_PushEvent(&up);
+    push_key(SDLK_ESCAPE);
+    draw_pause_menu(f.client);
+    ASSERT_EQ(f.state(), GameState::PLAYING);
+    f.clock.advance_ms(KEY_REPEAT_DELAY_MS);  // when a held P would repeat once
+    handle_events(f.client);
+    EXPECT_EQ(f.state(), GameState::PLAYING);
+}
+
+TEST(PauseMenu, ResizeWhilePausedTakesTheNewWindow) {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
+    PauseFixture f;
+    ASSERT_TRUE(initialize_display(f.client.display, 900, 700, false, "pause"));
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event resize{};
+    resize.type = SDL_WINDOWEVENT;
+    resize.window.event = SDL_WINDOWEVENT_RESIZED;
+    resize.window.data1 = 1000;
+    resize.window.data2 = 600;
+    SDL_PushEvent(&resize);
+    draw_pause_menu(f.client);
+    EXPECT_EQ(f.state(), GameState::PAUSED);
+    EXPECT_EQ(f.client.game.width, 1000);
+    EXPECT_EQ(f.client.game.height, 600);
+    ASSERT_EQ(f.client.display.screen->w, 1000);
+    push_key(SDLK_p);
+    draw_pause_menu(f.client);  // drawn on the new surface at the new size
+    EXPECT_EQ(f.state(), GameState::PLAYING);
+    const PauseLayout layout = pause_layout(1000, 600);
+    EXPECT_EQ(gfx::get_pixel(f.client.display.screen, layout.box.x + 20, layout.box.y + 100),
+              Color(240, 240, 240));
+    close_display(f.client.display);
+}
+
 TEST(PauseMenu, OperatorShutdownEndsTheWait) {
     PauseFixture f;
     f.client.shutdown_flag = true;
     draw_pause_menu(f.client);
     EXPECT_EQ(f.state(), GameState::PAUSED);
+}
+
+}  // namespace
+}  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+bool same_pixels(SDL_Surface* a, SDL_Surface* b) {
+    if (a->w != b->w || a->h != b->h) {
+        return false;
+    }
+    for (int y = 0; y < a->h; ++y) {
+        for (int x = 0; x < a->w; ++x) {
+            if (gfx::get_pixel(a, x, y) != gfx::get_pixel(b, x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The size-only parts are copied from a picture after the first frame: later frames, and a
+// frame after a size change, must look exactly like a first frame.
+TEST(MenuStaticLayers, LaterFramesMatchAFirstFrame) {
+    for (const bool map_choice : {false, true}) {
+        SCOPED_TRACE(map_choice ? "map choice" : "main menu");
+        const auto draw = [map_choice](MenuFixture& f) {
+            f.client.game.game_state = map_choice ? GameState::MAP_SELECT : GameState::MENU;
+            f.pointer(330, 250, false);
+            map_choice ? draw_map_select(f.client) : draw_main_menu(f.client);
+        };
+        MenuFixture warm;
+        draw(warm);
+        SDL_FillRect(warm.window.get(), nullptr, 0);
+        draw(warm);
+        MenuFixture fresh;
+        draw(fresh);
+        EXPECT_TRUE(same_pixels(warm.window.get(), fresh.window.get()));
+
+        // A new window size makes a new picture.
+        warm.window = gfx::make_opaque_surface(1024, 768);
+        warm.client.display.screen = warm.window.get();
+        warm.client.game.width = 1024;
+        warm.client.game.height = 768;
+        draw(warm);
+        MenuFixture big(1024, 768);
+        draw(big);
+        EXPECT_TRUE(same_pixels(warm.window.get(), big.window.get()));
+    }
 }
 
 }  // namespace

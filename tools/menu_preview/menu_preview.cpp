@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
     c.backend.backend_available = true;
     c.backend.nickname.set("amy");
     c.shell.backend_get = [](const std::string&, const QueryParams&, std::chrono::milliseconds) {
-        return BackendJsonReply{200, Json{{"events", Json::array({Json{{"key", "double_score"}},
-                                                                  Json{{"key", "fog"}}})}}};
+        return BackendJsonReply{
+            200,
+            Json{{"events", Json::array({Json{{"key", "double_score"}}, Json{{"key", "fog"}}})}}};
     };
     install_play_screens(c);
     install_menu_screens(c);
