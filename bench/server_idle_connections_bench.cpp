@@ -19,7 +19,7 @@
 #include "net/http_client.h"
 #include "net/websocket_client.h"
 #include "platform/json_store.h"
-#include "support_bench_dir.h"
+#include "server_bench_dir.h"
 #include "support_child_server.h"
 
 namespace {

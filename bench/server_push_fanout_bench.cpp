@@ -12,7 +12,7 @@
 
 #include "platform/clock.h"
 #include "server/backend_server.h"
-#include "support_bench_dir.h"
+#include "server_bench_dir.h"
 #include "support_push_accounts.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "net/http_client.h"
-#include "support_bench_dir.h"
+#include "server_bench_dir.h"
 #include "support_child_server.h"
 #include "support_push_accounts.h"
 
