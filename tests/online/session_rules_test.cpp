@@ -2,7 +2,9 @@
 
 #include "core/client.h"
 #include "online/login_service.h"
+#include "online/progress_sync.h"
 #include "online/push_listener.h"
+#include "support/temp_dir.h"
 
 namespace kelvaro {
 namespace {
@@ -159,6 +161,30 @@ TEST_F(SessionRules, FriendEventsToastAndServerEventsFollowTheJoinedServer) {
     dispatch_push_frame(client, hooks, R"({"type":"kicked","id":8})");
     dispatch_push_frame(client, hooks, R"({"type":"lobby_update","data":{"server":{"id":7}}})");
     EXPECT_EQ(lobby_events, std::vector<std::string>{"lobby_update"});
+}
+
+TEST_F(SessionRules, SavingProgressWhileLoggedOutWritesTheFileOnly) {
+    test::TempDir folder;
+    client.online.working_dir = folder.path();
+    client.config = Json{{"nickname", "earlier"}, {"progress", {{"owned_hats", {"cap"}}}}};
+    client.game.wave.score = 95;
+    client.game.wave.level = 2;
+    client.game.current_color = "purple";
+    client.game.weapons.ammo_reserve["Rifle"] = 30;
+    client.online.coins.set_coins(12);
+    save_progress(client);
+    const Json file = load_json(folder.path() / ACCOUNT_FILE, nullptr);
+    ASSERT_TRUE(file.is_object());
+    EXPECT_EQ(file["nickname"], "earlier");  // unchanged while nobody is logged in
+    EXPECT_EQ(file["color"], "purple");
+    const Json& progress = file["progress"];
+    EXPECT_EQ(progress["score"], 95);
+    EXPECT_EQ(progress["level"], 2);
+    EXPECT_EQ(progress["coins"], 12);
+    EXPECT_EQ(progress["ammo_reserve"], (Json{{"Rifle", 30}}));
+    EXPECT_EQ(progress["owned_hats"], (Json{"cap"}));  // carried through from the file
+    // Nobody logged in: no session is opened either.
+    EXPECT_EQ(start_game_session(client, "grass", Json::object()), std::nullopt);
 }
 
 }  // namespace
