@@ -11,9 +11,10 @@ namespace kelvaro {
 class Client;
 
 // The "chat_message" request of a finished chat line: the player's name (or "anonymous"),
-// the text as typed, and the joined server when there is one.
-Json chat_message_payload(const std::string& nickname, const std::string& message,
-                          const std::string& joined_server_id);
+// the session token that proves the name (the backend takes no bare name on trust), the text
+// as typed, and the joined server when there is one.
+Json chat_message_payload(const std::string& nickname, const std::string& token,
+                          const std::string& message, const std::string& joined_server_id);
 
 // Sends one chat line over the request channel, waiting at most a second; every outcome is
 // ignored (the line comes back through the push channel when it went through).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app_shell.h"
+#include "core/chat_sender.h"
 #include "core/client.h"
 #include "core/event_routing.h"
 #include "support/temp_dir.h"
@@ -458,6 +459,22 @@ TEST(EventRouting, WindowCloseAndTheBannedScreen) {
     EXPECT_EQ(r.saves, 1);
     EXPECT_EQ(r.removed_online, std::vector<std::string>{"amy"});
     EXPECT_EQ(r.state(), GameState::PLAYING);
+}
+
+}  // namespace
+}  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+TEST(ChatSender, PayloadCarriesTheTokenAndTheJoinedServer) {
+    EXPECT_EQ(
+        chat_message_payload("amy", "tok", "hi 2", "srv-1"),
+        (Json{{"username", "amy"}, {"message", "hi 2"}, {"token", "tok"}, {"server_id", "srv-1"}}));
+    EXPECT_EQ(chat_message_payload("", "", "hello", ""),
+              (Json{{"username", "anonymous"}, {"message", "hello"}}));
+    EXPECT_EQ(chat_message_payload("amy", "", " x ", ""),
+              (Json{{"username", "amy"}, {"message", " x "}}));
 }
 
 }  // namespace

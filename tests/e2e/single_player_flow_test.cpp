@@ -178,6 +178,10 @@ TEST(EndToEnd, LoginMenuMapChoiceRunDeathGameOverAndBackToTheMenu) {
         game.run_until([&] { return !c.online.menu_announcement_text.get().empty(); }, 300));
     EXPECT_EQ(c.online.menu_announcement_text.get(), "Welcome to the end-to-end server");
 
+    // The push connection is identified as the player (chat comes back over it).
+    ASSERT_TRUE(game.run_until(
+        [&] { return c.online.push.identified_username.get() == "e2eplayer"; }, 20000));
+
     // Start Game opens the map choice; the press that opened it picks nothing.
     const MainMenuLayout menu = main_menu_layout(c);
     const SDL_Rect start = menu.buttons[0][0];
@@ -200,6 +204,34 @@ TEST(EndToEnd, LoginMenuMapChoiceRunDeathGameOverAndBackToTheMenu) {
     EXPECT_EQ(c.game.current_map, "grass");
     ASSERT_TRUE(c.game.map_events.map_events_cache.contains("grass"));
     EXPECT_EQ(c.game.map_events.map_events_cache["grass"].size(), 2U);
+
+    // A chat line goes to the server and comes back over the push channel; its digit also
+    // tried to select the (locked) Rifle on the way.
+    key(SDLK_t);
+    for (const char* typed : {"g", "g", " ", "2"}) {
+        SDL_Event down{};
+        down.type = SDL_KEYDOWN;
+        down.key.keysym.sym = static_cast<SDL_Keycode>(typed[0]);
+        push(down);
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        SDL_strlcpy(text.text.text, typed, sizeof text.text.text);
+        push(text);
+    }
+    run_frame(c);
+    EXPECT_EQ(c.play_screen.chat_input, "gg 2");
+    EXPECT_EQ(c.game.banner.message(), "Rifle locked! Buy it in the Shop.");
+    key(SDLK_RETURN);
+    const auto chat_arrived = [&] {
+        for (const Json& m : c.online.push.chat_messages.entries()) {
+            if (m.value("message", "") == "gg 2" && m.value("username", "") == "e2eplayer") {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(game.run_until(chat_arrived, 5000));
+    EXPECT_FALSE(c.input.typing_chat);
 
     // Pause with P; the pause box waits in its own loop, and the P pressed while it shows
     // (pushed as its frame is presented) resumes. Then stand still until the bots win.
