@@ -39,6 +39,11 @@ struct WebSocketClient::Impl {
     bool read_done = false;
     beast::error_code read_ec;
     bool open = false;
+    // Lives here, not on close()'s stack: an unfinished close handler may still run when a
+    // later abandon() drains the io_context.
+    bool close_done = false;
+    bool write_done = false;
+    beast::error_code write_ec;
 
     template <typename Fn>
     decltype(auto) visit(Fn&& fn) {
@@ -231,23 +236,23 @@ void WebSocketClient::send_text(std::string_view text) {
     if (!impl.open) {
         throw NetError("WebSocket connection is closed");
     }
-    bool done = false;
-    beast::error_code ec;
+    impl.write_done = false;
+    impl.write_ec = {};
     impl.visit([&](auto& ws) {
         ws.text(true);
         ws.async_write(asio::buffer(text.data(), text.size()),
-                       [&](beast::error_code e, std::size_t) {
-                           ec = e;
-                           done = true;
+                       [&impl](beast::error_code e, std::size_t) {
+                           impl.write_ec = e;
+                           impl.write_done = true;
                        });
     });
-    if (!impl.run_until(done, SteadyClock::now() + impl.options.send_timeout)) {
+    if (!impl.run_until(impl.write_done, SteadyClock::now() + impl.options.send_timeout)) {
         impl.abandon();
         throw NetError("WebSocket send timed out");
     }
-    if (ec) {
+    if (impl.write_ec) {
         impl.open = false;
-        throw NetError("WebSocket send failed: " + ec.message());
+        throw NetError("WebSocket send failed: " + impl.write_ec.message());
     }
 }
 
@@ -288,14 +293,14 @@ void WebSocketClient::close() noexcept {
     try {
         if (impl.open) {
             impl.open = false;
-            bool done = false;
-            impl.visit([&](auto& ws) {
+            impl.close_done = false;
+            impl.visit([&impl](auto& ws) {
                 ws.async_close(websocket::close_code::normal,
-                               [&](beast::error_code) { done = true; });
+                               [&impl](beast::error_code) { impl.close_done = true; });
             });
             // The pending read (if any) completes when the peer's close frame arrives.
             const auto deadline = SteadyClock::now() + impl.options.close_timeout;
-            impl.run_until(done, deadline);
+            impl.run_until(impl.close_done, deadline);
             if (impl.read_pending) {
                 impl.run_until(impl.read_done, deadline);
             }

@@ -15,6 +15,25 @@ namespace kelvaro {
 
 namespace {
 
+// The play screen's form of a pushed line; fields of the wrong type count as absent.
+ChatMessage chat_message_from(const Json& entry) {
+    ChatMessage message;
+    auto text = [&entry](const char* key) -> std::optional<std::string> {
+        auto it = entry.find(key);
+        if (it == entry.end() || !it->is_string()) {
+            return std::nullopt;
+        }
+        return it->get<std::string>();
+    };
+    message.username = text("username");
+    message.message = text("message");
+    message.rank = text("rank").value_or("");
+    if (auto it = entry.find("_ts"); it != entry.end() && it->is_number_integer()) {
+        message._ts = it->get<std::int64_t>();
+    }
+    return message;
+}
+
 // Short receive windows keep senders waiting at most this long for the connection.
 constexpr std::chrono::milliseconds POLL_WINDOW{20};
 constexpr std::chrono::milliseconds IDENTIFY_INTERVAL{1000};
@@ -64,6 +83,7 @@ void dispatch_push_frame(Client& client, const PushHooks& hooks, const std::stri
             if (push_event_applies(type, frame, joined)) {
                 Json entry = data;
                 entry["_ts"] = client.clock.ticks_ms();
+                client.play_screen.chat_messages.push(chat_message_from(entry));
                 client.online.push.chat_messages.append(std::move(entry));
             }
         } else if (type == "lobby_update" || type == "kicked" || type == "lobby_closed") {

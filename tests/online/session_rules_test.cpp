@@ -138,6 +138,13 @@ TEST_F(SessionRules, MalformedFramesAreSkippedAndChatIsKept) {
     EXPECT_EQ(chat[0]["message"], "mine");
     EXPECT_EQ(chat[0]["_ts"], 1000);
     EXPECT_EQ(chat[1]["message"], "global");
+
+    // The same lines reach the chat box of the play screen.
+    const auto shown = client.play_screen.chat_messages.snapshot();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].message, "mine");
+    EXPECT_EQ(shown[0]._ts, 1000);
+    EXPECT_EQ(shown[1].message, "global");
 }
 
 TEST_F(SessionRules, FriendEventsToastAndServerEventsFollowTheJoinedServer) {
