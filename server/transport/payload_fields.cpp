@@ -75,24 +75,6 @@ std::int64_t optional_integer(const Json& payload, const char* key, std::int64_t
     return number;
 }
 
-bool json_depth_within(const Json& value, std::size_t max_depth) {
-    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
-    while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
-        pending.pop_back();
-        if (!node->is_structured()) {
-            continue;
-        }
-        if (depth >= max_depth) {
-            return false;
-        }
-        for (const auto& child : *node) {
-            pending.emplace_back(&child, depth + 1);
-        }
-    }
-    return true;
-}
-
 Json ok_reply(Json fields) {
     Json reply = Json::object();
     reply["status"] = "ok";

@@ -30,9 +30,6 @@ std::int64_t optional_integer(const Json& payload, const char* key, std::int64_t
 // Code points in UTF-8 text (the parser has already checked the encoding).
 std::size_t utf8_length(const std::string& text);
 
-// True when no array or object is nested deeper than `max_depth` (checked without recursion,
-// so a hostile document cannot exhaust the stack here).
-bool json_depth_within(const Json& value, std::size_t max_depth);
 
 Json ok_reply(Json fields = Json::object());
 Json error_reply(const std::string& msg);

@@ -21,26 +21,6 @@ std::optional<std::string> id_as_text(const Json& value) {
     return value.dump();
 }
 
-// Callers copy replies freely; a hostile frame nested thousands deep would make each copy
-// recurse that deep, so such frames count as garbage.
-bool json_nesting_within(const Json& value, std::size_t max_depth) {
-    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
-    while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
-        pending.pop_back();
-        if (!node->is_structured()) {
-            continue;
-        }
-        if (depth >= max_depth) {
-            return false;
-        }
-        for (const auto& child : *node) {
-            pending.emplace_back(&child, depth + 1);
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<std::string> reply_id_text(const Json& frame) {
@@ -91,9 +71,10 @@ std::optional<Json> ws_rpc_request(const std::string& ws_url, const std::string&
             if (frame.text.empty()) {
                 continue;
             }
+            // Callers copy replies freely, so a frame nested thousands deep counts as garbage.
             Json parsed = Json::parse(frame.text, nullptr, false);
             if (parsed.is_discarded() || !parsed.is_object() ||
-                !json_nesting_within(parsed, MAX_REPLY_DEPTH)) {
+                !json_depth_within(parsed, MAX_REPLY_DEPTH)) {
                 continue;
             }
             if (reply_id_text(parsed) == request_id) {

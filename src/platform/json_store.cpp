@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/client_logging.h"
 
@@ -33,6 +35,24 @@ Json load_json(const fs::path& path, const Json& fallback) {
         log_exception("Failed to load JSON from " + path.string(), error);
         return fallback;
     }
+}
+
+bool json_depth_within(const Json& value, std::size_t max_depth) {
+    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (!node->is_structured()) {
+            continue;
+        }
+        if (depth >= max_depth) {
+            return false;
+        }
+        for (const auto& child : *node) {
+            pending.emplace_back(&child, depth + 1);
+        }
+    }
+    return true;
 }
 
 std::string format_json(const Json& data, int indent) {

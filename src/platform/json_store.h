@@ -12,6 +12,11 @@ using Json = nlohmann::ordered_json;
 // silently; an unreadable or broken one gives `fallback` and logs an error.
 Json load_json(const std::filesystem::path& path, const Json& fallback);
 
+// True when no array or object is nested deeper than `max_depth`. Checked without recursion,
+// so a hostile document from the network cannot exhaust the stack here; copying or dumping a
+// document that passes stays shallow too.
+bool json_depth_within(const Json& value, std::size_t max_depth);
+
 // The text save_json writes: `indent` spaces per level, keys in insertion order, every
 // character outside ASCII as a \u escape, no newline after the closing bracket.
 std::string format_json(const Json& data, int indent = 4);
