@@ -31,8 +31,8 @@ struct HeavyScene {
         client.game.game_state = GameState::PLAYING;
         install_play_screens(client);
         client.backend.nickname.set("amy");
-        client.play_screen.account_rank.set("admin");
-        client.play_screen.network_ping_ms = 37;
+        client.online.current_player_data.set(Json{{"rank", "admin"}});
+        client.online.network_ping_ms = 37;
         client.startup.progress.equipped_hat = "hat_crown";
 
         GameSession& g = client.game;
@@ -78,7 +78,7 @@ struct HeavyScene {
         g.weapons.ammo_reserve = {{"Pistol", 36}, {"Rifle", 60}, {"SMG", 90}, {"Shotgun", 8}};
         g.wave.score = 1234567;
         g.wave.player_health = 73;
-        client.play_screen.read_coins = [] { return std::int64_t{98765}; };
+        client.online.coins.set_coins(98765);
         draw_game(client);  // warms the world cache, sprites and labels
     }
     ~HeavyScene() { client.display.screen = nullptr; }

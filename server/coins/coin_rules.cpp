@@ -4,16 +4,6 @@ namespace kelvaro::server {
 
 namespace {
 
-std::optional<std::int64_t> price_in(const std::array<WeaponPrice, 4>& table,
-                                     std::string_view weapon) {
-    for (const auto& entry : table) {
-        if (entry.weapon == weapon) {
-            return entry.price;
-        }
-    }
-    return std::nullopt;
-}
-
 bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -23,12 +13,12 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 std::optional<Purchase> parse_purchase(std::string_view item) {
     if (starts_with(item, "weapon:")) {
         const auto weapon = item.substr(7);
-        if (const auto price = price_in(WEAPON_PRICES, weapon)) {
+        if (const auto price = weapon_price(weapon)) {
             return Purchase{PurchaseKind::Weapon, std::string(weapon), *price};
         }
     } else if (starts_with(item, "ammo:")) {
         const auto weapon = item.substr(5);
-        if (const auto price = price_in(AMMO_PACK_PRICES, weapon)) {
+        if (const auto price = ammo_pack_price(weapon)) {
             return Purchase{PurchaseKind::Ammo, std::string(weapon), *price};
         }
     }

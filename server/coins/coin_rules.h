@@ -6,27 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "services/shop_prices.h"
+
 namespace kelvaro::server {
 
-// What the server charges. The client's shop shows the same prices; the server never takes
-// a price from a request.
-struct WeaponPrice {
-    std::string_view weapon;
-    std::int64_t price;
-};
-inline constexpr std::array<WeaponPrice, 4> WEAPON_PRICES{{
-    {"Rifle", 150},
-    {"SMG", 300},
-    {"Shotgun", 600},
-    {"Laser", 10000},
-}};
-// One ammunition pack; the Laser needs none.
-inline constexpr std::array<WeaponPrice, 4> AMMO_PACK_PRICES{{
-    {"Pistol", 10},
-    {"Rifle", 10},
-    {"SMG", 10},
-    {"Shotgun", 15},
-}};
+// The shop's prices are shared with the client (services/shop_prices.h).
+using kelvaro::AMMO_PACK_PRICES;
+using kelvaro::WEAPON_PRICES;
+using kelvaro::WeaponPrice;
 
 inline constexpr std::int64_t COIN_AMOUNT_MAX = 1'000'000;
 

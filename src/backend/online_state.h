@@ -55,6 +55,8 @@ struct OnlineState {
         return value < 0 ? std::nullopt : std::optional<int>(value);
     }
     std::string token() const;
+    // The logged-in account's rank as the login record gave it; empty when it has none.
+    std::string account_rank() const;
 };
 
 }  // namespace kelvaro

@@ -37,12 +37,17 @@ void update_music(Client& client) {
 }
 
 // The polled widgets see the pointer and button as the routed events left them, so injected
-// events press buttons just like real ones.
+// events press buttons just like real ones. A press already released again in this frame's
+// events counts as down for this one frame, at the place it was pressed.
 void refresh_ui_input(Client& client) {
-    client.ui_input.mouse_x = client.input.pointer.x;
-    client.ui_input.mouse_y = client.input.pointer.y;
-    client.ui_input.left_down = client.input.left_button_down;
+    InputState& input = client.input;
+    const bool tapped = input.left_press_latched && !input.left_button_down;
+    const Point at = tapped ? input.latched_press_at : input.pointer;
+    client.ui_input.mouse_x = at.x;
+    client.ui_input.mouse_y = at.y;
+    client.ui_input.left_down = input.left_button_down || input.left_press_latched;
     client.ui_input.now_ms = client.clock.ticks_ms();
+    input.left_press_latched = false;
 }
 
 void draw_screen(Client& client, GameState state) {

@@ -46,7 +46,7 @@ struct BackendStatus {
     std::atomic<bool> backend_maintenance{false};
     std::atomic<double> last_backend_check{0.0};  // seconds since the epoch
     std::atomic<double> menu_announcement_last_fetch{0.0};
-    Guarded<std::string> nickname;  // empty: nobody logged in
+    Guarded<std::string> nickname;          // empty: nobody logged in
     Guarded<std::string> joined_server_id;  // empty: not in a server
     bool logged_in() const { return !nickname.get().empty(); }
 };
@@ -61,6 +61,10 @@ struct InputState {
     // the polled widgets read these each pass.
     Point pointer{DEFAULT_WIDTH / 2, DEFAULT_HEIGHT / 2};
     bool left_button_down = false;
+    // A left press seen since the last pass: a press released within the same frame (a tap)
+    // still counts as down for that frame's widgets.
+    bool left_press_latched = false;
+    Point latched_press_at{};
     LocalInputState local_input_state;
     bool typing_command = false;
     bool typing_chat = false;

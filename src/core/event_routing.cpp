@@ -305,6 +305,10 @@ void track_input_state(Client& client, const SDL_Event& event) {
                event.button.button == SDL_BUTTON_LEFT) {
         input.pointer = Point{event.button.x, event.button.y};
         input.left_button_down = event.type == SDL_MOUSEBUTTONDOWN;
+        if (input.left_button_down) {
+            input.left_press_latched = true;
+            input.latched_press_at = input.pointer;
+        }
     }
 }
 

@@ -247,6 +247,12 @@ void sign_out(Client& client) {
     client.game.wave.level = 1;
     client.online.coins.set_coins(0);
     client.game.wave.summer_coins = 0;
+    // The next player at this screen must not find the last password or its "success".
+    LoginScreenState& login = client.online.login;
+    login.login_password.clear();
+    login.login_message.clear();
+    login.login_active_field = 0;
+    client.login_message_timer = 0;
     client.game.game_state = GameState::LOGIN;
 }
 

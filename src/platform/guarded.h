@@ -27,6 +27,11 @@ public:
         std::lock_guard lock(mutex_);
         return std::forward<Fn>(fn)(value_);
     }
+    template <typename Fn>
+    auto with(Fn&& fn) const {
+        std::lock_guard lock(mutex_);
+        return std::forward<Fn>(fn)(std::as_const(value_));
+    }
 
 private:
     mutable std::mutex mutex_;

@@ -206,7 +206,7 @@ void draw_game_bottombar(UiFonts& fonts, SDL_Surface* s, const BottomBarView& vi
 }
 
 void draw_game_bottombar(Client& client) {
-    const std::int64_t coins = client.play_screen.read_coins ? client.play_screen.read_coins() : 0;
+    const std::int64_t coins = client.online.coins.coins();
     draw_game_bottombar(
         *client.fonts, client.display.screen,
         BottomBarView{client.game.weapons, coins, client.ui_input.mouse_x, client.ui_input.mouse_y,

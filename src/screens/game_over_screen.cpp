@@ -70,7 +70,10 @@ void draw_game_over(Client& client) {
     UiWindow window = client.ui_window();
     if (draw_button(window, "Main Menu", panel.x + 24, panel.y + 270, 372, 48, Color(70, 130, 255),
                     Color(100, 160, 255))) {
-        go_to_menu(client);
+        // The held button would otherwise press the menu button under it on the next frame.
+        if (go_to_menu(client)) {
+            client.ui_input.block_clicks_for(250);
+        }
     }
     centered(fonts, s, "Press R to return to menu", panel.y + 318, 15, Color(110, 122, 138), false);
     present_frame(client);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/availability.h"
 #include "core/app_shell.h"
 #include "core/client.h"
 #include "gfx/compositing.h"
@@ -100,7 +101,7 @@ void draw_local_player(Client& client, SDL_Surface* s, const IntRect& p, bool pe
             }
         }
     }
-    const std::string rank = client.play_screen.account_rank.get();
+    const std::string rank = client.online.account_rank();
     const std::string tag = "[" + (rank.empty() ? std::string("PLAYER") : upper(rank)) + "] " +
                             client.backend.nickname.get();
     draw_nameplate(*client.fonts, s, tag, p.centerx(), p.y - 28, rank_tag_color(rank));
@@ -220,9 +221,7 @@ void draw_readout(Client& client, SDL_Surface* s) {
         lines.push_back(std::to_string(client.play_screen.fps.fps()) + " FPS");
     }
     if (display_flag(client, "show_net")) {
-        const int ping = client.play_screen.network_ping_ms.load();
-        lines.push_back(ping < 0 ? std::string("Ping: --")
-                                 : "Ping: " + std::to_string(ping) + "ms");
+        lines.push_back(ping_label(client.online.ping()));
     }
     int y = 8;
     for (const std::string& line : lines) {

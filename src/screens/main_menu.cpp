@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 
+#include "backend/login.h"
 #include "core/app_shell.h"
 #include "core/client.h"
 #include "gfx/compositing.h"
 #include "gfx/shapes.h"
+#include "services/shop_prices.h"
 #include "ui/light_backdrop.h"
 #include "ui/ui_effects.h"
 #include "ui/ui_primitives.h"
@@ -38,8 +41,24 @@ namespace {
 
 constexpr int COLUMN_WIDTH = 230;
 constexpr int COLUMN_STEP = 252;  // width + 22 px gap
+constexpr int GRID_WIDTH = 734;
 constexpr int ROW_HEIGHT = 50;
 constexpr int ROW_GAP = 34;
+constexpr int HEADER_GAP = 12;     // between a section header and its row
+constexpr int TITLE_TO_GRID = 64;  // from the title's bottom to the first row
+constexpr int PANEL_HEIGHT = 560;
+constexpr int PANEL_PADDING = 20;  // the panel's edge above the first row
+// How far a window too small for the grid may squeeze it.
+constexpr int MIN_ROW_GAP = 10;
+constexpr int MIN_HEADER_GAP = 4;
+constexpr int MIN_TITLE_TOP = 84;   // clear of a one-line announcement strip
+constexpr int MIN_ROW_HEIGHT = 36;  // still holds the 28 px label
+constexpr int MIN_COLUMN_GAP = 10;
+constexpr int MIN_COLUMN_WIDTH = 180;
+constexpr int SIDE_MARGIN = 20;
+// The colour preview and the sign-out button end here; the grid keeps this far from them.
+constexpr int PREVIEW_RIGHT = 248;
+constexpr int FOOTER_MARGIN = 8;
 const Color TITLE_COLOR{24, 35, 52};
 const Color SUBTITLE_COLOR{70, 86, 105};
 const Color SECTION_COLOR{130, 142, 165};
@@ -55,6 +74,16 @@ std::int64_t now_ms(const Client& client) {
     return static_cast<std::int64_t>(client.clock.ticks_ms());
 }
 
+// Whether a player out of rounds can get more: the shop is in this build and the player can
+// pay for a pack of this weapon's ammunition.
+bool can_restock(const Client& client, const std::string& weapon) {
+    if (!client.shell.screens.contains(GameState::SHOP)) {
+        return false;
+    }
+    const std::int64_t price = ammo_pack_price(weapon).value_or(cheapest_ammo_pack_price());
+    return client.online.coins.coins() >= price;
+}
+
 void start_game(Client& client) {
     WeaponState& weapons = client.game.weapons;
     const std::string& weapon = weapons.current_weapon;
@@ -67,14 +96,38 @@ void start_game(Client& client) {
     const auto reserve = weapons.ammo_reserve.find(weapon);
     const bool never_filled =
         mag == weapons.ammo_in_mag.end() || reserve == weapons.ammo_reserve.end();
-    if (!infinite && !never_filled) {
-        if (mag->second + reserve->second <= 0) {
-            client.game.banner.show("Out of " + weapon + " ammo! Visit the Shop to restock.", 120);
-            return;
-        }
+    // A player who cannot restock still plays: every run start refills the magazines, so
+    // the free Pistol magazine of each run earns the coins for the next pack.
+    if (!infinite && !never_filled && mag->second + reserve->second <= 0 &&
+        can_restock(client, weapon)) {
+        client.game.banner.show("Out of " + weapon + " ammo! Visit the Shop to restock.", 120);
+        client.menu.banner_on_menu = true;
+        return;
     }
     client.game.game_state = GameState::MAP_SELECT;
     client.menu.map_menu_open_time = now_ms(client);
+}
+
+// The shared banner, while the menu set it: centred over the subtitle, counted down in
+// menu frames.
+void draw_menu_banner(Client& client, SDL_Surface* s, const MainMenuLayout& layout) {
+    if (!client.menu.banner_on_menu) {
+        return;
+    }
+    const std::string text = client.game.banner.message();
+    if (text.empty()) {
+        client.menu.banner_on_menu = false;
+        return;
+    }
+    UiFonts& fonts = *client.fonts;
+    gfx::SurfacePtr image = fonts.render_text(text, 24, RED);
+    const int top = layout.title_top + fonts.get_font(54, true).height() + 4;
+    const SDL_Rect box{s->w / 2 - image->w / 2 - 14, top, image->w + 28, image->h + 8};
+    gfx::draw_rect(s, box, Color(255, 240, 240), 0, 10);
+    gfx::draw_rect(s, box, Color(220, 90, 90), 1, 10);
+    gfx::blit(s, image.get(), box.x + 14, box.y + 4);
+    client.game.banner.tick();
+    client.menu.banner_on_menu = !client.game.banner.message().empty();
 }
 
 void change_color(Client& client) {
@@ -173,11 +226,73 @@ void draw_menu_static_parts(UiFonts& fonts, SDL_Surface* s, const MainMenuLayout
     gfx::SurfacePtr subtitle = fonts.render_text("Choose your next drop", 18, SUBTITLE_COLOR);
     gfx::blit(s, subtitle.get(), width / 2 - subtitle->w / 2, layout.title_top + title->h + 10);
     for (std::size_t row = 1; row < MAIN_MENU_ROWS.size(); ++row) {
-        // The header sits where the pen stood after the previous row.
-        const int pen = layout.buttons[row - 1][0].y + ROW_HEIGHT + ROW_GAP;
-        draw_text(fonts, s, upper(MAIN_MENU_ROWS[row].section), layout.grid_left, pen, 15,
-                  SECTION_COLOR, true);
+        draw_text(fonts, s, upper(MAIN_MENU_ROWS[row].section), layout.grid_left,
+                  layout.header_tops[row], 15, SECTION_COLOR, true);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The vertical pieces of the grid that give way when the window is too short for them.
+struct GridSpacing {
+    int title_top = 0;
+    int title_to_grid = TITLE_TO_GRID;
+    int row_gap = ROW_GAP;
+    int header_gap = HEADER_GAP;
+    int row_height = ROW_HEIGHT;
+};
+
+struct GridFonts {
+    int title = 0;
+    int subtitle = 0;
+    int header = 0;
+};
+
+int grid_bottom(const GridSpacing& g, const GridFonts& f) {
+    const int rows = static_cast<int>(MAIN_MENU_ROWS.size());
+    return g.title_top + f.title + g.title_to_grid + rows * g.row_height +
+           (rows - 1) * (g.row_gap + f.header + g.header_gap);
+}
+
+// Takes up to `excess` pixels out of the gaps, each giving up the same share of what it can
+// spare, so a short window keeps the menu's proportions.
+void shrink_gaps(GridSpacing& g, const GridFonts& f, int natural_title_top, int excess) {
+    const int gaps = static_cast<int>(MAIN_MENU_ROWS.size()) - 1;
+    const int min_title_to_grid = 10 + f.subtitle + 12;  // the subtitle sits in this gap
+    const int min_title_top = std::min(natural_title_top, MIN_TITLE_TOP);
+    const int spare_row = (ROW_GAP - MIN_ROW_GAP) * gaps;
+    const int spare_header = (HEADER_GAP - MIN_HEADER_GAP) * gaps;
+    const int spare_title = std::max(0, TITLE_TO_GRID - min_title_to_grid);
+    const int spare_top = natural_title_top - min_title_top;
+    const int spare = spare_row + spare_header + spare_title + spare_top;
+    if (spare <= 0 || excess <= 0) {
+        return;
+    }
+    const double share = std::min(1.0, static_cast<double>(excess) / spare);
+    const auto take = [share](int room) { return static_cast<int>(std::ceil(room * share)); };
+    g.row_gap = ROW_GAP - std::min(ROW_GAP - MIN_ROW_GAP, take(ROW_GAP - MIN_ROW_GAP));
+    g.header_gap =
+        HEADER_GAP - std::min(HEADER_GAP - MIN_HEADER_GAP, take(HEADER_GAP - MIN_HEADER_GAP));
+    g.title_to_grid = TITLE_TO_GRID - std::min(spare_title, take(spare_title));
+    g.title_top = natural_title_top - std::min(spare_top, take(spare_top));
+}
+
+// The lowest row the grid may reach: above the colour preview and sign-out button when the
+// grid reaches over them, above the version line when it reaches over that.
+int grid_floor(Client& client, int grid_left, int grid_right) {
+    const int width = client.game.width;
+    const int height = client.game.height;
+    if (grid_left < PREVIEW_RIGHT + FOOTER_MARGIN) {
+        return height - 150 - FOOTER_MARGIN;
+    }
+    const int version_width =
+        client.fonts->get_font(16).text_width("Version " + std::string(GAME_VERSION));
+    if (grid_right > width - 20 - version_width - FOOTER_MARGIN) {
+        return height - 30 - FOOTER_MARGIN;
+    }
+    return height - FOOTER_MARGIN;
 }
 
 }  // namespace
@@ -185,23 +300,59 @@ void draw_menu_static_parts(UiFonts& fonts, SDL_Surface* s, const MainMenuLayout
 MainMenuLayout main_menu_layout(Client& client) {
     const int width = client.game.width;
     const int height = client.game.height;
+    const GridFonts fonts{client.fonts->get_font(54, true).height(),
+                          client.fonts->get_font(18).height(),
+                          client.fonts->get_font(15, true).height()};
+    // A window narrower than the grid gets narrower columns and gaps, never below a width
+    // that holds the longest label.
+    int column_width = COLUMN_WIDTH;
+    int column_step = COLUMN_STEP;
+    const int room = width - 2 * SIDE_MARGIN;
+    if (room < GRID_WIDTH) {
+        const int gap = std::max(MIN_COLUMN_GAP, (COLUMN_STEP - COLUMN_WIDTH) * room / GRID_WIDTH);
+        column_width = std::max(MIN_COLUMN_WIDTH, (room - 2 * gap) / 3);
+        column_step = column_width + gap;
+    }
+    const int grid_width = 2 * column_step + column_width;
+
     MainMenuLayout layout;
-    layout.title_top = height / 4;
-    const int title_height = client.fonts->get_font(54, true).height();
-    layout.grid_left = width / 2 - 367;
-    layout.first_row_top = layout.title_top + title_height + 64;
-    layout.panel = SDL_Rect{layout.grid_left - 30, layout.first_row_top - 20, 794, 560};
-    const int header_height = client.fonts->get_font(15, true).height();
+    layout.grid_left = width / 2 - grid_width / 2;
+    // A squeezed grid keeps the panel's 20 px of padding inside the floor.
+    const int floor = grid_floor(client, layout.grid_left, layout.grid_left + grid_width);
+    const int grid_floor_line = floor - PANEL_PADDING;
+    GridSpacing g;
+    g.title_top = height / 4;
+    const bool fits = grid_bottom(g, fonts) <= floor;
+    if (!fits) {
+        shrink_gaps(g, fonts, height / 4, grid_bottom(g, fonts) - grid_floor_line);
+        const int rows = static_cast<int>(MAIN_MENU_ROWS.size());
+        const int excess = grid_bottom(g, fonts) - grid_floor_line;
+        if (excess > 0) {
+            g.row_height = std::max(MIN_ROW_HEIGHT, ROW_HEIGHT - (excess + rows - 1) / rows);
+        }
+    }
+    layout.title_top = g.title_top;
+    layout.first_row_top = g.title_top + fonts.title + g.title_to_grid;
     int pen = layout.first_row_top;
     for (std::size_t row = 0; row < MAIN_MENU_ROWS.size(); ++row) {
-        const int top = MAIN_MENU_ROWS[row].section.empty() ? pen : pen + header_height + 12;
+        const int top =
+            MAIN_MENU_ROWS[row].section.empty() ? pen : pen + fonts.header + g.header_gap;
+        layout.header_tops[row] = pen;
         for (std::size_t column = 0; column < 3; ++column) {
             layout.buttons[row][column] =
-                SDL_Rect{layout.grid_left + COLUMN_STEP * static_cast<int>(column), top,
-                         COLUMN_WIDTH, ROW_HEIGHT};
+                SDL_Rect{layout.grid_left + column_step * static_cast<int>(column), top,
+                         column_width, g.row_height};
         }
-        pen = top + ROW_HEIGHT + ROW_GAP;
+        pen = top + g.row_height + g.row_gap;
     }
+    const int panel_top = layout.first_row_top - PANEL_PADDING;
+    int panel_height = PANEL_HEIGHT;
+    if (!fits) {
+        // The panel stops where the grid has to stop, but always frames the whole grid.
+        const int grid_end = layout.buttons.back()[0].y + g.row_height;
+        panel_height = std::max(grid_end + PANEL_PADDING, floor) - panel_top;
+    }
+    layout.panel = SDL_Rect{layout.grid_left - 30, panel_top, grid_width + 60, panel_height};
     layout.sign_out = SDL_Rect{128, height - 110, 120, 40};
     return layout;
 }
@@ -255,7 +406,12 @@ void run_menu_action(Client& client, MenuAction action) {
             break;
         case MenuAction::MyProfile:
             if (hooks.open_profile) {
-                hooks.open_profile(client, client.backend.nickname.get());
+                std::string name = client.backend.nickname.get();
+                if (name.empty()) {
+                    name = client.online.current_player_data.with(
+                        [](const Json& record) { return text_field(record, "username"); });
+                }
+                hooks.open_profile(client, name);
             } else {
                 game.game_state = GameState::PROFILE;
             }
@@ -317,6 +473,10 @@ void draw_main_menu(Client& client) {
     if (fired) {
         run_menu_action(client, *fired);
     }
+    if (client.game.game_state != GameState::MENU) {
+        client.menu.banner_on_menu = false;
+    }
+    draw_menu_banner(client, s, layout);
 
     draw_color_preview(client, s, height);
     draw_sign_out(client, s, layout.sign_out);

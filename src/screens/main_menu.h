@@ -42,12 +42,15 @@ struct MenuRow {
 extern const std::array<MenuRow, 4> MAIN_MENU_ROWS;
 
 // Where the menu puts its pieces in a window of that size (the title's height comes from
-// the font).
+// the font). A window tall enough gets the menu's own geometry; a shorter one squeezes the
+// gaps, then the buttons' height, so that every button stays clear of the colour preview,
+// the sign-out button and the version line; a narrower one narrows the columns.
 struct MainMenuLayout {
     int title_top = 0;
     int grid_left = 0;
     int first_row_top = 0;
     std::array<std::array<SDL_Rect, 3>, 4> buttons{};
+    std::array<int, 4> header_tops{};  // where each section header is drawn (row 0 has none)
     SDL_Rect panel{};
     SDL_Rect sign_out{};
 };

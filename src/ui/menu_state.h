@@ -73,6 +73,9 @@ struct MenuState {
     std::int64_t color_change_cooldown = 0;  // ms tick before which the button is disabled
     RedeemDialog redeem;
     MenuHooks hooks;
+    // The shared banner was set by the menu (out of ammunition) and is shown there until its
+    // frames run out or the menu is left.
+    bool banner_on_menu = false;
     // The game frame the pause box was first drawn over, so redrawing it (after F2) does not
     // darken the picture again.
     gfx::SurfacePtr pause_backdrop;

@@ -56,15 +56,9 @@ struct PlayScreenState {
     // The chat and command lines being typed (the event routing writes them).
     std::string chat_input;
     std::string command_text;
-    // The last measured ping in ms; negative = no measurement yet.
-    std::atomic<int> network_ping_ms{-1};
-    // The account's rank from the login record; empty = an ordinary player.
-    Guarded<std::string> account_rank;
     FpsMeter fps;
     // The main-loop pass last counted: the loop may draw the play screen twice in a pass.
     std::int64_t fps_counted_pass = -1;
-    // The coin balance as the coin ledger holds it (under its own lock); unset shows 0.
-    std::function<std::int64_t()> read_coins;
     // The wave counters a backend-relayed match pushes.
     std::atomic<int> backend_wave{1};
     std::atomic<int> backend_enemies_alive{0};

@@ -318,6 +318,18 @@ TEST(MainLoop, PolledWidgetsSeeInjectedPointerOnEveryScreen) {
     push_mouse(SDL_MOUSEBUTTONUP, 125, 345);
     run_frame(h.client);
     EXPECT_FALSE(h.client.ui_input.left_down);
+
+    // A tap (press and release in one frame's events) is down for that frame only, where it
+    // was pressed.
+    push_mouse(SDL_MOUSEBUTTONDOWN, 300, 200);
+    push_mouse(SDL_MOUSEBUTTONUP, 310, 205);
+    run_frame(h.client);
+    EXPECT_TRUE(h.client.ui_input.left_down);
+    EXPECT_EQ(h.client.ui_input.mouse_x, 300);
+    EXPECT_EQ(h.client.ui_input.mouse_y, 200);
+    run_frame(h.client);
+    EXPECT_FALSE(h.client.ui_input.left_down);
+    EXPECT_EQ(h.client.ui_input.mouse_x, 310);
 }
 
 TEST(MainLoop, BackgroundServicesStartOnceAndStopOnShutdown) {

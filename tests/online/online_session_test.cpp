@@ -64,8 +64,15 @@ TEST(OnlineLogin, CreateAccountAndLogInByButtonAndByEnter) {
     EXPECT_EQ(player->game.wave.score, 77);
     EXPECT_FALSE(player->online.token().empty());
 
-    // By Enter, the record's score (0) replaces it.
+    // Signing out leaves the name but neither the password nor "Login success".
     sign_out(player.client);
+    EXPECT_EQ(player->game.game_state.load(), GameState::LOGIN);
+    EXPECT_EQ(player->online.login.login_username, "ann");
+    EXPECT_EQ(player->online.login.login_password, "");
+    EXPECT_EQ(player->online.login.login_message, "");
+    EXPECT_EQ(player->login_message_timer, 0);
+
+    // By Enter, the record's score (0) replaces it.
     player->game.wave.score = 77;
     log_in_by_enter(player, "ann", "secret1");
     EXPECT_EQ(player->game.game_state.load(), GameState::MENU);

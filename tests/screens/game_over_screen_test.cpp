@@ -47,6 +47,8 @@ TEST(GameOver, MainMenuButtonReturnsOnlyWhileTheBackendIsReachable) {
         draw_game_over(f.client);
         EXPECT_EQ(f.client.game.game_state.load(),
                   reachable ? GameState::MENU : GameState::GAME_OVER);
+        // The press still held must not fire the menu button under the pointer next frame.
+        EXPECT_EQ(f.client.ui_input.clicks_blocked(), reachable);
         EXPECT_EQ(f.at(panel.x + 24 + 10, panel.y + 270 + 24), Color(100, 160, 255)) << "hovered";
     }
 }

@@ -3,6 +3,8 @@
 #include "gfx/compositing.h"
 #include "play_fixture.h"
 #include "screens/game_screen.h"
+#include "support/text_probe.h"
+#include "ui/theme_helpers.h"
 
 namespace kelvaro {
 namespace {
@@ -190,6 +192,47 @@ TEST(GameScreen, ReadoutLinesFollowTheDisplaySettings) {
         draw_game(f.client);
         EXPECT_EQ(count_black(f.s(), {740, 8, 152, 16}) > 0, c.first_line);
         EXPECT_EQ(count_black(f.s(), {740, 27, 152, 16}) > 0, c.second_line);
+    }
+}
+
+// The readout, the name tag and the coin pill show what the online session holds: the ping
+// loop's measurement, the login record's rank and the coin ledger's balance.
+TEST(GameScreen, ReadoutsNameTagAndCoinsComeFromTheOnlineSession) {
+    struct Case {
+        int ping;
+        Json record;
+        std::int64_t coins;
+        std::string ping_line, tag, rank;
+    };
+    const Case cases[] = {
+        {-1, Json::object(), 0, "Ping: --", "[PLAYER] amy", ""},
+        {42, {{"rank", "admin"}}, 1530, "Ping: 42ms", "[ADMIN] amy", "admin"},
+        {7, {{"rank", "Owner"}}, 98765, "Ping: 7ms", "[OWNER] amy", "Owner"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        PlayFixture f;
+        f.client.online.network_ping_ms = c.ping;
+        f.client.online.current_player_data.set(c.record);
+        f.client.online.coins.set_coins(c.coins);
+        draw_game(f.client);
+        UiFonts& fonts = *f.client.fonts;
+        EXPECT_TRUE(
+            test::find_text(f.s(), fonts, c.ping_line, 14, false, BLACK, {600, 20, 300, 30}));
+        if (c.ping >= 0) {
+            EXPECT_FALSE(
+                test::find_text(f.s(), fonts, "Ping: --", 14, false, BLACK, {600, 20, 300, 30}));
+        }
+        const IntRect p = f.client.game.world.players.front();
+        const SDL_Rect tag_area{p.centerx() - 120, p.y - 30, 240, 24};
+        EXPECT_TRUE(
+            test::find_text(f.s(), fonts, c.tag, 13, true, rank_tag_color(c.rank), tag_area));
+        if (!c.rank.empty()) {
+            EXPECT_FALSE(test::find_text(f.s(), fonts, "[PLAYER] amy", 13, true, rank_tag_color(""),
+                                         tag_area));
+        }
+        EXPECT_TRUE(test::find_text(f.s(), fonts, std::to_string(c.coins), 16, true,
+                                    Color(255, 230, 170), {600, 700 - 84, 300, 50}));
     }
 }
 

@@ -87,14 +87,17 @@ const SDL_Rect& button_of(const MainMenuLayout& layout, MenuAction action) {
 }
 
 TEST(MainMenu, GridGeometryAndButtonColours) {
-    MenuFixture f;
+    // Tall enough for the grid to stand clear of the colour preview as drawn by the book.
+    MenuFixture f(900, 1000);
     f.release();
     draw_main_menu(f.client);
     const MainMenuLayout layout = main_menu_layout(f.client);
-    EXPECT_EQ(layout.title_top, 175);
+    EXPECT_EQ(layout.title_top, 250);
     EXPECT_EQ(layout.grid_left, 83);
     EXPECT_EQ(layout.panel.x, 53);
     EXPECT_EQ(layout.panel.y, layout.first_row_top - 20);
+    EXPECT_EQ(layout.panel.w, 794);
+    EXPECT_EQ(layout.panel.h, 560);
     const int header = f.client.fonts->get_font(15, true).height();
     for (std::size_t row = 0; row < 4; ++row) {
         const int expected_top =
@@ -118,8 +121,52 @@ TEST(MainMenu, GridGeometryAndButtonColours) {
     EXPECT_EQ(f.at(shop.x + 6, shop.y + 25), Color(230, 190, 60));
     EXPECT_EQ(f.state(), GameState::MENU);
     // The sign-out button and the colour preview frame.
-    EXPECT_EQ(f.at(130, 700 - 90), Color(160, 50, 50));
-    EXPECT_EQ(f.at(48, 700 - 100), Color(0, 0, 0));
+    EXPECT_EQ(f.at(130, 1000 - 90), Color(160, 50, 50));
+    EXPECT_EQ(f.at(48, 1000 - 100), Color(0, 0, 0));
+}
+
+bool overlaps(const SDL_Rect& a, const SDL_Rect& b) {
+    return SDL_HasIntersection(&a, &b) == SDL_TRUE;
+}
+
+// Windows too short (or narrow) for the grid squeeze it: every button stays inside the window,
+// clear of the preview, the sign-out button and the version line, and still fires.
+TEST(MainMenu, ShortWindowsKeepEveryButtonVisibleAndClickable) {
+    for (const auto& [w, h] : {std::pair{900, 700}, std::pair{1000, 650}, std::pair{800, 600},
+                               std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        MenuFixture f(w, h);
+        const MainMenuLayout layout = main_menu_layout(f.client);
+        const SDL_Rect window{0, 0, w, h};
+        const SDL_Rect preview{47, h - 150, 248 - 47, 100};
+        const int version_w =
+            f.client.fonts->get_font(16).text_width("Version " + std::string(GAME_VERSION));
+        const SDL_Rect version{w - 20 - version_w, h - 30, version_w, 20};
+        std::vector<SDL_Rect> all;
+        for (const auto& row : layout.buttons) {
+            for (const SDL_Rect& r : row) {
+                SDL_Rect inside;
+                ASSERT_EQ(SDL_IntersectRect(&r, &window, &inside), SDL_TRUE);
+                EXPECT_EQ(inside.w * inside.h, r.w * r.h) << "cut by the window edge";
+                EXPECT_FALSE(overlaps(r, preview));
+                EXPECT_FALSE(overlaps(r, layout.sign_out));
+                EXPECT_FALSE(overlaps(r, version));
+                EXPECT_GE(r.h, 36);
+                EXPECT_GE(r.w, 180);
+                for (const SDL_Rect& other : all) {
+                    EXPECT_FALSE(overlaps(r, other));
+                }
+                all.push_back(r);
+            }
+        }
+        if (h >= 1000) {
+            EXPECT_EQ(layout.buttons[0][0].h, 50);  // tall windows keep the full geometry
+        }
+        // The last button of the grid fires.
+        f.click(button_of(layout, MenuAction::Exit));
+        draw_main_menu(f.client);
+        EXPECT_TRUE(f.client.quit_requested);
+    }
 }
 
 TEST(MainMenu, ButtonsOpenTheirScreensAndCallTheirSubsystems) {
@@ -166,19 +213,52 @@ TEST(MainMenu, ButtonsOpenTheirScreensAndCallTheirSubsystems) {
     f.click(button_of(main_menu_layout(f.client), MenuAction::Exit));
     draw_main_menu(f.client);
     EXPECT_TRUE(f.client.quit_requested);
+
+    // Without a nickname, My Profile opens the account's own name.
+    MenuFixture unnamed;
+    std::string opened;
+    unnamed.client.backend.nickname.set("");
+    unnamed.client.online.current_player_data.set(Json{{"username", "Amy_2"}});
+    unnamed.client.menu.hooks.open_profile = [&opened](Client&, const std::string& name) {
+        opened = name;
+    };
+    run_menu_action(unnamed.client, MenuAction::MyProfile);
+    EXPECT_EQ(opened, "Amy_2");
 }
 
-TEST(MainMenu, StartGameNeedsAmmunition) {
+TEST(MainMenu, StartGameNeedsAmmunitionWhenThePlayerCanRestock) {
+    const auto out_of_rifle_rounds = [](MenuFixture& f, std::int64_t coins, bool shop) {
+        f.client.game.weapons.owned_weapons = {"Pistol", "Rifle"};
+        f.client.game.weapons.current_weapon = "Rifle";
+        f.client.game.weapons.ammo_in_mag["Rifle"] = 0;
+        f.client.game.weapons.ammo_reserve["Rifle"] = 0;
+        f.client.online.coins.set_coins(coins);
+        if (shop) {
+            f.client.shell.screens[GameState::SHOP] = [](Client&) {};
+        }
+    };
     MenuFixture f;
-    f.client.game.weapons.owned_weapons = {"Pistol", "Rifle"};
-    f.client.game.weapons.current_weapon = "Rifle";
-    f.client.game.weapons.ammo_in_mag["Rifle"] = 0;
-    f.client.game.weapons.ammo_reserve["Rifle"] = 0;
+    out_of_rifle_rounds(f, 10, true);  // a Rifle pack costs 10
     const SDL_Rect start = button_of(main_menu_layout(f.client), MenuAction::StartGame);
     f.click(start);
     draw_main_menu(f.client);
     EXPECT_EQ(f.state(), GameState::MENU);
-    EXPECT_EQ(f.client.game.banner.message(), "Out of Rifle ammo! Visit the Shop to restock.");
+    const std::string message = "Out of Rifle ammo! Visit the Shop to restock.";
+    EXPECT_EQ(f.client.game.banner.message(), message);
+    // The menu shows it (over the subtitle, in red) and counts down its 120 frames.
+    const MainMenuLayout layout = main_menu_layout(f.client);
+    const int banner_top = layout.title_top + f.client.fonts->get_font(54, true).height() + 4;
+    bool red = false;
+    for (int x = 0; x < 900 && !red; ++x) {
+        red = f.at(x, banner_top + 18) == Color(255, 0, 0);
+    }
+    EXPECT_TRUE(red);
+    f.release();
+    for (int frame = 1; frame < 120; ++frame) {
+        draw_main_menu(f.client);
+    }
+    EXPECT_EQ(f.client.game.banner.message(), "");
+    EXPECT_FALSE(f.client.menu.banner_on_menu);
 
     f.client.game.weapons.ammo_reserve["Rifle"] = 1;
     f.clock.advance_ms(30);
@@ -187,9 +267,23 @@ TEST(MainMenu, StartGameNeedsAmmunition) {
     EXPECT_EQ(f.state(), GameState::MAP_SELECT);
     EXPECT_EQ(f.client.menu.map_menu_open_time, static_cast<std::int64_t>(f.clock.ticks_ms()));
 
+    // Out of rounds but unable to buy any (too few coins, or no shop in this build): the
+    // run starts anyway, and its start refills the magazines.
+    for (const auto& [coins, shop] :
+         {std::pair{std::int64_t{9}, true}, std::pair{std::int64_t{500}, false}}) {
+        MenuFixture broke;
+        out_of_rifle_rounds(broke, coins, shop);
+        broke.click(start);
+        draw_main_menu(broke.client);
+        EXPECT_EQ(broke.state(), GameState::MAP_SELECT) << coins;
+        EXPECT_EQ(broke.client.game.banner.message(), "");
+    }
+
     // A new player's Pistol has neither a magazine nor a reserve yet: the run start gives
     // it both, so the game starts.
     MenuFixture fresh;
+    fresh.client.shell.screens[GameState::SHOP] = [](Client&) {};
+    fresh.client.online.coins.set_coins(100);
     fresh.client.game.weapons.ammo_in_mag.clear();
     fresh.client.game.weapons.ammo_reserve.clear();
     fresh.click(start);

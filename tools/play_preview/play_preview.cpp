@@ -56,9 +56,9 @@ void build_scene(Client& c, const std::string& map, bool typing) {
     g.weapons.ammo_reserve = {{"Pistol", 36}, {"Rifle", 120}};
     g.banner.show("BOSS WAVE 10!", 120);
     c.backend.nickname.set("amy");
-    c.play_screen.account_rank.set("admin");
-    c.play_screen.network_ping_ms = 42;
-    c.play_screen.read_coins = [] { return std::int64_t{1530}; };
+    c.online.current_player_data.set(Json{{"rank", "admin"}});
+    c.online.network_ping_ms = 42;
+    c.online.coins.set_coins(1530);
     c.startup.progress.equipped_hat = "hat_crown";
     const auto now = static_cast<std::int64_t>(c.clock.ticks_ms());
     c.play_screen.chat_messages.clear();
