@@ -9,6 +9,7 @@
 
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "core/app_shell.h"
 #include "core/backend_json_get.h"
@@ -24,6 +25,9 @@
 #include "screens/play_screens.h"
 #include "server_process.h"
 #include "support/temp_dir.h"
+#include "support/text_probe.h"
+#include "ui/theme_helpers.h"
+#include "window_screenshot.h"
 
 namespace kelvaro {
 namespace {
@@ -76,7 +80,8 @@ struct GameUnderTest {
     Client client{clock, RandomEngine(11)};
 
     explicit GameUnderTest(const std::string& backend_host) {
-        SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // Headless unless the run asks for a real display (the Xvfb run sets x11).
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
         test::write_file(dir.path() / "settings" / "account.json",
                          R"({"display": {"start_fullscreen": false}})");
@@ -124,9 +129,10 @@ struct ServerUnderTest {
     test::TempDir data;
     std::unique_ptr<test::ServerProcess> process;
     std::string host;
+    std::string data_dir;
 
     ServerUnderTest() {
-        const std::string data_dir = (data.path() / "data").string();
+        data_dir = (data.path() / "data").string();
         const auto events = data.path() / "grass.json";
         test::write_file(events, R"([{"key": "double_score", "type": "score_multiplier",
                                       "value": 2}, {"key": "fog", "value": true}])");
@@ -168,6 +174,9 @@ TEST(EndToEnd, LoginMenuMapChoiceRunDeathGameOverAndBackToTheMenu) {
     EXPECT_EQ(c.online.login.login_username, "e2eplayer");
     game.click(login.create_button.x + 20, login.create_button.y + 10);
     game.clock.advance_ms(400);  // past the click guard the button set
+    // Staff made by the operator: the name tag must say so.
+    ASSERT_EQ(test::run_server_admin({"--data", server.data_dir, "rank", "e2eplayer", "moderator"}),
+              0);
     key(SDLK_RETURN);
     ASSERT_TRUE(game.run_until([&] { return game.state() == GameState::MENU; }, 30))
         << c.online.login.login_message;
@@ -232,6 +241,66 @@ TEST(EndToEnd, LoginMenuMapChoiceRunDeathGameOverAndBackToTheMenu) {
     };
     EXPECT_TRUE(game.run_until(chat_arrived, 5000));
     EXPECT_FALSE(c.input.typing_chat);
+
+    // Shoot the wave's bots: the kill coins reach the server in a batch, and the bottom bar
+    // shows the balance the server confirmed.
+    const auto aim_and_fire = [&] {
+        std::optional<Point> target;
+        {
+            std::lock_guard lock(c.game.world.mutex);
+            if (!c.game.world.bots.empty()) {
+                const IntRect& bot = c.game.world.bots.front().rect;
+                target = Point{bot.centerx(), bot.centery()};
+            }
+        }
+        if (target) {
+            move_pointer(target->x, target->y);
+            left_button(true, target->x, target->y);
+        }
+        return c.game.wave.score >= 40 || game.state() != GameState::PLAYING;
+    };
+    ASSERT_TRUE(game.run_until(aim_and_fire, 3000));
+    const SDL_Point away{c.game.width - 40, 100};
+    left_button(false, away.x, away.y);
+    ASSERT_EQ(game.state(), GameState::PLAYING);
+    EXPECT_GE(c.game.wave.score, 40);
+    // Real time, not frames: the batch leaves after 1.5 s of the manual clock, the reply and
+    // the ping loop's first figure come from threads.
+    const auto settled = [&] {
+        return c.online.coins.pending_kill_coins() == 0 && c.online.coins.coins() > 0 &&
+               c.online.ping().has_value();
+    };
+    for (int i = 0; i < 400 && !settled(); ++i) {
+        c.game.wave.player_invulnerable_timer = 1000;  // stay alive while waiting
+        run_frame(c);
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(settled());
+    std::this_thread::sleep_for(300ms);  // the server's answer to the last batch
+    const std::int64_t coins = c.online.coins.coins();
+    const int ping_before = *c.online.ping();
+    run_frame(c);
+    const gfx::SurfacePtr shot = test::window_screenshot(c.display, game.dir.path());
+    ASSERT_TRUE(shot) << "no screenshot of the window";
+    const int ping_after = c.online.ping().value_or(-1);
+    EXPECT_EQ(c.online.coins.coins(), coins);
+    UiFonts& fonts = *c.fonts;
+    const int w = c.game.width;
+    const int h = c.game.height;
+    EXPECT_TRUE(test::find_text(shot.get(), fonts, std::to_string(coins), 16, true,
+                                Color(255, 230, 170), {w - 300, h - 84, 300, 50}))
+        << "coin pill shows " << coins;
+    const auto ping_shown = [&](int ping) {
+        return test::find_text(shot.get(), fonts, "Ping: " + std::to_string(ping) + "ms", 14, false,
+                               BLACK, {w - 300, 0, 300, 60})
+            .has_value();
+    };
+    EXPECT_TRUE(ping_shown(ping_before) || ping_shown(ping_after)) << ping_before;
+    const IntRect player = c.game.world.players.front();
+    EXPECT_TRUE(test::find_text(shot.get(), fonts, "[MODERATOR] e2eplayer", 13, true,
+                                rank_tag_color("moderator"),
+                                {player.centerx() - 150, player.y - 32, 300, 28}))
+        << "name tag with the account's rank";
 
     // Pause with P; the pause box waits in its own loop, and the P pressed while it shows
     // (pushed as its frame is presented) resumes. Then stand still until the bots win.
