@@ -24,9 +24,11 @@ struct GameHooks {
     // Audio.
     std::function<void(const std::string& sound)> play_sound;
     std::function<void()> stop_music;
-    // Account: whether somebody is logged in; the blocking settings load of a run start.
+    // Account: whether somebody is logged in; the blocking settings load of a run start and
+    // the key bindings rebuilt from the settings after it, whether the load worked or not.
     std::function<bool()> is_logged_in;
     std::function<void()> load_player_settings;
+    std::function<void()> rebuild_controls;
     std::function<void(const std::string& color)> recolor_player_sprite;
     // Backend game session. `start_game_session` returns the new id, nothing when no session
     // is wanted (offline, nobody logged in), and throws on failure.

@@ -294,6 +294,7 @@ void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env) {
     if (hook_true(env.hooks.is_logged_in)) {
         call_hook(env.hooks.load_player_settings);
     }
+    call_hook(env.hooks.rebuild_controls);
     MatchWorld& world = game.world;
     // The world lock covers the reset itself, not the blocking backend calls around it.
     std::unique_lock lock(world.mutex);
