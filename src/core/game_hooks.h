@@ -34,8 +34,9 @@ struct GameHooks {
     // is wanted (offline, nobody logged in), and throws on failure.
     std::function<std::optional<std::string>(const std::string& map, const Json& events)>
         start_game_session;
-    // Called at death with the run's session id, final score and level.
-    std::function<void(const std::string& session_id, std::int64_t score, int level)>
+    // Called at death with the run's session id, final score and level. Returns whether the
+    // end was reported (whatever the reply); false leaves the session id in place.
+    std::function<bool(const std::string& session_id, std::int64_t score, int level)>
         end_game_session;
 };
 

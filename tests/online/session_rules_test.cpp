@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/client.h"
+#include "net_support/scripted_ws_peer.h"
 #include "online/login_service.h"
 #include "online/progress_sync.h"
 #include "online/push_listener.h"
@@ -13,6 +14,13 @@ namespace {
 // (the backend counts as unreachable, so nothing is sent).
 class SessionRules : public ::testing::Test {
   protected:
+    // Points the client at `peer` as a logged-in player with a token.
+    void online_through(const test::ScriptedWsPeer& peer) {
+        client.online.addresses.ws_url = peer.url();
+        client.backend.backend_available = true;
+        client.backend.nickname.set("ann");
+        client.online.current_player_data.set(Json{{"token", "tok"}});
+    }
     ManualClock clock{1000, 1'800'000'000.0};
     Client client{clock, RandomEngine(3)};
 };
@@ -168,6 +176,42 @@ TEST_F(SessionRules, FriendEventsToastAndServerEventsFollowTheJoinedServer) {
     dispatch_push_frame(client, hooks, R"({"type":"kicked","id":8})");
     dispatch_push_frame(client, hooks, R"({"type":"lobby_update","data":{"server":{"id":7}}})");
     EXPECT_EQ(lobby_events, std::vector<std::string>{"lobby_update"});
+}
+
+TEST_F(SessionRules, SessionIdIsTakenOnlyFromAnOkReply) {
+    using test::PeerStep;
+    const struct {
+        const char* reply;
+        std::optional<std::string> id;  // nothing: the start fails
+    } cases[] = {
+        {R"({"id":"{id}","status":"ok","session_id":"s1"})", "s1"},
+        {R"({"id":"{id}","status":"ok","data":{"session_id":7}})", "7"},
+        {R"({"id":"{id}","status":"error","session_id":"s2","msg":"no"})", std::nullopt},
+        {R"({"id":"{id}","data":{"session_id":"s3"}})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        test::ScriptedWsPeer peer({std::chrono::milliseconds(0), {PeerStep::send(c.reply)}});
+        online_through(peer);
+        if (c.id) {
+            EXPECT_EQ(start_game_session(client, "grass", Json::object()), c.id) << c.reply;
+        } else {
+            EXPECT_THROW(start_game_session(client, "grass", Json::object()), std::exception)
+                << c.reply;
+        }
+    }
+}
+
+TEST_F(SessionRules, SessionEndSendsNothingAndReportsSoWhileOffline) {
+    using test::PeerStep;
+    test::ScriptedWsPeer peer(
+        {std::chrono::milliseconds(0), {PeerStep::send(R"({"id":"{id}","status":"ok"})")}});
+    online_through(peer);
+    client.backend.backend_available = false;
+    EXPECT_FALSE(end_game_session(client, "s1", 95, 2));
+    EXPECT_EQ(peer.connections(), 0);
+    client.backend.backend_available = true;
+    EXPECT_TRUE(end_game_session(client, "s1", 95, 2));
+    EXPECT_EQ(Json::parse(peer.session(0).first_frame)["payload"]["enemies_killed"], 9);
 }
 
 TEST_F(SessionRules, SavingProgressWhileLoggedOutWritesTheFileOnly) {
