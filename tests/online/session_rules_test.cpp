@@ -141,6 +141,8 @@ TEST_F(SessionRules, MalformedFramesAreSkippedAndChatIsKept) {
     dispatch_push_frame(client, hooks,
                         R"({"type":"chat_message","data":{"message":"mine","server_id":"7"}})");
     dispatch_push_frame(client, hooks, R"({"type":"chat_message","data":{"message":"global"}})");
+    dispatch_push_frame(client, hooks,
+                        R"({"type":"chat_message","data":{"message":"odd","server_id":"x7"}})");
     const auto chat = client.online.push.chat_messages.entries();
     ASSERT_EQ(chat.size(), 2u);
     EXPECT_EQ(chat[0]["message"], "mine");
