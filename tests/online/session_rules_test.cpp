@@ -2,9 +2,11 @@
 
 #include "core/client.h"
 #include "net_support/scripted_ws_peer.h"
+#include "online/availability_service.h"
 #include "online/login_service.h"
 #include "online/progress_sync.h"
 #include "online/push_listener.h"
+#include "platform/client_logging.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {
@@ -24,6 +26,14 @@ class SessionRules : public ::testing::Test {
     ManualClock clock{1000, 1'800'000'000.0};
     Client client{clock, RandomEngine(3)};
 };
+
+int log_lines_with(const std::string& text) {
+    int count = 0;
+    for (const auto& line : get_recent_logs(0)) {
+        count += line.find(text) != std::string::npos;
+    }
+    return count;
+}
 
 TEST_F(SessionRules, EnterAndButtonFillTheSessionDifferently) {
     struct Case {
@@ -214,6 +224,35 @@ TEST_F(SessionRules, SessionEndSendsNothingAndReportsSoWhileOffline) {
     client.backend.backend_available = true;
     EXPECT_TRUE(end_game_session(client, "s1", 95, 2));
     EXPECT_EQ(Json::parse(peer.session(0).first_frame)["payload"]["enemies_killed"], 9);
+}
+
+TEST_F(SessionRules, FailedAnnouncementIsLoggedAndKeepsTheOldText) {
+    using test::PeerStep;
+    const struct {
+        PeerStep step;
+        const char* logged;  // nullptr: the text is replaced
+    } cases[] = {
+        {PeerStep::send(R"({"id":"{id}","status":"error","msg":"store down"})"),
+         "[ERROR] Failed to load menu announcement: store down"},
+        {PeerStep::send(R"({"id":"{id}","status":"busy"})"),
+         "[ERROR] Failed to load menu announcement: "},
+        {PeerStep::drop(), "[ERROR] Failed to load menu announcement: no reply"},
+        {PeerStep::send(R"({"id":"{id}","status":"ok","data":{"message":"new"}})"), nullptr},
+    };
+    for (const auto& c : cases) {
+        test::ScriptedWsPeer peer({std::chrono::milliseconds(0), {c.step}});
+        online_through(peer);
+        client.online.menu_announcement_text.set("old");
+        client.backend.menu_announcement_last_fetch = 0.0;
+        const int before = c.logged ? log_lines_with(c.logged) : 0;
+        load_menu_announcement(client);
+        if (c.logged) {
+            EXPECT_EQ(log_lines_with(c.logged) - before, 1) << c.logged;
+            EXPECT_EQ(client.online.menu_announcement_text.get(), "old") << c.logged;
+        } else {
+            EXPECT_EQ(client.online.menu_announcement_text.get(), "new");
+        }
+    }
 }
 
 TEST_F(SessionRules, SavingProgressWhileLoggedOutWritesTheFileOnly) {
