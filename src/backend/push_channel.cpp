@@ -154,15 +154,16 @@ std::optional<std::int64_t> push_event_server_id(const std::string& type, const 
 bool push_event_applies(const std::string& type, const Json& frame,
                         std::optional<std::int64_t> joined_server_id) {
     const Json* source = server_id_source(type, frame);
-    const auto server = source ? as_server_id(*source) : std::nullopt;
     if (type == "chat_message") {
-        // A server id that is not a number cannot be compared: the line is dropped. Lines
-        // without a server, or while in no lobby, are shown too.
-        if (source && !server) {
-            return false;
+        // Lines without a server, or while in no lobby, are shown too; a server id that is
+        // not a number cannot be compared, so that line is dropped.
+        if (source == nullptr) {
+            return true;
         }
-        return !server || !joined_server_id || *server == *joined_server_id;
+        const auto server = as_server_id(*source);
+        return server.has_value() && (!joined_server_id || *server == *joined_server_id);
     }
+    const auto server = source ? as_server_id(*source) : std::nullopt;
     return joined_server_id && server && *server == *joined_server_id;
 }
 
