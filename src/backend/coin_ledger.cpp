@@ -1,7 +1,11 @@
 #include "backend/coin_ledger.h"
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
+#include <string_view>
 
 #include "platform/client_logging.h"
 
@@ -9,7 +13,8 @@ namespace kelvaro {
 
 namespace {
 
-// A balance value that is a whole number (integer, or a float without a fraction).
+// A balance value that converts to an integer: a whole number (an integer, or a float
+// without a fraction) or the text of one ("42", " -7 "). Anything else is no balance.
 std::optional<std::int64_t> whole_number(const Json& value) {
     if (value.is_number_integer()) {
         return value.get<std::int64_t>();
@@ -19,8 +24,36 @@ std::optional<std::int64_t> whole_number(const Json& value) {
         if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9e18) {
             return static_cast<std::int64_t>(number);
         }
+        return std::nullopt;
     }
-    return std::nullopt;
+    if (!value.is_string()) {
+        return std::nullopt;
+    }
+    std::string_view text = value.get_ref<const std::string&>();
+    const auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && is_space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_space(text.back())) {
+        text.remove_suffix(1);
+    }
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    std::int64_t number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+// A 200 reply whose body is not JSON fails like a broken transfer.
+const Json& json_of_success(const BackendHttpResult& result) {
+    if (!result.json) {
+        throw std::runtime_error("HTTP 200 reply is not JSON");
+    }
+    return *result.json;
 }
 
 }  // namespace
@@ -105,8 +138,8 @@ void CoinLedger::_send_earn(std::int64_t amount, const std::string& reason) {
             const Json body{
                 {"username", username}, {"token", token}, {"amount", amount}, {"reason", reason}};
             const BackendHttpResult result = sync_.post("/api/coins/earn", body);
-            if (result.status == 200 && result.json) {
-                _apply_balance_from_response(*result.json);
+            if (result.status == 200) {
+                _apply_balance_from_response(json_of_success(result));
             } else {
                 log_info("[COINS] earn rejected (" + reason + ", +" + std::to_string(amount) +
                          "): HTTP " + std::to_string(result.status));
@@ -146,8 +179,8 @@ bool CoinLedger::spend_coins(std::int64_t amount, const std::string& item,
             const Json body{
                 {"username", username}, {"token", token}, {"amount", amount}, {"item", item}};
             const BackendHttpResult result = sync_.post("/api/coins/spend", body);
-            if (result.status == 200 && result.json) {
-                _apply_balance_from_response(*result.json);
+            if (result.status == 200) {
+                _apply_balance_from_response(json_of_success(result));
                 return;
             }
             {
@@ -179,10 +212,10 @@ void CoinLedger::sync_coins_balance(const CoinBalanceCallback& callback) {
         try {
             const BackendHttpResult result =
                 sync_.get("/api/coins/" + percent_encode(username), QueryParams{{"token", token}});
-            if (result.status == 200 && result.json) {
-                _apply_balance_from_response(*result.json);
+            if (result.status == 200) {
+                data = json_of_success(result);
+                _apply_balance_from_response(data);
                 ok = true;
-                data = *result.json;
             }
         } catch (const std::exception& error) {
             log_exception("Failed to fetch coin balance", error);

@@ -50,7 +50,8 @@ class CoinLedger {
     bool spend_coins(std::int64_t amount, const std::string& item,
                      const CoinFailCallback& on_fail = nullptr);
     void sync_coins_balance(const CoinBalanceCallback& callback = nullptr);
-    // Takes `coins`, else `balance`, when it is a whole number; false when nothing applied.
+    // Takes `coins`, else `balance`, when it converts to an integer (a whole number or the
+    // text of one); false when nothing applied.
     bool _apply_balance_from_response(const Json& data);
 
   private:

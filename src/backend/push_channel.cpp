@@ -116,9 +116,9 @@ const Json* member(const Json& object, const char* key) {
     return nullptr;
 }
 
-}  // namespace
-
-std::optional<std::int64_t> push_event_server_id(const std::string& type, const Json& frame) {
+// The first place an event names its server in, by the rules of its type; null when it
+// names none.
+const Json* server_id_source(const std::string& type, const Json& frame) {
     static const Json EMPTY = Json::object();
     const Json* data_ptr = member(frame, "data");
     const Json& data = data_ptr ? *data_ptr : EMPTY;
@@ -138,19 +138,32 @@ std::optional<std::int64_t> push_event_server_id(const std::string& type, const 
     }
     for (const Json* source : sources) {
         if (source) {
-            return as_server_id(*source);  // the first one given decides, even when not a number
+            return source;  // the first one given decides, even when not a number
         }
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> push_event_server_id(const std::string& type, const Json& frame) {
+    const Json* source = server_id_source(type, frame);
+    return source ? as_server_id(*source) : std::nullopt;
 }
 
 bool push_event_applies(const std::string& type, const Json& frame,
                         std::optional<std::int64_t> joined_server_id) {
-    const auto server = push_event_server_id(type, frame);
+    const Json* source = server_id_source(type, frame);
     if (type == "chat_message") {
-        // Lines without a server, or while in no lobby, are shown too.
-        return !server || !joined_server_id || *server == *joined_server_id;
+        // Lines without a server, or while in no lobby, are shown too; a server id that is
+        // not a number cannot be compared, so that line is dropped.
+        if (source == nullptr) {
+            return true;
+        }
+        const auto server = as_server_id(*source);
+        return server.has_value() && (!joined_server_id || *server == *joined_server_id);
     }
+    const auto server = source ? as_server_id(*source) : std::nullopt;
     return joined_server_id && server && *server == *joined_server_id;
 }
 

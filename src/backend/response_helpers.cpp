@@ -31,9 +31,10 @@ Json extract_leaderboard(const Json& reply) {
     if (!is_ok(reply)) {
         return Json::array();
     }
+    // The first key present decides; a value there that is not a list counts as empty.
     for (const char* key : {"leaderboard", "data"}) {
-        if (const Json* value = member(reply, key); value && value->is_array()) {
-            return *value;
+        if (const Json* value = member(reply, key)) {
+            return value->is_array() ? *value : Json::array();
         }
     }
     return Json::array();

@@ -7,7 +7,8 @@ namespace kelvaro {
 // Tolerant readers for the several shapes backend replies come in. Anything that is not the
 // expected type counts as absent.
 
-// "ok": `leaderboard`, else `data`, else []; otherwise [].
+// "ok": `leaderboard` when present, else `data` when present (either as [] unless a list),
+// else []; otherwise [].
 Json extract_leaderboard(const Json& reply);
 // "ok": `data.servers`, else top-level `servers`, else []; otherwise [].
 Json extract_servers(const Json& reply);

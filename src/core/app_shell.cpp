@@ -96,6 +96,11 @@ void wire_default_hooks(Client& client) {
     if (!hooks.is_logged_in) {
         hooks.is_logged_in = [&client] { return client.backend.logged_in(); };
     }
+    if (!hooks.rebuild_controls) {
+        hooks.rebuild_controls = [&client] {
+            build_controls_from_settings(client.settings.settings_state, client.settings.controls);
+        };
+    }
 }
 
 }  // namespace

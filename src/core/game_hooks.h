@@ -24,16 +24,19 @@ struct GameHooks {
     // Audio.
     std::function<void(const std::string& sound)> play_sound;
     std::function<void()> stop_music;
-    // Account: whether somebody is logged in; the blocking settings load of a run start.
+    // Account: whether somebody is logged in; the blocking settings load of a run start and
+    // the key bindings rebuilt from the settings after it, whether the load worked or not.
     std::function<bool()> is_logged_in;
     std::function<void()> load_player_settings;
+    std::function<void()> rebuild_controls;
     std::function<void(const std::string& color)> recolor_player_sprite;
     // Backend game session. `start_game_session` returns the new id, nothing when no session
     // is wanted (offline, nobody logged in), and throws on failure.
     std::function<std::optional<std::string>(const std::string& map, const Json& events)>
         start_game_session;
-    // Called at death with the run's session id, final score and level.
-    std::function<void(const std::string& session_id, std::int64_t score, int level)>
+    // Called at death with the run's session id, final score and level. Returns whether the
+    // end was reported (whatever the reply); false leaves the session id in place.
+    std::function<bool(const std::string& session_id, std::int64_t score, int level)>
         end_game_session;
 };
 

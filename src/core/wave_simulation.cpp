@@ -172,13 +172,16 @@ void player_died(GameSession& game, const SimulationEnv& env) {
     game.banner.show("GAME OVER!", 180);
     call_hook(env.hooks.quest_session_ended, game.wave.wave, game.wave.score);
     if (game.wave.current_session_id && env.hooks.end_game_session) {
+        bool reported = true;
         try {
-            env.hooks.end_game_session(*game.wave.current_session_id, game.wave.score,
-                                       game.wave.level);
+            reported = env.hooks.end_game_session(*game.wave.current_session_id, game.wave.score,
+                                                  game.wave.level);
         } catch (const std::exception& error) {
             log_exception("Failed to end backend session", error);
         }
-        game.wave.current_session_id.reset();
+        if (reported) {
+            game.wave.current_session_id.reset();
+        }
     }
 }
 
@@ -294,6 +297,7 @@ void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env) {
     if (hook_true(env.hooks.is_logged_in)) {
         call_hook(env.hooks.load_player_settings);
     }
+    call_hook(env.hooks.rebuild_controls);
     MatchWorld& world = game.world;
     // The world lock covers the reset itself, not the blocking backend calls around it.
     std::unique_lock lock(world.mutex);

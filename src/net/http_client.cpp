@@ -14,7 +14,7 @@ HttpResponse send(const std::string& base_url, httplib::Request request,
                   const HttpRequestOptions& options) {
     const auto parsed = parse_url(base_url);
     if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https")) {
-        throw NetError("invalid HTTP URL: " + base_url);
+        throw NetError("invalid HTTP URL: " + redact_url(base_url));
     }
     httplib::Client client(
         parsed->scheme + "://" +
@@ -47,7 +47,8 @@ HttpResponse send(const std::string& base_url, httplib::Request request,
                        " bytes");
     }
     if (!result) {
-        throw NetError("HTTP " + request.method + " " + request.path +
+        // The target's query may hold the session token: error texts end up in the log.
+        throw NetError("HTTP " + request.method + " " + redact_url(request.path) +
                        " failed: " + httplib::to_string(result.error()));
     }
     return HttpResponse{result->status, std::move(body)};

@@ -115,4 +115,44 @@ std::string with_query(const std::string& path, const QueryParams& params) {
     return out;
 }
 
+std::string redact_url(std::string_view url) {
+    std::string out;
+    std::size_t authority = 0;
+    if (const auto sep = url.find("://"); sep != std::string_view::npos) {
+        authority = sep + 3;
+    }
+    out.append(url.substr(0, authority));
+    std::string_view rest = url.substr(authority);
+    // The authority runs to the first "/", "?" or "#"; a target ("/path") has none.
+    const auto authority_end = std::min(rest.find_first_of("/?#"), rest.size());
+    std::string_view host = rest.substr(0, authority_end);
+    if (const auto at = host.rfind('@'); at != std::string_view::npos) {
+        host = host.substr(at + 1);
+    }
+    out.append(host);
+    rest = rest.substr(authority_end);
+    rest = rest.substr(0, rest.find('#'));
+    const auto question = rest.find('?');
+    out.append(rest.substr(0, question));
+    if (question == std::string_view::npos) {
+        return out;
+    }
+    out += '?';
+    const std::string_view query = rest.substr(question + 1);
+    for (std::size_t start = 0; start <= query.size();) {
+        const auto end = std::min(query.find('&', start), query.size());
+        const std::string_view pair = query.substr(start, end - start);
+        if (start > 0) {
+            out += '&';
+        }
+        if (const auto equals = pair.find('='); equals != std::string_view::npos) {
+            out.append(pair.substr(0, equals)).append("=<redacted>");
+        } else if (!pair.empty()) {
+            out.append("<redacted>");  // a bare value could be a secret too
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
 }  // namespace kelvaro

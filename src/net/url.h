@@ -30,4 +30,9 @@ std::string percent_encode(std::string_view text);
 // `path` followed by "?k=v&..." when there are parameters.
 std::string with_query(const std::string& path, const QueryParams& params);
 
+// An address or request target fit for error texts and logs: user info dropped, every query
+// value replaced by "<redacted>" (the names stay), the fragment dropped. Query strings carry
+// session tokens ("?token=...").
+std::string redact_url(std::string_view url);
+
 }  // namespace kelvaro

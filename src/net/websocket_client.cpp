@@ -96,7 +96,7 @@ std::unique_ptr<WebSocketClient> WebSocketClient::connect(const std::string& url
                                                           const WebSocketOptions& options) {
     const auto parsed = parse_url(url);
     if (!parsed || (parsed->scheme != "ws" && parsed->scheme != "wss")) {
-        throw NetError("invalid WebSocket URL: " + url);
+        throw NetError("invalid WebSocket URL: " + redact_url(url));
     }
     const auto deadline = SteadyClock::now() + timeout;
     auto impl = std::make_unique<Impl>();

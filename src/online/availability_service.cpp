@@ -1,6 +1,8 @@
 #include "online/availability_service.h"
 
 #include <exception>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "backend/availability.h"
@@ -102,11 +104,21 @@ void load_menu_announcement(Client& client) {
     }
     client.backend.menu_announcement_last_fetch = now;
     try {
-        const auto text =
-            read_announcement_reply(ws_request(online.addresses, "get_announcement", nullptr, 1.0));
-        if (text) {
-            online.menu_announcement_text.set(*text);
+        const auto reply = ws_request(online.addresses, "get_announcement", nullptr, 1.0);
+        const auto text = read_announcement_reply(reply);
+        if (!text) {
+            // A missing or refused reply fails like a broken request; the old text stays.
+            std::string reason = "no reply";
+            if (reply && reply->is_object()) {
+                const auto msg = reply->find("msg");
+                reason = msg != reply->end() && msg->is_string() &&
+                                 !msg->get_ref<const std::string&>().empty()
+                             ? msg->get<std::string>()
+                             : "reply status is not ok";
+            }
+            throw std::runtime_error(reason);
         }
+        online.menu_announcement_text.set(*text);
     } catch (const std::exception& error) {
         log_exception("Failed to load menu announcement", error);
     }

@@ -96,7 +96,7 @@ void install_online_services(Client& client, PushHooks push_hooks) {
         return start_game_session(client, map, events);
     };
     hooks.end_game_session = [&client](const std::string& id, std::int64_t score, int level) {
-        end_game_session(client, id, score, level);
+        return end_game_session(client, id, score, level);
     };
 
     ShellHooks& shell = client.shell;

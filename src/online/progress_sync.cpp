@@ -99,8 +99,11 @@ std::optional<std::string> start_game_session(Client& client, const std::string&
     if (!reply || !reply->is_object()) {
         throw std::runtime_error("no reply to session_start");
     }
+    if (reply->value("status", "") != "ok") {
+        throw std::runtime_error(reply->value("msg", std::string("session_start refused")));
+    }
     const Json* id = nullptr;
-    if (reply->value("status", "") == "ok" && reply->contains("session_id")) {
+    if (reply->contains("session_id")) {
         id = &(*reply)["session_id"];
     } else if (reply->contains("data") && (*reply)["data"].is_object() &&
                (*reply)["data"].contains("session_id")) {
@@ -112,10 +115,10 @@ std::optional<std::string> start_game_session(Client& client, const std::string&
     return id->is_string() ? id->get<std::string>() : id->dump();
 }
 
-void end_game_session(Client& client, const std::string& session_id, std::int64_t score,
+bool end_game_session(Client& client, const std::string& session_id, std::int64_t score,
                       int level) {
     if (!online_session_usable(client) || session_id.empty()) {
-        return;
+        return false;
     }
     Json payload = player_auth_payload(client);
     // The id goes back in the form the backend gave it.
@@ -139,6 +142,7 @@ void end_game_session(Client& client, const std::string& session_id, std::int64_
     } catch (const std::exception& error) {
         log_exception("Failed to end backend session", error);
     }
+    return true;
 }
 
 }  // namespace kelvaro

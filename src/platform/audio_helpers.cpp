@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include <SDL.h>
 
@@ -68,7 +69,7 @@ void close_audio(AudioState& audio) {
 SoundPtr load_sound(const std::filesystem::path& path) {
     SoundPtr sound(Mix_LoadWAV(path.string().c_str()));
     if (!sound) {
-        log_warning("Failed to load sound " + path.string() + ": " + Mix_GetError());
+        log_exception("Failed to load sound " + path.string(), std::runtime_error(Mix_GetError()));
     }
     return sound;
 }

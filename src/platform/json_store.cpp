@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -31,6 +32,13 @@ Json load_json(const fs::path& path, const Json& fallback) {
         std::ostringstream text;
         text << in.rdbuf();
         return Json::parse(text.str());
+    } catch (const Json::parse_error& error) {
+        // The parser's own message quotes the text where it stopped, which may be a secret
+        // (the API key in kelvaro.json): the record names only the place.
+        log_exception("Failed to load JSON from " + path.string(),
+                      std::runtime_error("not valid JSON (stopped at byte " +
+                                         std::to_string(error.byte) + ")"));
+        return fallback;
     } catch (const std::exception& error) {
         log_exception("Failed to load JSON from " + path.string(), error);
         return fallback;

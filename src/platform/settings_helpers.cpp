@@ -80,20 +80,21 @@ Json load_or_create_config(const std::filesystem::path& path) {
     return config.is_object() ? config : default_config();
 }
 
-Json default_settings_state(double volume) {
-    return Json{{"volume", volume},
-                {"controls",
-                 {{"p1_left", "a"},
-                  {"p1_right", "d"},
-                  {"p1_shoot", "space"},
-                  {"weapon_1", "1"},
-                  {"weapon_2", "2"},
-                  {"weapon_3", "3"}}},
-                {"audio", {{"music", 0.7}, {"effects", 0.8}, {"explosion", 0.8}, {"ui", 0.6}}},
-                {"display", {{"show_fps", true}, {"show_net", true}}},
-                {"profile", {{"about", ""}}},
-                {"privacy",
-                 {{"friend_requests_enabled", true}, {"friend_request_scope", "everyone"}}}};
+Json default_settings_state(double volume, bool start_fullscreen) {
+    return Json{
+        {"volume", volume},
+        {"controls",
+         {{"p1_left", "a"},
+          {"p1_right", "d"},
+          {"p1_shoot", "space"},
+          {"weapon_1", "1"},
+          {"weapon_2", "2"},
+          {"weapon_3", "3"}}},
+        {"audio", {{"music", 0.7}, {"effects", 0.8}, {"explosion", 0.8}, {"ui", 0.6}}},
+        {"display",
+         {{"show_fps", true}, {"show_net", true}, {"start_fullscreen", start_fullscreen}}},
+        {"profile", {{"about", ""}}},
+        {"privacy", {{"friend_requests_enabled", true}, {"friend_request_scope", "everyone"}}}};
 }
 
 Json normalize_settings_state(Json state, const Json& config, const Json& /*player*/) {
@@ -106,7 +107,13 @@ Json normalize_settings_state(Json state, const Json& config, const Json& /*play
     } else if (config.is_object() && config.contains("volume") && config["volume"].is_number()) {
         volume = config["volume"].get<double>();
     }
-    const Json defaults = default_settings_state(volume);
+    // A missing start_fullscreen takes the file's choice, else true.
+    const Json& file_display = object_or_empty(config, "display");
+    const auto file_choice = file_display.find("start_fullscreen");
+    const bool start_fullscreen = file_choice != file_display.end() && file_choice->is_boolean()
+                                      ? file_choice->get<bool>()
+                                      : true;
+    const Json defaults = default_settings_state(volume, start_fullscreen);
     for (const auto& [key, value] : defaults.items()) {
         if (!state.contains(key)) {
             state[key] = value;
@@ -124,12 +131,6 @@ Json normalize_settings_state(Json state, const Json& config, const Json& /*play
                 section[entry] = entry_default;
             }
         }
-    }
-    Json& display = state["display"];
-    if (!display.contains("start_fullscreen")) {
-        const Json& file_display = object_or_empty(config, "display");
-        auto it = file_display.find("start_fullscreen");
-        display["start_fullscreen"] = it != file_display.end() && it->is_boolean() ? *it : Json(true);
     }
     return state;
 }

@@ -35,7 +35,9 @@ Json default_config();
 // returned as read (no default keys added); one that is not an object gives the defaults.
 Json load_or_create_config(const std::filesystem::path& path);
 
-Json default_settings_state(double volume = 0.5);
+// The player's settings before the backend's copy arrives; `start_fullscreen` is the file's
+// choice where one is known.
+Json default_settings_state(double volume = 0.5, bool start_fullscreen = true);
 
 // Completes a settings map from the backend without changing any entry it has. Throws
 // std::invalid_argument when one of its sections is present but not a map.

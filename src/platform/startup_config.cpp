@@ -77,7 +77,7 @@ StartupConfig read_startup_config(const Json& config) {
     out.progress =
         read_local_progress(config.is_object() && config.contains("progress") ? config["progress"]
                                                                               : Json::object());
-    out.settings_state = default_settings_state(out.volume);
+    out.settings_state = default_settings_state(out.volume, out.start_fullscreen);
 
     static const std::pair<const char*, const char*> first_bindings[] = {
         {"p1_left", "a"}, {"p1_right", "d"}, {"p1_up", "w"}, {"p1_down", "s"},

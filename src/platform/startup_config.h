@@ -31,7 +31,7 @@ struct StartupConfig {
     Json key_names = Json::object();
     bool start_fullscreen = true;
     LocalProgress progress;
-    Json settings_state;  // default_settings_state(volume)
+    Json settings_state;  // default_settings_state(volume, start_fullscreen)
     Controls controls;    // the first bindings, from the file's key names
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "backend/coin_ledger.h"
+#include "platform/client_logging.h"
 
 namespace kelvaro {
 namespace {
@@ -64,6 +65,14 @@ struct FakeCoinApi {
         }
     }
 };
+
+int log_lines_with(const std::string& text) {
+    int count = 0;
+    for (const auto& line : get_recent_logs(0)) {
+        count += line.find(text) != std::string::npos;
+    }
+    return count;
+}
 
 class CoinLedgerTest : public ::testing::Test {
   protected:
@@ -192,6 +201,65 @@ TEST_F(CoinLedgerTest, BalanceReplyShapes) {
     EXPECT_FALSE(ledger._apply_balance_from_response(Json{{"coins", 2.5}}));
     EXPECT_FALSE(ledger._apply_balance_from_response(Json::array()));
     EXPECT_EQ(ledger.coins(), 20);
+
+    // Text that converts to an integer is a balance too.
+    const struct {
+        Json reply;
+        std::optional<std::int64_t> applied;
+    } text_cases[] = {
+        {Json{{"coins", "42"}}, 42},
+        {Json{{"balance", " -3 "}}, -3},
+        {Json{{"coins", "+8"}}, 8},
+        {Json{{"coins", "4.5"}}, std::nullopt},
+        {Json{{"coins", ""}}, std::nullopt},
+        {Json{{"coins", "12abc"}}, std::nullopt},
+        {Json{{"coins", true}}, std::nullopt},
+    };
+    for (const auto& c : text_cases) {
+        ledger.set_coins(1);
+        EXPECT_EQ(ledger._apply_balance_from_response(c.reply), c.applied.has_value())
+            << c.reply.dump();
+        EXPECT_EQ(ledger.coins(), c.applied.value_or(1)) << c.reply.dump();
+    }
+}
+
+TEST_F(CoinLedgerTest, SuccessWithoutJsonIsLoggedAsAFailedTransfer) {
+    std::vector<std::string> failures;
+    std::vector<bool> outcomes;
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::string logged;
+        std::int64_t coins_after;
+    } cases[] = {
+        {"earn", [&] { ledger.earn_coins(5, "wave:2"); },
+         "[ERROR] Failed to sync coin earn (wave:2): HTTP 200 reply is not JSON", 105},
+        // Neither refunded nor re-synced: the next refresh settles the balance.
+        {"spend",
+         [&] {
+             EXPECT_TRUE(ledger.spend_coins(40, "weapon:Rifle",
+                                            [&](const std::string& m) { failures.push_back(m); }));
+         },
+         "[ERROR] Failed to sync coin spend (weapon:Rifle): HTTP 200 reply is not JSON", 60},
+        {"refresh",
+         [&] { ledger.sync_coins_balance([&](bool ok, const Json&) { outcomes.push_back(ok); }); },
+         "[ERROR] Failed to fetch coin balance: HTTP 200 reply is not JSON", 100},
+    };
+    for (const auto& c : cases) {
+        ledger.set_coins(100);
+        api.requests.clear();
+        api.replies.push_back({200, std::nullopt});
+        const int before = log_lines_with(c.logged);
+        const int rejected_before = log_lines_with("rejected");
+        c.act();
+        api.run_all();
+        EXPECT_EQ(log_lines_with(c.logged) - before, 1) << c.name;
+        EXPECT_EQ(log_lines_with("rejected"), rejected_before) << c.name;
+        EXPECT_EQ(ledger.coins(), c.coins_after) << c.name;
+        EXPECT_EQ(api.requests.size(), 1u) << c.name;
+    }
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(outcomes, std::vector<bool>{false});
 }
 
 TEST_F(CoinLedgerTest, RefreshCallsBackWithTheOutcome) {

@@ -50,6 +50,13 @@ TEST(PushEvents, WhoAnEventAppliesTo) {
     EXPECT_FALSE(push_event_applies("chat_message", chat_7, 8));
     EXPECT_TRUE(push_event_applies("chat_message", chat_7, std::nullopt));
     EXPECT_TRUE(push_event_applies("chat_message", chat_none, 8));
+    // A chat server id that is not a number is ignored, in a lobby or not.
+    for (const Json& server_id : {Json("abc"), Json::object(), Json(true)}) {
+        const Json chat{{"data", {{"server_id", server_id}}}};
+        EXPECT_FALSE(push_event_applies("chat_message", chat, 7)) << server_id.dump();
+        EXPECT_FALSE(push_event_applies("chat_message", chat, std::nullopt)) << server_id.dump();
+    }
+    EXPECT_TRUE(push_event_applies("chat_message", Json{{"data", {{"server_id", "7"}}}}, 7));
 }
 
 TEST(ChatHistory, KeepsTheLatestFifty) {

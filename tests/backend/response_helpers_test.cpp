@@ -13,6 +13,10 @@ TEST(ExtractLeaderboard, PrefersLeaderboardThenData) {
     EXPECT_EQ(extract_leaderboard(j(R"({"status":"ok","leaderboard":[1],"data":[2]})")), j("[1]"));
     EXPECT_EQ(extract_leaderboard(j(R"({"status":"ok","data":[2]})")), j("[2]"));
     EXPECT_EQ(extract_leaderboard(j(R"({"status":"ok"})")), j("[]"));
+    // A present key decides even when its value is no list.
+    EXPECT_EQ(extract_leaderboard(j(R"({"status":"ok","leaderboard":{},"data":[2]})")), j("[]"));
+    EXPECT_EQ(extract_leaderboard(j(R"({"status":"ok","leaderboard":[],"data":[2]})")), j("[]"));
+    EXPECT_EQ(extract_leaderboard(j(R"({"status":"ok","data":"x"})")), j("[]"));
     EXPECT_EQ(extract_leaderboard(j(R"({"status":"error","leaderboard":[1]})")), j("[]"));
     EXPECT_EQ(extract_leaderboard(Json(nullptr)), j("[]"));
 }

@@ -77,7 +77,20 @@ TEST(AudioSilent, WithoutADeviceNothingLoadsAndNothingFails) {
     for (const auto& [name, sound] : audio.sounds) {
         EXPECT_FALSE(sound) << name;
     }
-    EXPECT_EQ(get_recent_logs(0).size() - before, 5u);  // one record per file
+    // One record per file; a sound's is an error record with its trace on the next lines.
+    const auto lines = get_recent_logs(0);
+    int sound_errors = 0;
+    int music_records = 0;
+    for (std::size_t i = before; i < lines.size(); ++i) {
+        if (lines[i].find("[ERROR] Failed to load sound ") != std::string::npos) {
+            ++sound_errors;
+            ASSERT_LT(i + 1, lines.size());
+            EXPECT_NE(lines[i + 1].find("Trace"), std::string::npos) << lines[i + 1];
+        }
+        music_records += lines[i].find("Failed to load music ") != std::string::npos;
+    }
+    EXPECT_EQ(sound_errors, 4);
+    EXPECT_EQ(music_records, 1);
     apply_audio_volumes(audio, Json::object());
     play_sound(audio, "shoot");
     play_music_looping(audio);

@@ -276,6 +276,29 @@ TEST(MainLoop, RunStartFetchesMapEventsAndOpensASession) {
     EXPECT_EQ(h.client.game.map_events.current_map_damage_multiplier, 1.5);  // last good list
 }
 
+TEST(MainLoop, RunStartRebuildsBindingsWhateverTheSettingsLoadDid) {
+    struct Case {
+        const char* name;
+        bool logged_in;
+    };
+    for (const Case c : {Case{"logged in, the load fails", true}, Case{"logged out", false}}) {
+        HeadlessClient h;
+        ASSERT_TRUE(h.start());
+        ASSERT_EQ(h.client.settings.controls.at("p1_left"), SDLK_a) << c.name;
+        if (c.logged_in) {
+            h.client.backend.nickname.set("amy");
+        }
+        int loads = 0;
+        // A load that fails leaves the settings as they are.
+        h.client.hooks.load_player_settings = [&loads] { ++loads; };
+        h.client.settings.settings_state["controls"]["p1_left"] = "j";
+        begin_single_player_run(h.client, "grass");
+        EXPECT_EQ(loads, c.logged_in ? 1 : 0) << c.name;
+        EXPECT_EQ(h.client.settings.controls.at("p1_left"), SDLK_j) << c.name;
+        EXPECT_EQ(h.client.settings.controls.at("p1_up"), SDLK_w) << c.name;
+    }
+}
+
 TEST(MainLoop, GoToMenuRefusesWhileBackendIsDown) {
     HeadlessClient h;
     ASSERT_TRUE(h.start());

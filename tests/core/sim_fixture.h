@@ -21,6 +21,7 @@ struct SimRun {
     std::vector<std::string> sounds;
     bool summer = false;
     int session_ends = 0;
+    bool session_end_reported = true;  // false: the session end had nothing to send
 
     SimRun() {
         hooks.quest_event = [this](const std::string& e, double a) {
@@ -31,7 +32,10 @@ struct SimRun {
         };
         hooks.play_sound = [this](const std::string& s) { sounds.push_back(s); };
         hooks.summer_event_active = [this] { return summer; };
-        hooks.end_game_session = [this](const std::string&, std::int64_t, int) { ++session_ends; };
+        hooks.end_game_session = [this](const std::string&, std::int64_t, int) {
+            ++session_ends;
+            return session_end_reported;
+        };
     }
 
     SimulationEnv env() { return SimulationEnv{clock, rng, hooks}; }

@@ -229,6 +229,23 @@ TEST(WaveSimulation, DeathEndsTheRunAndTheSession) {
     EXPECT_EQ(run.game.wave.update_timer, before);
 }
 
+TEST(WaveSimulation, SessionIdIsClearedOnlyWhenTheEndWasReported) {
+    for (const bool reported : {true, false}) {
+        SimRun run;
+        run.session_end_reported = reported;
+        run.reset();
+        run.game.wave.current_session_id = "s1";
+        run.game.wave.player_health = 20;
+        run.game.wave.bot_spawn_timer = 1'000'000'000;
+        const IntRect p = run.player();
+        run.add_bot(IntRect{p.x, p.y, 32, 32});
+        run.frame();
+        ASSERT_EQ(run.game.game_state.load(), GameState::GAME_OVER);
+        EXPECT_EQ(run.session_ends, 1);
+        EXPECT_EQ(run.game.wave.current_session_id.has_value(), !reported) << reported;
+    }
+}
+
 struct HitCase {
     const char* weapon;
     double damage_multiplier;

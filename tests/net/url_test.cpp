@@ -45,5 +45,24 @@ TEST(WithQuery, EncodesEveryReservedCharacter) {
     EXPECT_EQ(with_query("/p", {}), "/p");
 }
 
+TEST(RedactUrl, HidesQueryValuesAndUserInfo) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/api/coins/ann?token=abc", "/api/coins/ann?token=<redacted>"},
+        {"/p?a=1&b=2&flag", "/p?a=<redacted>&b=<redacted>&<redacted>"},
+        {"/p?", "/p?"},
+        {"/plain/path", "/plain/path"},
+        {"ws://ann:pw@127.0.0.1:9/ws?token=t#frag", "ws://127.0.0.1:9/ws?token=<redacted>"},
+        {"https://h?key=k", "https://h?key=<redacted>"},
+        {"user:pw@h:1", "h:1"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(redact_url(c.in), c.out) << c.in;
+    }
+}
+
 }  // namespace
 }  // namespace kelvaro

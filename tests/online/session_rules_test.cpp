@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/client.h"
+#include "net_support/scripted_ws_peer.h"
+#include "online/availability_service.h"
 #include "online/login_service.h"
 #include "online/progress_sync.h"
 #include "online/push_listener.h"
+#include "platform/client_logging.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {
@@ -13,9 +16,24 @@ namespace {
 // (the backend counts as unreachable, so nothing is sent).
 class SessionRules : public ::testing::Test {
   protected:
+    // Points the client at `peer` as a logged-in player with a token.
+    void online_through(const test::ScriptedWsPeer& peer) {
+        client.online.addresses.ws_url = peer.url();
+        client.backend.backend_available = true;
+        client.backend.nickname.set("ann");
+        client.online.current_player_data.set(Json{{"token", "tok"}});
+    }
     ManualClock clock{1000, 1'800'000'000.0};
     Client client{clock, RandomEngine(3)};
 };
+
+int log_lines_with(const std::string& text) {
+    int count = 0;
+    for (const auto& line : get_recent_logs(0)) {
+        count += line.find(text) != std::string::npos;
+    }
+    return count;
+}
 
 TEST_F(SessionRules, EnterAndButtonFillTheSessionDifferently) {
     struct Case {
@@ -133,6 +151,8 @@ TEST_F(SessionRules, MalformedFramesAreSkippedAndChatIsKept) {
     dispatch_push_frame(client, hooks,
                         R"({"type":"chat_message","data":{"message":"mine","server_id":"7"}})");
     dispatch_push_frame(client, hooks, R"({"type":"chat_message","data":{"message":"global"}})");
+    dispatch_push_frame(client, hooks,
+                        R"({"type":"chat_message","data":{"message":"odd","server_id":"x7"}})");
     const auto chat = client.online.push.chat_messages.entries();
     ASSERT_EQ(chat.size(), 2u);
     EXPECT_EQ(chat[0]["message"], "mine");
@@ -168,6 +188,71 @@ TEST_F(SessionRules, FriendEventsToastAndServerEventsFollowTheJoinedServer) {
     dispatch_push_frame(client, hooks, R"({"type":"kicked","id":8})");
     dispatch_push_frame(client, hooks, R"({"type":"lobby_update","data":{"server":{"id":7}}})");
     EXPECT_EQ(lobby_events, std::vector<std::string>{"lobby_update"});
+}
+
+TEST_F(SessionRules, SessionIdIsTakenOnlyFromAnOkReply) {
+    using test::PeerStep;
+    const struct {
+        const char* reply;
+        std::optional<std::string> id;  // nothing: the start fails
+    } cases[] = {
+        {R"({"id":"{id}","status":"ok","session_id":"s1"})", "s1"},
+        {R"({"id":"{id}","status":"ok","data":{"session_id":7}})", "7"},
+        {R"({"id":"{id}","status":"error","session_id":"s2","msg":"no"})", std::nullopt},
+        {R"({"id":"{id}","data":{"session_id":"s3"}})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        test::ScriptedWsPeer peer({std::chrono::milliseconds(0), {PeerStep::send(c.reply)}});
+        online_through(peer);
+        if (c.id) {
+            EXPECT_EQ(start_game_session(client, "grass", Json::object()), c.id) << c.reply;
+        } else {
+            EXPECT_THROW(start_game_session(client, "grass", Json::object()), std::exception)
+                << c.reply;
+        }
+    }
+}
+
+TEST_F(SessionRules, SessionEndSendsNothingAndReportsSoWhileOffline) {
+    using test::PeerStep;
+    test::ScriptedWsPeer peer(
+        {std::chrono::milliseconds(0), {PeerStep::send(R"({"id":"{id}","status":"ok"})")}});
+    online_through(peer);
+    client.backend.backend_available = false;
+    EXPECT_FALSE(end_game_session(client, "s1", 95, 2));
+    EXPECT_EQ(peer.connections(), 0);
+    client.backend.backend_available = true;
+    EXPECT_TRUE(end_game_session(client, "s1", 95, 2));
+    EXPECT_EQ(Json::parse(peer.session(0).first_frame)["payload"]["enemies_killed"], 9);
+}
+
+TEST_F(SessionRules, FailedAnnouncementIsLoggedAndKeepsTheOldText) {
+    using test::PeerStep;
+    const struct {
+        PeerStep step;
+        const char* logged;  // nullptr: the text is replaced
+    } cases[] = {
+        {PeerStep::send(R"({"id":"{id}","status":"error","msg":"store down"})"),
+         "[ERROR] Failed to load menu announcement: store down"},
+        {PeerStep::send(R"({"id":"{id}","status":"busy"})"),
+         "[ERROR] Failed to load menu announcement: "},
+        {PeerStep::drop(), "[ERROR] Failed to load menu announcement: no reply"},
+        {PeerStep::send(R"({"id":"{id}","status":"ok","data":{"message":"new"}})"), nullptr},
+    };
+    for (const auto& c : cases) {
+        test::ScriptedWsPeer peer({std::chrono::milliseconds(0), {c.step}});
+        online_through(peer);
+        client.online.menu_announcement_text.set("old");
+        client.backend.menu_announcement_last_fetch = 0.0;
+        const int before = c.logged ? log_lines_with(c.logged) : 0;
+        load_menu_announcement(client);
+        if (c.logged) {
+            EXPECT_EQ(log_lines_with(c.logged) - before, 1) << c.logged;
+            EXPECT_EQ(client.online.menu_announcement_text.get(), "old") << c.logged;
+        } else {
+            EXPECT_EQ(client.online.menu_announcement_text.get(), "new");
+        }
+    }
 }
 
 TEST_F(SessionRules, SavingProgressWhileLoggedOutWritesTheFileOnly) {

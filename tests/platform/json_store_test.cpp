@@ -106,5 +106,17 @@ TEST(JsonStore, LoadIsForgiving) {
     EXPECT_EQ(errors, 1);
 }
 
+TEST(JsonStore, BrokenFileIsLoggedWithoutItsText) {
+    TempDir dir;
+    write_file(dir / "kelvaro.json", R"({"api_key": "k-Sesame-99)");
+    EXPECT_EQ(load_json(dir / "kelvaro.json", nullptr), nullptr);
+    bool logged = false;
+    for (const auto& line : get_recent_logs(0)) {
+        EXPECT_EQ(line.find("Sesame"), std::string::npos) << line;
+        logged |= line.find("Failed to load JSON from") != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
+}
+
 }  // namespace
 }  // namespace kelvaro

@@ -59,6 +59,8 @@ TEST(ConfigFile, ExistingFileIsReturnedAsReadWithDefaultsOnlyInMemory) {
     EXPECT_EQ(startup.progress.owned_weapons, std::vector<std::string>{"Pistol"});
     EXPECT_FALSE(startup.progress.equipped_hat.has_value());
     EXPECT_EQ(startup.settings_state, default_settings_state(0.5));
+    EXPECT_EQ(startup.settings_state["display"],
+              (Json{{"show_fps", true}, {"show_net", true}, {"start_fullscreen", true}}));
 }
 
 TEST(ConfigFile, NonObjectOrBrokenFileGivesDefaultsWithoutRewriting) {
@@ -84,6 +86,7 @@ TEST(ConfigFile, StartupReadsProgressAndTreatsWrongTypesAsMissing) {
     const StartupConfig startup = read_startup_config(config);
     EXPECT_EQ(startup.volume, 0.5);
     EXPECT_FALSE(startup.start_fullscreen);
+    EXPECT_EQ(startup.settings_state["display"]["start_fullscreen"], false) << "the file's choice";
     EXPECT_EQ(startup.controls.at("p1_left"), SDLK_LEFT);
     EXPECT_EQ(startup.controls.at("p1_right"), SDLK_a) << "outside the nine start-up names";
     EXPECT_EQ(startup.controls.at("p1_shoot"), SDLK_SPACE);
