@@ -13,8 +13,11 @@ namespace detail {
 
 namespace {
 
-// Faces tried, in order, for characters the requested family lacks.
-constexpr const char* FALLBACK_FAMILIES[] = {"DejaVu Sans", "Noto Color Emoji", "Symbola"};
+// Faces tried, in order, for characters the requested family lacks: symbols, colour emoji,
+// Han, kana and Hangul (WenQuanYi Micro Hei, after the emoji so that pictographs it also has
+// keep their colours), and the last symbols in black and white.
+constexpr const char* FALLBACK_FAMILIES[] = {"DejaVu Sans", "Noto Color Emoji",
+                                             "WenQuanYi Micro Hei", "Symbola"};
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),

@@ -77,6 +77,49 @@ TEST_F(FontTest, PictographsKeepTheirColourAndAreScaledToTheLine) {
     EXPECT_TRUE(coloured);
 }
 
+bool same_pixels(SDL_Surface* a, SDL_Surface* b) {
+    if (a->w != b->w || a->h != b->h) {
+        return false;
+    }
+    for (int y = 0; y < a->h; ++y) {
+        for (int x = 0; x < a->w; ++x) {
+            if (get_pixel(a, x, y) != get_pixel(b, x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Han, kana and Hangul are drawn by the chain's CJK face (fonts-wqy-microhei), measured as
+// that face measures them, and never as the missing-glyph box.
+TEST_F(FontTest, ChineseJapaneseAndKoreanComeFromTheCjkFace) {
+    const std::string cjk_family = "WenQuanYi Micro Hei";
+    auto cjk = library().open(cjk_family, 20, false);
+    if (cjk->resolved_family() != cjk_family) {
+        GTEST_SKIP() << cjk_family << " is not installed (Debian package fonts-wqy-microhei)";
+    }
+    const Color ink(255, 255, 255);
+    for (bool bold : {false, true}) {
+        auto font = library().open("Arial", 20, bold);
+        // A private-use character no face has: what a missing glyph looks like.
+        const SurfacePtr box = font->render("\U0010FFFD", ink);
+        for (const char* text : {"中", "文", "ひ", "カ", "한", "국", "。"}) {
+            const std::vector<Utf8Char> chars = decode_utf8(text);
+            ASSERT_EQ(chars.size(), 1u);
+            EXPECT_TRUE(font->provides(chars[0].code)) << text;
+            EXPECT_EQ(font->text_width(text), cjk->text_width(text)) << text;
+            const SurfacePtr image = font->render(text, ink);
+            EXPECT_GT(count_inked(image.get()), 10) << text;
+            EXPECT_FALSE(same_pixels(image.get(), box.get())) << text;
+        }
+        const std::string line = "Hi 你好 こんにちは 안녕하세요 🚨";
+        const SurfacePtr image = font->render(line, ink);
+        EXPECT_EQ(image->w, font->text_width(line));
+        EXPECT_EQ(image->h, font->height());
+    }
+}
+
 TEST_F(FontTest, MixedTextMeasuresAsTheSumOfItsRuns) {
     auto font = library().open("Arial", 16, false);
     const std::string text = "Wave 3 ▸ ∞ ammo 🔧";
