@@ -60,21 +60,26 @@ TEST_F(FontTest, EverySymbolTheScreensPrintRendersWithInk) {
     }
 }
 
+// Emoji come from the colour face even where a black-and-white face earlier in the chain
+// has them too (DejaVu Sans has the emoticons and ❤): by default for pictographs, and for
+// any character followed by U+FE0F.
 TEST_F(FontTest, PictographsKeepTheirColourAndAreScaledToTheLine) {
     auto font = library().open("Arial", 20, false);
-    SurfacePtr image = font->render("🚨", Color(255, 255, 255));
-    EXPECT_LE(image->w, 2 * font->height());
-    bool coloured = false;
-    for (int y = 0; y < image->h && !coloured; ++y) {
-        for (int x = 0; x < image->w; ++x) {
-            const Color c = get_pixel(image.get(), x, y);
-            if (c.a > 128 && (c.r != c.g || c.g != c.b)) {
-                coloured = true;
-                break;
+    for (const char* emoji : {"🚨", "😀", "❤\uFE0F", "👍🏽", "🇩🇪", "🦊"}) {
+        SurfacePtr image = font->render(emoji, Color(255, 255, 255));
+        EXPECT_LE(image->w, 2 * font->height()) << emoji;
+        bool coloured = false;
+        for (int y = 0; y < image->h && !coloured; ++y) {
+            for (int x = 0; x < image->w; ++x) {
+                const Color c = get_pixel(image.get(), x, y);
+                if (c.a > 128 && (c.r != c.g || c.g != c.b)) {
+                    coloured = true;
+                    break;
+                }
             }
         }
+        EXPECT_TRUE(coloured) << emoji;
     }
-    EXPECT_TRUE(coloured);
 }
 
 bool same_pixels(SDL_Surface* a, SDL_Surface* b) {

@@ -161,7 +161,7 @@ TEST(ChatBox, EmojiKeepTheirColoursInLinesAndInTheInputRow) {
         return false;
     };
     gfx::SurfacePtr s = gfx::make_opaque_surface(900, 700, BACKGROUND);
-    const std::vector<ChatMessage> list{message("zed", "Grüße 你好 🚨", "", 0)};
+    const std::vector<ChatMessage> list{message("zed", "Grüße 你好 😀", "", 0)};
     int scroll = 0;
     draw_chat_box(fonts(), s.get(), ChatBoxView{list, NOW, true, "한국어 ß 🚨", "amy"}, scroll);
     const int input_top = 700 - 84 - 44;
