@@ -11,7 +11,7 @@
 namespace kelvaro {
 
 inline constexpr const char* HWID_FILE = "settings/hwid.txt";
-inline constexpr std::size_t LOGIN_FIELD_MAX = 20;
+inline constexpr std::size_t LOGIN_FIELD_MAX = 20;  // characters, not bytes
 
 // "Expires in 2d 5h", "Ban expired — try logging in again", or empty text for a permanent
 // ban. `raw_value` is a Unix time in seconds, an ISO 8601 date-time, or a label; text that

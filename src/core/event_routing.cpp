@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 
 #include "core/app_shell.h"
 #include "core/client.h"
-#include "gfx/utf8.h"
 #include "platform/client_logging.h"
+#include "ui/text_entry.h"
 
 namespace kelvaro {
 
@@ -71,15 +73,8 @@ void save_progress(Client& client) {
 // do anything.
 void redeem_dialog_event(Client& client, const SDL_Event& event) {
     RedeemDialog& dialog = client.menu.redeem;
-    if (event.type == SDL_TEXTINPUT) {
-        append_typed_text(dialog.input, event.text.text, REDEEM_INPUT_LIMIT);
-        return;
-    }
-    if (event.type != SDL_KEYDOWN) {
-        return;
-    }
-    const SDL_Keycode key = event.key.keysym.sym;
-    if (is_enter(key)) {
+    const TextEntryKey key = edit_text_field(dialog.input, event, REDEEM_INPUT_LIMIT);
+    if (key == TextEntryKey::enter) {
         if (client.menu.hooks.redeem_code) {
             const RedeemResult result = client.menu.hooks.redeem_code(client, dialog.input);
             dialog.message = result.message;
@@ -88,12 +83,10 @@ void redeem_dialog_event(Client& client, const SDL_Event& event) {
                 dialog.input.clear();
             }
         }
-    } else if (key == SDLK_ESCAPE) {
+    } else if (key == TextEntryKey::escape) {
         dialog.redeem_modal_open = false;
         dialog.input.clear();
         dialog.message.clear();
-    } else if (key == SDLK_BACKSPACE) {
-        erase_last_character(dialog.input);
     }
 }
 
@@ -131,35 +124,34 @@ void close_command_line(Client& client) {
 }
 
 // The keys of a run: the open line takes its keys, otherwise Enter, T and R.
-void playing_key(Client& client, SDL_Keycode key) {
+void playing_key(Client& client, const SDL_Event& event) {
     InputState& input = client.input;
     PlayScreenState& play = client.play_screen;
     if (input.typing_chat) {
-        if (is_enter(key)) {
+        const TextEntryKey key = edit_text_field(play.chat_input, event, CHAT_INPUT_LIMIT);
+        if (key == TextEntryKey::enter) {
             const std::string line = play.chat_input;
             close_chat_line(client);
             if (!is_blank(line) && client.shell.send_chat_message) {
                 client.shell.send_chat_message(client, line);
             }
-        } else if (key == SDLK_ESCAPE) {
+        } else if (key == TextEntryKey::escape) {
             close_chat_line(client);
-        } else if (key == SDLK_BACKSPACE) {
-            erase_last_character(play.chat_input);
         }
         return;
     }
     if (input.typing_command) {
-        if (is_enter(key)) {
+        // Escape is not the line's: it has already left the run, and the line stays open.
+        if (edit_text_field(play.command_text, event, std::nullopt) == TextEntryKey::enter) {
             const std::string line = play.command_text;
             close_command_line(client);
             if (client.shell.handle_command) {
                 client.shell.handle_command(client, line);
             }
-        } else if (key == SDLK_BACKSPACE) {
-            erase_last_character(play.command_text);
         }
         return;
     }
+    const SDL_Keycode key = event.key.keysym.sym;
     if (is_enter(key)) {
         input.typing_command = true;
         play.command_text.clear();
@@ -174,10 +166,9 @@ void playing_key(Client& client, SDL_Keycode key) {
     }
 }
 
-void global_key(Client& client, const SDL_KeyboardEvent& event) {
+void global_key(Client& client, const SDL_Event& event) {
     GameSession& game = client.game;
-    const SDL_Keycode key = event.keysym.sym;
-    client.input.drop_next_text = false;
+    const SDL_Keycode key = event.key.keysym.sym;
     weapon_keys(client, key_name(key));
     const bool playing = game.game_state == GameState::PLAYING;
     if (key == SDLK_ESCAPE && !(playing && client.input.typing_chat)) {
@@ -202,25 +193,21 @@ void global_key(Client& client, const SDL_KeyboardEvent& event) {
         return;
     }
     if (game.game_state == GameState::PLAYING) {
-        playing_key(client, key);
+        playing_key(client, event);
     } else if (game.game_state == GameState::GAME_OVER && key == SDLK_r) {
         go_to_menu(client);
     }
 }
 
 // Typed text reaches the open line of a run; everywhere else it means nothing here.
-void global_text(Client& client, const SDL_TextInputEvent& event) {
-    if (client.input.drop_next_text) {
-        client.input.drop_next_text = false;
-        return;
-    }
+void global_text(Client& client, const SDL_Event& event) {
     if (client.game.game_state != GameState::PLAYING) {
         return;
     }
     if (client.input.typing_chat) {
-        append_typed_text(client.play_screen.chat_input, event.text, CHAT_INPUT_LIMIT);
+        edit_text_field(client.play_screen.chat_input, event, CHAT_INPUT_LIMIT);
     } else if (client.input.typing_command) {
-        append_typed_text(client.play_screen.command_text, event.text, std::nullopt);
+        edit_text_field(client.play_screen.command_text, event, std::nullopt);
     }
 }
 
@@ -249,24 +236,18 @@ std::string key_name(SDL_Keycode key) {
     return name;
 }
 
-void append_typed_text(std::string& line, std::string_view text, std::optional<std::size_t> limit) {
-    std::size_t length = limit ? gfx::utf8_length(line) : 0;
-    for (const gfx::Utf8Char& c : gfx::decode_utf8(text)) {
-        if (c.code < 0x20 || c.code == 0x7f) {
-            continue;  // control characters type nothing
-        }
-        if (limit && length >= *limit) {
-            return;
-        }
-        line.append(text.substr(c.offset, c.length));
-        ++length;
+bool wants_text_input(const Client& client) {
+    if (client.menu.redeem.redeem_modal_open) {
+        return true;
     }
-}
-
-void erase_last_character(std::string& line) {
-    const auto chars = gfx::decode_utf8(line);
-    if (!chars.empty()) {
-        line.erase(chars.back().offset);
+    switch (client.game.game_state.load()) {
+        case GameState::PLAYING:
+            return client.input.typing_chat || client.input.typing_command;
+        case GameState::PAUSED:
+        case GameState::GAME_OVER:
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -315,6 +296,10 @@ void track_input_state(Client& client, const SDL_Event& event) {
 void route_event(Client& client, const SDL_Event& event) {
     GameSession& game = client.game;
     track_input_state(client, event);
+    // The text of the key press that opened the chat line comes right after its key-down;
+    // text after anything else (an input method's, a paste) belongs to the line.
+    const bool opening_key_text =
+        std::exchange(client.input.drop_next_text, false) && event.type == SDL_TEXTINPUT;
     if (game.game_state == GameState::BANNED) {
         if (event.type == SDL_QUIT) {
             request_exit(client);
@@ -378,10 +363,12 @@ void route_event(Client& client, const SDL_Event& event) {
     // Global keys, mouse buttons and wheel, motion.
     switch (event.type) {
         case SDL_KEYDOWN:
-            global_key(client, event.key);
+            global_key(client, event);
             break;
         case SDL_TEXTINPUT:
-            global_text(client, event.text);
+            if (!opening_key_text) {
+                global_text(client, event);
+            }
             break;
         case SDL_MOUSEWHEEL:
             global_wheel(client, event.wheel);
@@ -423,6 +410,8 @@ void handle_events(Client& client) {
             return;
         }
     }
+    // With the queue drained, so that stopping drops no text still to be routed.
+    set_text_input(wants_text_input(client));
 }
 
 }  // namespace kelvaro

@@ -3,9 +3,7 @@
 #include <SDL_events.h>
 
 #include <cstddef>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "core/game_types.h"
 
@@ -34,10 +32,9 @@ bool screen_takes_event(GameState state, const SDL_Event& event);
 // SDL's name of the key in lower case: "1", "space", "up".
 std::string key_name(SDL_Keycode key);
 
-// Appends the characters of `text` one by one while the line is shorter than `limit`
-// characters (no limit when absent).
-void append_typed_text(std::string& line, std::string_view text, std::optional<std::size_t> limit);
-// Drops the last character (not byte) of `line`.
-void erase_last_character(std::string& line);
+// Whether the fields of the current screen take typed text: everywhere except while the keys
+// steer a run (a run without an open line, the pause screen, game over), where an input
+// method would otherwise swallow the movement keys.
+bool wants_text_input(const Client& client);
 
 }  // namespace kelvaro

@@ -1,42 +1,40 @@
 #include "core/key_repeat.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kelvaro {
 
 bool KeyRepeat::filter(const SDL_Event& event, std::int64_t now_ms) {
+    // A key press's text comes right after its key-down. Text after any other event came from
+    // elsewhere (an input method's composition, a paste) and is neither dropped nor repeated.
+    const bool after_system_repeat = std::exchange(drop_next_text_, false);
+    const bool after_press = std::exchange(awaiting_text_, false);
     switch (event.type) {
         case SDL_KEYDOWN:
-            awaiting_text_ = false;
             if (event.key.repeat != 0) {
                 drop_next_text_ = true;
                 return false;
             }
-            drop_next_text_ = false;
             held_ = event;
             held_text_.clear();
             next_repeat_ms_ = now_ms + KEY_REPEAT_DELAY_MS;
             awaiting_text_ = true;
             return true;
         case SDL_TEXTINPUT:
-            if (drop_next_text_) {
-                drop_next_text_ = false;
+            if (after_system_repeat) {
                 return false;
             }
-            if (awaiting_text_) {
+            if (after_press) {
                 held_text_ = event.text.text;
-                awaiting_text_ = false;
             }
             return true;
         case SDL_KEYUP:
-            awaiting_text_ = false;
-            drop_next_text_ = false;
             if (held_ && held_->key.keysym.sym == event.key.keysym.sym) {
                 held_.reset();
             }
             return true;
         default:
-            awaiting_text_ = false;
             return true;
     }
 }

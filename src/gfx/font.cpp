@@ -24,7 +24,23 @@ bool joins_previous(char32_t code) {
            (code >= 0x1F3FB && code <= 0x1F3FF);
 }
 
-std::size_t face_for(const detail::FontState& state, char32_t code) {
+// Pictographs shown as emoji by default (the pictograph, emoticon, transport and
+// supplemental pictograph blocks, regional indicators); DejaVu Sans has some of them, the
+// emoticons among them, in black and white.
+bool emoji_by_default(char32_t code) {
+    return (code >= 0x1F1E6 && code <= 0x1F1FF) || (code >= 0x1F300 && code <= 0x1F64F) ||
+           (code >= 0x1F680 && code <= 0x1F6FF) || (code >= 0x1F900 && code <= 0x1F9FF) ||
+           (code >= 0x1FA70 && code <= 0x1FAFF);
+}
+
+std::size_t face_for(const detail::FontState& state, char32_t code, bool as_emoji) {
+    if (as_emoji) {
+        for (std::size_t i = 0; i < state.faces.size(); ++i) {
+            if (state.faces[i].colour_emoji && TTF_GlyphIsProvided32(state.faces[i].font, code)) {
+                return i;
+            }
+        }
+    }
     for (std::size_t i = 0; i < state.faces.size(); ++i) {
         if (TTF_GlyphIsProvided32(state.faces[i].font, code) != 0) {
             return i;
@@ -47,10 +63,15 @@ std::vector<Run> split_runs(const detail::FontState& state, std::string_view tex
     if (state.faces.empty()) {
         return runs;
     }
-    for (const Utf8Char& ch : decode_utf8(text)) {
+    const std::vector<Utf8Char> chars = decode_utf8(text);
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const Utf8Char& ch = chars[i];
+        // U+FE0F after a character asks for its emoji form (❤️, ☀️).
+        const bool as_emoji =
+            emoji_by_default(ch.code) || (i + 1 < chars.size() && chars[i + 1].code == 0xFE0F);
         const std::size_t face = (!runs.empty() && joins_previous(ch.code))
                                      ? runs.back().face
-                                     : face_for(state, ch.code);
+                                     : face_for(state, ch.code, as_emoji);
         if (runs.empty() || runs.back().face != face) {
             runs.push_back({face, {}, 0});
         }

@@ -16,7 +16,8 @@ struct LibraryState;
 }  // namespace detail
 
 // A family at one pixel size with its fallback chain: characters the primary face lacks are
-// taken from the first fallback face that has them (DejaVu Sans, Noto Color Emoji, Symbola).
+// taken from the first fallback face that has them (DejaVu Sans, Noto Color Emoji,
+// WenQuanYi Micro Hei for Han, kana and Hangul, Symbola).
 // Measuring and drawing split the text into the same per-face runs.
 class Font {
   public:

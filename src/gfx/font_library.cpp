@@ -13,8 +13,11 @@ namespace detail {
 
 namespace {
 
-// Faces tried, in order, for characters the requested family lacks.
-constexpr const char* FALLBACK_FAMILIES[] = {"DejaVu Sans", "Noto Color Emoji", "Symbola"};
+// Faces tried, in order, for characters the requested family lacks: symbols, colour emoji,
+// Han, kana and Hangul (WenQuanYi Micro Hei, after the emoji so that pictographs it also has
+// keep their colours), and the last symbols in black and white.
+constexpr const char* FALLBACK_FAMILIES[] = {"DejaVu Sans", COLOUR_EMOJI_FAMILY,
+                                             "WenQuanYi Micro Hei", "Symbola"};
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -136,6 +139,8 @@ std::shared_ptr<Font> FontLibrary::open(const std::string& family, int pixel_siz
             face.scale = static_cast<double>(state->height) / height;
         }
         face.ascent = static_cast<int>(TTF_FontAscent(font) * face.scale + 0.5);
+        face.colour_emoji =
+            detail::lower(file.family) == detail::lower(detail::COLOUR_EMOJI_FAMILY);
         state->faces.push_back(face);
     };
     add_face(primary, true);

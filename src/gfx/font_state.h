@@ -43,7 +43,11 @@ struct FontFace {
     // to the primary face's height by this factor.
     double scale = 1.0;
     int ascent = 0;  // after scaling
+    // The colour emoji face, which emoji take before any black-and-white face that has them.
+    bool colour_emoji = false;
 };
+
+inline constexpr const char* COLOUR_EMOJI_FAMILY = "Noto Color Emoji";
 
 struct FontState {
     std::shared_ptr<LibraryState> library;

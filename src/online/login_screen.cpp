@@ -9,7 +9,9 @@
 #include "core/app_shell.h"
 #include "core/client.h"
 #include "gfx/shapes.h"
+#include "gfx/utf8.h"
 #include "online/login_service.h"
+#include "ui/text_entry.h"
 #include "ui/ui_effects.h"
 #include "ui/ui_window.h"
 
@@ -65,23 +67,6 @@ std::string first_characters(const std::string& text, std::size_t count) {
     return text;
 }
 
-// Removes the last UTF-8 character.
-void pop_character(std::string& text) {
-    while (!text.empty()) {
-        const auto byte = static_cast<unsigned char>(text.back());
-        text.pop_back();
-        if ((byte & 0xC0) != 0x80) {
-            break;
-        }
-    }
-}
-
-std::size_t character_count(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 bool inside(const SDL_Rect& rect, int x, int y) {
     return x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
 }
@@ -124,7 +109,7 @@ void draw_login_screen(Client& client) {
     draw_field(client, layout.username_box, login.login_active_field == 0, "Username",
                login.login_username, "Enter username");
     draw_field(client, layout.password_box, login.login_active_field == 1, "Password",
-               std::string(character_count(login.login_password), '*'), "Enter password");
+               std::string(gfx::utf8_length(login.login_password), '*'), "Enter password");
 
     UiWindow window = client.ui_window();
     const bool login_pressed = draw_button(
@@ -176,17 +161,17 @@ bool handle_login_events(Client& client, const SDL_Event& event) {
         }
         return true;
     }
-    if (event.type != SDL_KEYDOWN) {
-        // Text input, releases and motion: nothing else of the frame reaches other handlers
-        // while the login screen is up, but the pointer state was already taken.
-        return event.type == SDL_TEXTINPUT || event.type == SDL_KEYUP;
+    if (event.type != SDL_KEYDOWN && event.type != SDL_TEXTINPUT) {
+        // Releases and motion: nothing else of the frame reaches other handlers while the
+        // login screen is up, but the pointer state was already taken.
+        return event.type == SDL_KEYUP;
     }
     std::string& field =
         login.login_active_field == 0 ? login.login_username : login.login_password;
-    const SDL_Keycode key = event.key.keysym.sym;
-    if (key == SDLK_TAB) {
+    const TextEntryKey key = edit_text_field(field, event, LOGIN_FIELD_MAX);
+    if (key == TextEntryKey::tab) {
         login.login_active_field = 1 - login.login_active_field;
-    } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+    } else if (key == TextEntryKey::enter) {
         const auto [ok, message] =
             attempt_login(client, login.login_username, login.login_password);
         login.login_message = message;
@@ -194,24 +179,6 @@ bool handle_login_events(Client& client, const SDL_Event& event) {
         if (ok) {
             complete_login_by_enter(client);
         }
-    } else if (key == SDLK_BACKSPACE) {
-        pop_character(field);
-    } else if (key >= 32 && key < 127 && character_count(field) < LOGIN_FIELD_MAX) {
-        // The key's character, shifted as the keyboard would.
-        char c = static_cast<char>(key);
-        const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
-        const bool caps = (event.key.keysym.mod & KMOD_CAPS) != 0;
-        if (std::isalpha(static_cast<unsigned char>(c)) && (shift != caps)) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        } else if (shift) {
-            static constexpr std::string_view PLAIN = "1234567890-=[];'\\,./`";
-            static constexpr std::string_view SHIFTED = "!@#$%^&*()_+{}:\"|<>?~";
-            const auto at = PLAIN.find(c);
-            if (at != std::string_view::npos) {
-                c = SHIFTED[at];
-            }
-        }
-        field += c;
     }
     return true;
 }

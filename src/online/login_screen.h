@@ -9,8 +9,8 @@ class Client;
 
 // One frame of LOGIN; acts on its Login and Create Account buttons.
 void draw_login_screen(Client& client);
-// Keyboard and mouse presses while in LOGIN: Tab, Enter (the Enter-key login), Backspace,
-// printable characters (at most 20 per field), a press inside a field box.
+// Keyboard, typed text and mouse presses while in LOGIN: Tab, Enter (the Enter-key login),
+// Backspace, typed text (at most 20 characters per field), a press inside a field box.
 bool handle_login_events(Client& client, const SDL_Event& event);
 
 // The layout, for the drawing and for the presses.

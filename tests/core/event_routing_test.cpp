@@ -95,6 +95,14 @@ struct Routing {
         SDL_PushEvent(&e);
         handle_events(client);
     }
+    // Text that comes without a key press, as an input method commits it.
+    void typed(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+        SDL_PushEvent(&e);
+        handle_events(client);
+    }
     const std::string& chat() const { return client.play_screen.chat_input; }
     const std::string& command() const { return client.play_screen.command_text; }
 };
@@ -211,6 +219,24 @@ TEST(EventRouting, LineEditingLimitsAndBlankChat) {
     EXPECT_EQ(r.chat(), "\xC3\xA9");
     r.press(SDLK_ESCAPE);
 
+    // The limit counts characters, not bytes; a character typed whole stays whole.
+    r.press(SDLK_t, "t");
+    for (const char* typed : {"é", "ß", "€", "😀"}) {
+        r.press(SDLK_UNKNOWN, typed);
+    }
+    EXPECT_EQ(r.chat(), "éß€😀");
+    for (int i = 0; i < 130; ++i) {
+        r.press(SDLK_UNKNOWN, "€");
+    }
+    std::string expected = "éß€😀";
+    for (std::size_t i = 4; i < CHAT_INPUT_LIMIT; ++i) {
+        expected += "€";
+    }
+    EXPECT_EQ(r.chat(), expected);
+    r.press(SDLK_RETURN);
+    EXPECT_EQ(r.sent_chat, std::vector<std::string>{expected});
+    r.sent_chat.clear();
+
     r.press(SDLK_t, "t");
     r.type("   ");
     r.press(SDLK_RETURN);  // blank: closed without a request
@@ -225,17 +251,46 @@ TEST(EventRouting, LineEditingLimitsAndBlankChat) {
     EXPECT_EQ(r.command().size(), 301U);
 }
 
-TEST(EventRouting, AppendAndEraseWorkOnCharacters) {
-    std::string line = "ab";
-    append_typed_text(line, "c\x01\xF0\x9F\x98\x80", std::size_t{4});  // control char skipped
-    EXPECT_EQ(line, "abc\xF0\x9F\x98\x80");
-    append_typed_text(line, "zz", std::size_t{4});
-    EXPECT_EQ(line, "abc\xF0\x9F\x98\x80");
-    erase_last_character(line);
-    EXPECT_EQ(line, "abc");
-    std::string empty;
-    erase_last_character(empty);
-    EXPECT_EQ(empty, "");
+TEST(EventRouting, TextAfterTheOpeningKeyBelongsToTheLineAndTextInputFollowsTheScreen) {
+    Routing r;
+    handle_events(r.client);
+    EXPECT_FALSE(SDL_IsTextInputActive());  // a run steers by keys: no text input
+    r.press(SDLK_t);                        // typed while text input was off: no text of its own
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    r.typed("你好");  // an input method's commit comes without a key press
+    r.typed("世界");
+    EXPECT_EQ(r.chat(), "你好世界");
+    r.press(SDLK_ESCAPE);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+
+    struct Case {
+        const char* name;
+        GameState state;
+        bool chat;
+        bool command;
+        bool redeem;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"run", GameState::PLAYING, false, false, false, false},
+        {"run, chat line", GameState::PLAYING, true, false, false, true},
+        {"run, command line", GameState::PLAYING, false, true, false, true},
+        {"pause", GameState::PAUSED, false, true, false, false},
+        {"game over", GameState::GAME_OVER, false, false, false, false},
+        {"login", GameState::LOGIN, false, false, false, true},
+        {"menu", GameState::MENU, false, false, false, true},
+        {"redeem dialog over a run", GameState::PLAYING, false, false, true, true},
+        {"settings", GameState::SETTINGS, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        r.set_state(c.state);
+        r.client.input.typing_chat = c.chat;
+        r.client.input.typing_command = c.command;
+        r.client.menu.redeem.redeem_modal_open = c.redeem;
+        EXPECT_EQ(wants_text_input(r.client), c.expected) << c.name;
+        handle_events(r.client);
+        EXPECT_EQ(SDL_IsTextInputActive() == SDL_TRUE, c.expected) << c.name;
+    }
 }
 
 TEST(EventRouting, ReloadWheelAndGameOverKeys) {
@@ -401,6 +456,11 @@ TEST(EventRouting, CapturingHandlersComeFirst) {
     r.press(SDLK_BACKSPACE);
     r.type("SUMMER2" + std::string(40, 'x'));
     EXPECT_EQ(r.client.menu.redeem.input.size(), REDEEM_INPUT_LIMIT);
+    r.client.menu.redeem.input.clear();
+    for (int i = 0; i < 40; ++i) {
+        r.press(SDLK_UNKNOWN, "ß");  // 32 characters, 64 bytes
+    }
+    EXPECT_EQ(r.client.menu.redeem.input.size(), 2 * REDEEM_INPUT_LIMIT);
     r.client.menu.redeem.input = "SUMMER2";
     r.press(SDLK_RETURN);
     EXPECT_EQ(r.client.menu.redeem.message_color, Color(40, 120, 72));

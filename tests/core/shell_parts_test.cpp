@@ -132,6 +132,23 @@ TEST(KeyRepeat, KeysWithoutTextRepeatAloneAndANewKeyTakesOver) {
     EXPECT_EQ(events[0].key.keysym.sym, SDLK_a);
 }
 
+TEST(KeyRepeat, OnlyTheTextRightAfterAKeyDownBelongsToIt) {
+    KeyRepeat repeat;
+    // A system repeat of a key that types nothing, then an input method's commit: kept.
+    EXPECT_FALSE(repeat.filter(key_event(SDL_KEYDOWN, SDLK_LSHIFT, 1), 0));
+    EXPECT_TRUE(repeat.filter(key_event(SDL_KEYUP, SDLK_LSHIFT), 5));
+    EXPECT_TRUE(repeat.filter(text_event("你好"), 6));
+    // A held key with no text of its own does not repeat text that arrives later.
+    EXPECT_TRUE(repeat.filter(key_event(SDL_KEYDOWN, SDLK_SPACE), 10));
+    SDL_Event editing{};
+    editing.type = SDL_TEXTEDITING;
+    EXPECT_TRUE(repeat.filter(editing, 11));
+    EXPECT_TRUE(repeat.filter(text_event("日本"), 12));
+    const auto events = repeat.due(410);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, static_cast<Uint32>(SDL_KEYDOWN));
+}
+
 TEST(FrameClock, CapsAtSixtyPerSecond) {
     ManualClock clock(0);
     FrameClock frames(60);

@@ -67,9 +67,21 @@ void key(SDL_Keycode sym) {
     push(e);
 }
 
+// Each character as SDL delivers a key that types: key down, its text, key up.
 void type_text(const std::string& text) {
     for (char c : text) {
-        key(static_cast<SDL_Keycode>(c));
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = static_cast<SDL_Keycode>(c);
+        e.key.state = SDL_PRESSED;
+        push(e);
+        SDL_Event typed{};
+        typed.type = SDL_TEXTINPUT;
+        typed.text.text[0] = c;
+        push(typed);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        push(e);
     }
 }
 

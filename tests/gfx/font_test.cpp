@@ -60,21 +60,69 @@ TEST_F(FontTest, EverySymbolTheScreensPrintRendersWithInk) {
     }
 }
 
+// Emoji come from the colour face even where a black-and-white face earlier in the chain
+// has them too (DejaVu Sans has the emoticons and ❤): by default for pictographs, and for
+// any character followed by U+FE0F.
 TEST_F(FontTest, PictographsKeepTheirColourAndAreScaledToTheLine) {
     auto font = library().open("Arial", 20, false);
-    SurfacePtr image = font->render("🚨", Color(255, 255, 255));
-    EXPECT_LE(image->w, 2 * font->height());
-    bool coloured = false;
-    for (int y = 0; y < image->h && !coloured; ++y) {
-        for (int x = 0; x < image->w; ++x) {
-            const Color c = get_pixel(image.get(), x, y);
-            if (c.a > 128 && (c.r != c.g || c.g != c.b)) {
-                coloured = true;
-                break;
+    for (const char* emoji : {"🚨", "😀", "❤\uFE0F", "👍🏽", "🇩🇪", "🦊"}) {
+        SurfacePtr image = font->render(emoji, Color(255, 255, 255));
+        EXPECT_LE(image->w, 2 * font->height()) << emoji;
+        bool coloured = false;
+        for (int y = 0; y < image->h && !coloured; ++y) {
+            for (int x = 0; x < image->w; ++x) {
+                const Color c = get_pixel(image.get(), x, y);
+                if (c.a > 128 && (c.r != c.g || c.g != c.b)) {
+                    coloured = true;
+                    break;
+                }
+            }
+        }
+        EXPECT_TRUE(coloured) << emoji;
+    }
+}
+
+bool same_pixels(SDL_Surface* a, SDL_Surface* b) {
+    if (a->w != b->w || a->h != b->h) {
+        return false;
+    }
+    for (int y = 0; y < a->h; ++y) {
+        for (int x = 0; x < a->w; ++x) {
+            if (get_pixel(a, x, y) != get_pixel(b, x, y)) {
+                return false;
             }
         }
     }
-    EXPECT_TRUE(coloured);
+    return true;
+}
+
+// Han, kana and Hangul are drawn by the chain's CJK face (fonts-wqy-microhei), measured as
+// that face measures them, and never as the missing-glyph box.
+TEST_F(FontTest, ChineseJapaneseAndKoreanComeFromTheCjkFace) {
+    const std::string cjk_family = "WenQuanYi Micro Hei";
+    auto cjk = library().open(cjk_family, 20, false);
+    if (cjk->resolved_family() != cjk_family) {
+        GTEST_SKIP() << cjk_family << " is not installed (Debian package fonts-wqy-microhei)";
+    }
+    const Color ink(255, 255, 255);
+    for (bool bold : {false, true}) {
+        auto font = library().open("Arial", 20, bold);
+        // A private-use character no face has: what a missing glyph looks like.
+        const SurfacePtr box = font->render("\U0010FFFD", ink);
+        for (const char* text : {"中", "文", "ひ", "カ", "한", "국", "。"}) {
+            const std::vector<Utf8Char> chars = decode_utf8(text);
+            ASSERT_EQ(chars.size(), 1u);
+            EXPECT_TRUE(font->provides(chars[0].code)) << text;
+            EXPECT_EQ(font->text_width(text), cjk->text_width(text)) << text;
+            const SurfacePtr image = font->render(text, ink);
+            EXPECT_GT(count_inked(image.get()), 10) << text;
+            EXPECT_FALSE(same_pixels(image.get(), box.get())) << text;
+        }
+        const std::string line = "Hi 你好 こんにちは 안녕하세요 🚨";
+        const SurfacePtr image = font->render(line, ink);
+        EXPECT_EQ(image->w, font->text_width(line));
+        EXPECT_EQ(image->h, font->height());
+    }
 }
 
 TEST_F(FontTest, MixedTextMeasuresAsTheSumOfItsRuns) {

@@ -1,7 +1,9 @@
 #include "online_fixture.h"
 
+#include <cctype>
 #include <sstream>
 
+#include "gfx/utf8.h"
 #include "online/login_screen.h"
 #include "server/operator/admin_command.h"
 
@@ -112,9 +114,32 @@ void OnlineClient::key(SDL_Keycode sym) {
 }
 
 void OnlineClient::type(const std::string& text) {
-    for (char c : text) {
-        key(static_cast<SDL_Keycode>(c));
+    // As SDL delivers a key that types: key down, its text, key up (one character at a time).
+    for (const gfx::Utf8Char& c : gfx::decode_utf8(text)) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym =
+            static_cast<SDL_Keycode>(c.code < 0x80 ? std::tolower(c.code) : c.code);
+        event.key.state = SDL_PRESSED;
+        SDL_PushEvent(&event);
+        SDL_Event typed{};
+        typed.type = SDL_TEXTINPUT;
+        SDL_strlcpy(typed.text.text, text.substr(c.offset, c.length).c_str(),
+                    sizeof typed.text.text);
+        SDL_PushEvent(&typed);
+        event.type = SDL_KEYUP;
+        event.key.state = SDL_RELEASED;
+        SDL_PushEvent(&event);
+        run_frame(client);
     }
+}
+
+void OnlineClient::commit_text(const std::string& text) {
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    SDL_strlcpy(typed.text.text, text.c_str(), sizeof typed.text.text);
+    SDL_PushEvent(&typed);
+    run_frame(client);
 }
 
 void OnlineClient::click(const SDL_Rect& rect) {

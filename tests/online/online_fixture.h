@@ -53,7 +53,10 @@ class OnlineClient {
     bool frames_until(const std::function<bool()>& done,
                       std::chrono::milliseconds wait = std::chrono::seconds(10));
 
+    // Each character as a key press that types it; `commit_text` as an input method or a
+    // paste delivers text, in one text-input event without a key press.
     void type(const std::string& text);
+    void commit_text(const std::string& text);
     void key(SDL_Keycode key);
     void click(const SDL_Rect& rect);
     // Fills both fields of the login screen (the username field is active first).

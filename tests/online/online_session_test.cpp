@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "backend/backend_http.h"
+#include "backend/login.h"
+#include "core/chat_sender.h"
+#include "gfx/utf8.h"
 #include "online/login_screen.h"
 #include "online/login_service.h"
 #include "online/player_settings_sync.h"
@@ -109,6 +112,73 @@ TEST(OnlineLogin, BannedAccountOpensTheBannedScreenWithItsExpiry) {
     player.key(SDLK_ESCAPE);
     player.frames(3);
     EXPECT_EQ(player->game.game_state.load(), GameState::BANNED);
+}
+
+// Characters typed on any layout or composed by an input method reach the login fields and
+// the chat line whole, limits count characters, and the chat line comes back from the server
+// as typed.
+TEST(OnlineTextEntry, LoginAndChatFieldsKeepCharactersWholeAndCountCharacters) {
+    OnlineServer server;
+    test::TempDir folder;
+    OnlineClient player(server.host(), folder.path());
+    ASSERT_EQ(player->game.game_state.load(), GameState::LOGIN);
+    const LoginScreenState& login = player->online.login;
+
+    player.click(login_layout(player->game.width, player->game.height).username_box);
+    player.type("éß€😀");
+    EXPECT_EQ(login.login_username, "éß€😀");
+    player.commit_text("日本語");  // several characters in one event
+    EXPECT_EQ(login.login_username, "éß€😀日本語");
+    player.key(SDLK_BACKSPACE);
+    EXPECT_EQ(login.login_username, "éß€😀日本");
+    std::string euros;
+    for (int i = 0; i < 20; ++i) {
+        euros += "€";
+    }
+    player.type(euros);
+    EXPECT_EQ(gfx::utf8_length(login.login_username), LOGIN_FIELD_MAX);
+    EXPECT_EQ(login.login_username, "éß€😀日本" + euros.substr(0, 14 * 3));
+    player.key(SDLK_TAB);
+    player.type("ß€😀");
+    EXPECT_EQ(login.login_password, "ß€😀");
+    player.key(SDLK_BACKSPACE);
+    EXPECT_EQ(login.login_password, "ß€");
+
+    new_account(player, "tess", "secret1");
+    player->shell.send_chat_message = make_chat_message_sender(player->online.addresses);
+    ASSERT_TRUE(player.frames_until(
+        [&] { return player->online.push.identified_username.get() == "tess"; }));
+    begin_single_player_run(player.client, "grass");
+
+    const auto came_back = [&](const std::string& line) {
+        return player.frames_until([&] {
+            for (const Json& m : player->online.push.chat_messages.entries()) {
+                if (m.value("message", "") == line && m.value("username", "") == "tess") {
+                    return true;
+                }
+            }
+            return false;
+        });
+    };
+    player.type("t");  // opens the line; its own "t" is not typed
+    player.type("é ß € 😀");
+    EXPECT_EQ(player->play_screen.chat_input, "é ß € 😀");
+    player.key(SDLK_RETURN);
+    EXPECT_TRUE(came_back("é ß € 😀"));
+
+    // 131 characters offered in chunks, 128 kept (385 bytes), one line to the server and back.
+    player.type("t");
+    player.commit_text("😀");
+    for (int i = 0; i < 13; ++i) {
+        player.commit_text(euros.substr(0, 10 * 3));
+    }
+    std::string expected = "😀";
+    for (int i = 1; i < 128; ++i) {
+        expected += "€";
+    }
+    EXPECT_EQ(player->play_screen.chat_input, expected);
+    player.key(SDLK_RETURN);
+    EXPECT_TRUE(came_back(expected));
 }
 
 TEST(OnlineCoins, KillCoinsGoInOneBatchAndTheServerConfirmsThem) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gfx/compositing.h"
 #include "play_fixture.h"
 #include "screens/chat_box.h"
@@ -141,6 +143,32 @@ TEST(ChatBox, InputRowWhileTyping) {
     // The long line is cut to the box: nothing white beyond its right edge.
     EXPECT_FALSE(region_has(s.get(), {10 + 480 - 6, top, 60, 36}, WHITE));
     EXPECT_TRUE(region_has(s.get(), {380, top + 8, 100, 18}, WHITE)) << "its end stays in view";
+}
+
+// Colour emoji keep their colours next to other scripts, in a line and in the input row.
+TEST(ChatBox, EmojiKeepTheirColoursInLinesAndInTheInputRow) {
+    const auto has_colour = [](SDL_Surface* s, const SDL_Rect& r) {
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            for (int x = r.x; x < r.x + r.w; ++x) {
+                const Color c = get_pixel(s, x, y);
+                const int high = std::max({c.r, c.g, c.b});
+                const int low = std::min({c.r, c.g, c.b});
+                if (high - low > 120) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    gfx::SurfacePtr s = gfx::make_opaque_surface(900, 700, BACKGROUND);
+    const std::vector<ChatMessage> list{message("zed", "Grüße 你好 😀", "", 0)};
+    int scroll = 0;
+    draw_chat_box(fonts(), s.get(), ChatBoxView{list, NOW, true, "한국어 ß 🚨", "amy"}, scroll);
+    const int input_top = 700 - 84 - 44;
+    const int line_top = input_top - 4 - (26 + 8) + 4;
+    EXPECT_FALSE(has_colour(s.get(), {10, line_top - 30, 480, 26})) << "nothing above the line";
+    EXPECT_TRUE(has_colour(s.get(), {10, line_top, 480, 26})) << "the line";
+    EXPECT_TRUE(has_colour(s.get(), {70, input_top + 4, 410, 28})) << "the input row";
 }
 
 TEST(ChatBox, LongTextIsCutWithAnEllipsis) {
