@@ -4,6 +4,7 @@
 
 #include "platform/json_store.h"
 #include "server/storage/game_session_store.h"
+#include "services/wave_rules.h"
 
 namespace kelvaro::server {
 
@@ -110,15 +111,18 @@ std::optional<double> kill_budget(SQLite::Database& db, std::int64_t player_id, 
 }  // namespace
 
 double seconds_to_reach_wave(const CoinPace& pace, std::int64_t wave) {
+    const auto wave_seconds = [&pace](std::int64_t w) {
+        const double spawns = static_cast<double>(enemies_for_wave(static_cast<int>(w)) - 1);
+        return spawns * pace.seconds_per_spawn + (w >= 2 ? pace.seconds_between_waves : 0.0);
+    };
+    // Waves are full from wave 10 on, so only the ramp before it is added up one by one.
+    const std::int64_t done = std::max<std::int64_t>(0, wave - 1);
+    const std::int64_t ramp = std::min<std::int64_t>(done, 9);
     double seconds = 0;
-    for (std::int64_t w = 1; w < wave; ++w) {
-        const auto bots = std::min<std::int64_t>(45, 6 + 4 * w);
-        seconds += static_cast<double>(bots - 1) * pace.seconds_per_spawn;
-        if (w >= 2) {
-            seconds += pace.seconds_between_waves;
-        }
+    for (std::int64_t w = 1; w <= ramp; ++w) {
+        seconds += wave_seconds(w);
     }
-    return seconds;
+    return seconds + static_cast<double>(done - ramp) * wave_seconds(BOSS_WAVE_EVERY);
 }
 
 std::optional<std::int64_t> CoinStore::balance(std::int64_t player_id) {

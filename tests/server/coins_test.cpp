@@ -11,6 +11,7 @@
 #include "server_test_client.h"
 #include "services/daily_quest_draw.h"
 #include "services/quest_pool.h"
+#include "services/wave_rules.h"
 
 namespace kelvaro {
 namespace {
@@ -165,9 +166,9 @@ TEST_F(CoinsFixture, WaveBonusesFollowTheRulesOfTheRun) {
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << "no session";
     start_session(amy);
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << "wave 2 cannot come at once";
-    advance_seconds(1);
-    EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << "nor after one second";
-    advance_seconds(9);
+    advance_seconds(0.5);
+    EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << "nor after half a second";
+    advance_seconds(9.5);
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 200);
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 409) << "paid once per session";
     EXPECT_EQ(earn(amy, 5, "wave:3").status, 403) << "the bonus is 2 x wave";
@@ -381,11 +382,17 @@ TEST(CoinRules, PricesCoverTheClientsWeaponsAndPacks) {
     EXPECT_EQ(server::wave_bonus(2), 4);
     EXPECT_EQ(server::wave_bonus(11), 22);
     EXPECT_EQ(server::wave_bonus(20), 0);
-    // Wave 2 needs wave 1's ten bots spawned; wave 3 also wave 2's fourteen and its pause.
+    // Wave 2 needs wave 1's five bots spawned; wave 3 also wave 2's fourteen and its pause.
     const server::CoinPace pace;
-    EXPECT_NEAR(server::seconds_to_reach_wave(pace, 2), 9 * 0.15, 1e-9);
-    EXPECT_NEAR(server::seconds_to_reach_wave(pace, 3), 9 * 0.15 + 13 * 0.15 + 2, 1e-9);
+    EXPECT_NEAR(server::seconds_to_reach_wave(pace, 2), 4 * 0.15, 1e-9);
+    EXPECT_NEAR(server::seconds_to_reach_wave(pace, 3), 4 * 0.15 + 13 * 0.15 + 2, 1e-9);
     EXPECT_EQ(server::seconds_to_reach_wave(pace, 1), 0);
+    // From wave 10 on every wave is full: the sum past the ramp grows by one full wave each.
+    double by_hand = 0;
+    for (int w = 1; w < 25; ++w) {
+        by_hand += (enemies_for_wave(w) - 1) * 0.15 + (w >= 2 ? 2.0 : 0.0);
+    }
+    EXPECT_NEAR(server::seconds_to_reach_wave(pace, 25), by_hand, 1e-9);
 }
 
 }  // namespace
