@@ -55,4 +55,15 @@ std::int64_t wave_bonus(std::int64_t wave) {
     return 2 * wave;
 }
 
+std::optional<QuestEvidence> quest_evidence(const QuestDefinition& quest) {
+    const auto target = static_cast<std::int64_t>(quest.target);
+    if (quest.event == "session_ended") {
+        return QuestEvidence{QuestEvidence::Kind::EndedRuns, target};
+    }
+    if (quest.event == "wave_reached") {
+        return QuestEvidence{QuestEvidence::Kind::ReachedWave, target};
+    }
+    return std::nullopt;
+}
+
 }  // namespace kelvaro::server
