@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "server/storage/database.h"
 #include "server/storage/event_log_store.h"
 #include "server/storage/game_session_store.h"
 #include "server/storage/migrations.h"
 #include "server/storage/session_store.h"
 #include "server/storage/time_text.h"
+#include "server_test_client.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro::server {
@@ -135,6 +139,48 @@ TEST(History, GameSessionsTimeOutAndArePrunedWithTheirWaves) {
     EXPECT_EQ(data.count("SELECT MIN(started_at) FROM game_sessions WHERE player_id = 1"),
               static_cast<std::int64_t>(t0) + 3);
     EXPECT_EQ(data.count("SELECT COUNT(*) FROM game_sessions WHERE player_id = 2"), 1);
+}
+
+TEST(SessionStore, NewLoginsRevokeTheOldestTokensBeyondTheCap) {
+    TwoPlayers data;
+    SessionStore sessions(data.db);
+    std::vector<std::string> amy;
+    for (int i = 0; i < LIVE_SESSIONS_PER_ACCOUNT + 3; ++i) {
+        amy.push_back(sessions.open(1, 1000.0 + i));
+    }
+    const auto bob = sessions.open(2, 1000.0);
+    for (std::size_t i = 0; i < amy.size(); ++i) {
+        EXPECT_EQ(sessions.check("amy", amy[i], 2000.0).has_value(), i >= 3) << i;
+    }
+    EXPECT_EQ(sessions.check("bob", bob, 2000.0), 2) << "another account's tokens stay";
+    EXPECT_EQ(data.count("SELECT COUNT(*) FROM sessions WHERE player_id = 1"),
+              LIVE_SESSIONS_PER_ACCOUNT);
+    // Logins in the same second revoke in the order they were made.
+    const auto same_a = sessions.open(1, 3000.0);
+    std::string same_last;
+    for (int i = 0; i < LIVE_SESSIONS_PER_ACCOUNT; ++i) {
+        same_last = sessions.open(1, 3000.0);
+    }
+    EXPECT_FALSE(sessions.check("amy", same_a, 3001.0));
+    EXPECT_TRUE(sessions.check("amy", same_last, 3001.0));
+}
+
+TEST(SessionStore, TheServerKeepsTenLiveTokensPerAccount) {
+    kelvaro::test::TestBackendServer server;
+    const Json credentials{{"username", "amy"}, {"password", "secret-pass"}, {"hwid", "abc"}};
+    ASSERT_EQ(kelvaro::test::call(server, "player_create", credentials)["status"], "ok");
+    std::vector<std::string> tokens;
+    for (int i = 0; i <= LIVE_SESSIONS_PER_ACCOUNT; ++i) {
+        server.clock().advance_ms(60'000);
+        const auto login = kelvaro::test::call(server, "player_verify", credentials);
+        ASSERT_EQ(login["status"], "ok") << i;
+        tokens.push_back(login["player"].value("token", std::string()));
+    }
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const auto reply = kelvaro::test::call(server, "load_settings",
+                                               {{"username", "amy"}, {"token", tokens[i]}});
+        EXPECT_EQ(reply["status"], i == 0 ? "error" : "ok") << "login " << i;
+    }
 }
 
 TEST(TimeText, RoundTripAndRejects) {
