@@ -31,7 +31,7 @@ HttpReply outcome_reply(const CoinOutcome& outcome) {
 
 // A wave claim that waits for its kills: 202, the balance as it stands (without the bonus).
 HttpReply wave_reply(const CoinOutcome& outcome, std::int64_t wave) {
-    if (!outcome.held) {
+    if (!outcome.ok || !outcome.held) {
         return outcome_reply(outcome);
     }
     return {202, ok_reply({{"coins", outcome.balance},
