@@ -283,6 +283,14 @@ TEST_F(CoinsFixture, AWaveClaimAheadOfItsKillsWaitsForThem) {
 
 TEST_F(CoinsFixture, KillsCountForThePlayersCurrentSessionOnly) {
     const auto amy = test::login_account(server, "amy");
+    // The last batch of a run that ended in a death still counts for it, and pays its claim.
+    const auto died = start_session(amy);
+    advance_seconds(10);
+    ASSERT_EQ(earn(amy, 3, "kills").status, 200);
+    EXPECT_EQ(earn(amy, 4, "wave:2").status, 202);
+    ASSERT_EQ(end_session(amy, died)["status"], "ok");
+    EXPECT_EQ(earn(amy, 2, "kills").body["coins"], 3 + 2 + 4);
+
     start_session(amy);
     advance_seconds(10);
     ASSERT_EQ(earn(amy, 5, "kills").status, 200);
@@ -290,7 +298,7 @@ TEST_F(CoinsFixture, KillsCountForThePlayersCurrentSessionOnly) {
     start_session(amy);
     advance_seconds(10);
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 202) << "the earlier run's kills do not count";
-    EXPECT_EQ(earn(amy, 5, "kills").body["coins"], 5 + 5 + 4);
+    EXPECT_EQ(earn(amy, 5, "kills").body["coins"], 9 + 5 + 5 + 4);
 }
 
 TEST_F(CoinsFixture, ARunIdleForHalfAnHourIsClosed) {
