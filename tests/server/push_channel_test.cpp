@@ -1,16 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/time.h>
-
 #include <memory>
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
-
 #include "net/websocket_client.h"
+#include "net_support/ws_call_from.h"
 #include "server/push/chat_rate_limit.h"
 #include "server/push/chat_text.h"
 #include "server_test_client.h"
@@ -371,30 +364,14 @@ TEST(PushChannel, ChatTextIsCleanedBeforeAnyoneSeesIt) {
     EXPECT_TRUE(bob_push.next_event(300ms).is_null()) << "nothing pushed";
 }
 
-// One request on a connection made from `local_address` (any 127.0.0.0/8 address works on
-// the loopback interface); the library client always connects from 127.0.0.1.
+// One request from another loopback address than the library client's 127.0.0.1.
 Json call_from(test::TestBackendServer& server, const std::string& local_address,
                const std::string& type, const Json& payload) {
-    namespace asio = boost::asio;
-    namespace websocket = boost::beast::websocket;
-    using tcp = asio::ip::tcp;
-    asio::io_context ioc;
-    tcp::socket socket(ioc);
-    socket.open(tcp::v4());
-    socket.bind({asio::ip::make_address(local_address), 0});
-    socket.connect({asio::ip::make_address("127.0.0.1"), server.server().port()});
-    const timeval wait{10, 0};  // a missing reply fails the test instead of hanging it
-    setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    websocket::stream<tcp::socket> ws(std::move(socket));
-    ws.handshake("127.0.0.1", "/ws");
-    ws.text(true);
-    ws.write(asio::buffer(Json{{"id", "from-1"}, {"type", type}, {"payload", payload}}.dump()));
-    boost::beast::flat_buffer buffer;
-    boost::system::error_code ec;
-    ws.read(buffer, ec);
-    EXPECT_FALSE(ec) << "no reply to " << type << " from " << local_address;
-    return ec ? Json::object()
-              : Json::parse(boost::beast::buffers_to_string(buffer.data()), nullptr, false);
+    const auto reply =
+        test::ws_call_from(local_address, server.server().port(),
+                           Json{{"id", "from-1"}, {"type", type}, {"payload", payload}}.dump());
+    EXPECT_TRUE(reply.has_value()) << "no reply to " << type << " from " << local_address;
+    return reply ? Json::parse(*reply, nullptr, false) : Json::object();
 }
 
 TEST(PushChannel, ChatFloodsAreHeldBackPerCallerAddress) {
