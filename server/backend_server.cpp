@@ -5,6 +5,7 @@
 #include "server/accounts/account_handlers.h"
 #include "server/availability/availability_handlers.h"
 #include "server/coins/coin_routes.h"
+#include "server/housekeeping.h"
 #include "server/moderation/moderation_handlers.h"
 #include "server/progress/progress_handlers.h"
 #include "server/push/operator_event_watcher.h"
@@ -34,6 +35,7 @@ struct BackendServer::Impl {
     HttpRouter router;
     std::optional<TransportServer> transport;
     std::optional<OperatorEventWatcher> operator_watcher;
+    std::optional<Housekeeping> housekeeping;
 
     Impl(ServerOptions opts, Clock& c) : options(std::move(opts)), clock(c) {}
 };
@@ -77,12 +79,14 @@ void BackendServer::start() {
     impl.transport.emplace(transport, impl.dispatcher, impl.router, impl.connections);
     impl.transport->start();
     impl.operator_watcher.emplace(*impl.services, impl.options.operator_poll_interval);
+    impl.housekeeping.emplace(*impl.services, impl.options.housekeeping_interval);
 }
 
 void BackendServer::stop() {
     if (!impl_) {
         return;
     }
+    impl_->housekeeping.reset();
     impl_->operator_watcher.reset();
     if (impl_->transport) {
         impl_->transport->stop();

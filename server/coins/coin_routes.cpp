@@ -29,6 +29,19 @@ HttpReply outcome_reply(const CoinOutcome& outcome) {
     return refusal(outcome.conflict ? 409 : 403, outcome.refusal);
 }
 
+// A wave claim that waits for its kills: 202, the balance as it stands (without the bonus).
+HttpReply wave_reply(const CoinOutcome& outcome, std::int64_t wave) {
+    if (!outcome.ok || !outcome.held) {
+        return outcome_reply(outcome);
+    }
+    return {202, ok_reply({{"coins", outcome.balance},
+                           {"balance", outcome.balance},
+                           {"held", true},
+                           {"msg", "Wave " + std::to_string(wave) +
+                                       " bonus held until this game session's kill reports "
+                                       "cover the waves before it"}})};
+}
+
 // The session behind a username + token pair; null when it is not valid.
 std::optional<std::int64_t> session_of(ServerServices& services, const std::string& username,
                                        const std::string& token) {
@@ -96,8 +109,9 @@ HttpReply earn(ServerServices& services, const HttpRequestData& request) {
                 return refusal(403, "wave " + std::to_string(earning->wave) + " does not pay " +
                                         std::to_string(coin.amount) + " coins");
             }
-            return outcome_reply(
-                services.coins.credit_wave(coin.player_id, earning->wave, coin.amount, now));
+            return wave_reply(
+                services.coins.credit_wave(coin.player_id, earning->wave, coin.amount, now),
+                earning->wave);
         }
         case EarningKind::Code:
             return outcome_reply(
@@ -112,8 +126,12 @@ HttpReply earn(ServerServices& services, const HttpRequestData& request) {
             if (!quest || quest->reward_coins <= 0 || quest->reward_coins != coin.amount) {
                 return refusal(403, "Amount does not match the quest reward");
             }
+            const auto evidence = quest_evidence(*quest);
+            if (!evidence) {
+                return refusal(403, "This quest cannot be checked by the server");
+            }
             return outcome_reply(services.coins.credit_quest(coin.player_id, earning->argument, day,
-                                                             coin.amount, now));
+                                                             coin.amount, *evidence, now));
         }
     }
     return refusal(403, "unknown earning reason");

@@ -1,5 +1,7 @@
 #include "server/coins/coin_rules.h"
 
+#include "services/wave_rules.h"
+
 namespace kelvaro::server {
 
 namespace {
@@ -47,10 +49,21 @@ std::optional<Earning> parse_earning(std::string_view reason) {
 }
 
 std::int64_t wave_bonus(std::int64_t wave) {
-    if (wave < 2 || wave % 10 == 0) {
+    if (wave < 2 || is_boss_wave(wave)) {
         return 0;
     }
     return 2 * wave;
+}
+
+std::optional<QuestEvidence> quest_evidence(const QuestDefinition& quest) {
+    const auto target = static_cast<std::int64_t>(quest.target);
+    if (quest.event == "session_ended") {
+        return QuestEvidence{QuestEvidence::Kind::EndedRuns, target};
+    }
+    if (quest.event == "wave_reached") {
+        return QuestEvidence{QuestEvidence::Kind::ReachedWave, target};
+    }
+    return std::nullopt;
 }
 
 }  // namespace kelvaro::server

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "server/storage/coin_store.h"
+#include "services/quest_pool.h"
 #include "services/shop_prices.h"
 
 namespace kelvaro::server {
@@ -40,5 +42,10 @@ std::optional<Earning> parse_earning(std::string_view reason);
 // The coins a completed wave pays when the new wave is `wave`: 2 × wave, and nothing on
 // boss waves (multiples of 10) or before wave 2.
 std::int64_t wave_bonus(std::int64_t wave);
+
+// What the server must have seen of a coin quest's goal before it pays the reward: a run the
+// player ended ("session_ended", a death) or a run whose kills reached the wave
+// ("wave_reached"). Null for a quest whose goal the server cannot see, which it never pays.
+std::optional<QuestEvidence> quest_evidence(const QuestDefinition& quest);
 
 }  // namespace kelvaro::server

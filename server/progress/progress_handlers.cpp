@@ -1,9 +1,11 @@
 #include "server/progress/progress_handlers.h"
 
 #include <array>
+#include <memory>
 
 #include "server/accounts/session_check.h"
 #include "server/availability/availability_handlers.h"
+#include "server/rate_limiter.h"
 #include "server/transport/payload_fields.h"
 
 namespace kelvaro::server {
@@ -136,12 +138,16 @@ Json session_end(ServerServices& services, const Json& payload) {
     return ok_reply({{"msg", "Game session ended"}});
 }
 
-Json game_event(ServerServices& services, const Json& payload) {
+Json game_event(ServerServices& services, RateLimiter& limit, const Json& payload) {
     const auto player_id = require_session(services, payload);
     const std::string event = require_text(payload, "event", GAME_EVENT_NAME_MAX);
     const std::string message = optional_text(payload, "message", GAME_EVENT_MESSAGE_MAX);
+    const double now = services.clock.epoch_seconds();
+    if (!limit.allow(std::to_string(player_id), now)) {
+        return error_reply("Too many game events; try again in a few seconds");
+    }
     const auto player = services.players.find_by_id(player_id);
-    services.events.record_game_event(player_id, event, message, services.clock.epoch_seconds());
+    services.events.record_game_event(player_id, event, message, now);
     if (services.webhook.enabled()) {
         // The text is the player's: it must not be able to ping a whole Discord channel.
         services.webhook.enqueue({{"content", message},
@@ -163,7 +169,11 @@ void add_progress_handlers(RpcDispatcher& dispatcher, ServerServices& services) 
     dispatcher.add("player_update", bind(player_update));
     dispatcher.add("session_start", bind(session_start));
     dispatcher.add("session_end", bind(session_end));
-    dispatcher.add("game_event", bind(game_event));
+    dispatcher.add("game_event", [&services, limit = std::make_shared<RateLimiter>(RateRule{
+                                                 GAME_EVENT_BURST, GAME_EVENT_SECONDS_PER_EVENT})](
+                                     const RpcContext&, const Json& payload) {
+        return game_event(services, *limit, payload);
+    });
 }
 
 }  // namespace kelvaro::server

@@ -1,24 +1,19 @@
 #include "server/push/chat_rate_limit.h"
 
-#include <algorithm>
+#include "server/push/chat_text.h"
 
 namespace kelvaro::server {
 
-bool ChatRateLimit::allow(std::int64_t player_id, double now) {
-    std::lock_guard lock(mutex_);
-    auto [it, fresh] = buckets_.try_emplace(player_id);
-    Bucket& bucket = it->second;
-    if (fresh) {
-        bucket.at = now;
+ChatVerdict ChatRateLimit::allow(std::int64_t player_id, const std::string& address, double now) {
+    const std::string player = std::to_string(player_id);
+    if (!players_.would_allow(player, now)) {
+        return ChatVerdict::PlayerTooFast;
     }
-    bucket.lines =
-        std::min(CHAT_BURST, bucket.lines + std::max(0.0, now - bucket.at) / CHAT_SECONDS_PER_LINE);
-    bucket.at = now;
-    if (bucket.lines < 1) {
-        return false;
+    if (!addresses_.allow(chat_address_key(address), now)) {
+        return ChatVerdict::AddressTooFast;
     }
-    bucket.lines -= 1;
-    return true;
+    // Another line of the same player may have been let through meanwhile.
+    return players_.allow(player, now) ? ChatVerdict::Allowed : ChatVerdict::PlayerTooFast;
 }
 
 }  // namespace kelvaro::server

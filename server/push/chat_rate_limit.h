@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
-#include <unordered_map>
+#include <string>
+
+#include "server/rate_limiter.h"
 
 namespace kelvaro::server {
 
@@ -11,19 +12,21 @@ namespace kelvaro::server {
 // account would cost everybody.
 inline constexpr double CHAT_BURST = 5;
 inline constexpr double CHAT_SECONDS_PER_LINE = 1.0;
+// Accounts are free, so the lines from one caller address (chat_address_key) are limited too:
+// room for a few players behind one address, not for a crowd of throwaway accounts.
+inline constexpr double CHAT_ADDRESS_BURST = 10;
+inline constexpr double CHAT_ADDRESS_SECONDS_PER_LINE = 0.5;
+
+enum class ChatVerdict { Allowed, PlayerTooFast, AddressTooFast };
 
 class ChatRateLimit {
   public:
-    // True (and the line counted) when the player may send a line at `now`.
-    bool allow(std::int64_t player_id, double now);
+    // Counts the line against both limits only when both let it through.
+    ChatVerdict allow(std::int64_t player_id, const std::string& address, double now);
 
   private:
-    struct Bucket {
-        double lines = CHAT_BURST;
-        double at = 0;
-    };
-    std::mutex mutex_;
-    std::unordered_map<std::int64_t, Bucket> buckets_;
+    RateLimiter players_{{CHAT_BURST, CHAT_SECONDS_PER_LINE}};
+    RateLimiter addresses_{{CHAT_ADDRESS_BURST, CHAT_ADDRESS_SECONDS_PER_LINE}};
 };
 
 }  // namespace kelvaro::server

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "server/push/chat_rate_limit.h"
+#include "server/push/chat_text.h"
 #include "server/push/push_events.h"
 #include "server/transport/payload_fields.h"
 
@@ -64,13 +65,22 @@ void add_push_handlers(RpcDispatcher& dispatcher, ServerServices& services, Serv
 
     dispatcher.add("chat_message", [&services, members, limit = std::make_shared<ChatRateLimit>()](
                                        const RpcContext& context, const Json& payload) {
-        const std::string message = require_text(payload, "message", CHAT_MESSAGE_MAX);
+        const std::string message =
+            clean_chat_text(require_text(payload, "message", CHAT_MESSAGE_MAX));
+        if (message.empty()) {
+            return error_reply("message has no text to show");
+        }
         const auto sender = chat_sender(services, context, payload);
         if (!sender) {
             return error_reply("Login required to chat");
         }
-        if (!limit->allow(sender->id, services.clock.epoch_seconds())) {
-            return error_reply("You are sending messages too fast");
+        switch (limit->allow(sender->id, context.peer_address, services.clock.epoch_seconds())) {
+            case ChatVerdict::Allowed:
+                break;
+            case ChatVerdict::PlayerTooFast:
+                return error_reply("You are sending messages too fast");
+            case ChatVerdict::AddressTooFast:
+                return error_reply("Too many messages from your network; wait a moment");
         }
         Json data = {{"username", sender->username},
                      {"message", message},

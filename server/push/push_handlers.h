@@ -18,7 +18,8 @@ inline constexpr std::size_t CHAT_MESSAGE_MAX = 200;
 using ServerMembers = std::function<std::optional<std::vector<std::string>>(const Json& server_id)>;
 
 // "identify" (binds the push connection it arrives on to the account of a valid session) and
-// "chat_message" (pushed to every identified connection, or to a server's members).
+// "chat_message" (cleaned by clean_chat_text, limited per player and per caller address, then
+// pushed to every identified connection, or to a server's members).
 void add_push_handlers(RpcDispatcher& dispatcher, ServerServices& services,
                        ServerMembers members = {});
 

@@ -24,6 +24,8 @@ struct ServerOptions {
     std::string webhook_url;
     // How often the running server looks for the operator tool's changes (bans).
     std::chrono::milliseconds operator_poll_interval{500};
+    // How often idle game sessions are closed and old history is pruned.
+    std::chrono::milliseconds housekeeping_interval{60'000};
 };
 
 class UsageError : public std::runtime_error {

@@ -1,9 +1,12 @@
 #include "server/storage/coin_store.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "platform/json_store.h"
 #include "server/storage/game_session_store.h"
+#include "services/wave_rules.h"
 
 namespace kelvaro::server {
 
@@ -52,9 +55,10 @@ CoinOutcome apply(SQLite::Database& db, std::int64_t player_id, std::int64_t amo
     return outcome;
 }
 
-// The session kill and wave coins are held against, with the seconds it has been running;
-// null when the player has no session that is running or ended within the grace period.
-std::optional<std::pair<GameSessionRow, double>> running_session(SQLite::Database& db,
+// The session kill coins and wave claims are held against: the player's latest, while it runs
+// or for `grace` seconds after the player ended it, with the seconds it has been running (up
+// to its end). A run idle past the time-out counts as closed even before the sweep closes it.
+std::optional<std::pair<GameSessionRow, double>> current_session(SQLite::Database& db,
                                                                  std::int64_t player_id, double now,
                                                                  double grace) {
     SQLite::Statement query(db, std::string("SELECT ") + GAME_SESSION_COLUMNS +
@@ -67,12 +71,76 @@ std::optional<std::pair<GameSessionRow, double>> running_session(SQLite::Databas
     GameSessionRow session = read_game_session(query);
     double until = now;
     if (session.ended_at) {
-        if (*session.ended_at + grace < now) {
+        if (session.closed_by_server || *session.ended_at + grace < now) {
             return std::nullopt;
         }
         until = std::min(now, *session.ended_at);
+    } else if (!session.running(now)) {
+        return std::nullopt;
     }
     return std::make_pair(std::move(session), std::max(0.0, until - session.started_at));
+}
+
+void touch_session(SQLite::Database& db, std::int64_t session_id, double now) {
+    SQLite::Statement touch(
+        db, "UPDATE game_sessions SET last_activity_at = ? WHERE id = ? AND ended_at IS NULL");
+    touch.bind(1, now);
+    touch.bind(2, session_id);
+    touch.exec();
+}
+
+// Pays the session's held wave claims that `kill_coins` now covers, lowest wave first; the
+// outcome carries the balance after the last of them.
+void pay_covered_waves(SQLite::Database& db, std::int64_t player_id, std::int64_t session_id,
+                       std::int64_t kill_coins, double now, CoinOutcome& outcome) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> covered;  // wave, amount
+    {
+        SQLite::Statement held(db,
+                               "SELECT wave, amount FROM session_waves "
+                               "WHERE session_id = ? AND paid = 0 ORDER BY wave");
+        held.bind(1, session_id);
+        while (held.executeStep()) {
+            const std::int64_t wave = held.getColumn(0).getInt64();
+            if (kill_coins_before_wave(wave) <= kill_coins) {
+                covered.emplace_back(wave, held.getColumn(1).getInt64());
+            }
+        }
+    }
+    for (const auto& [wave, amount] : covered) {
+        SQLite::Statement paid(
+            db, "UPDATE session_waves SET paid = 1 WHERE session_id = ? AND wave = ?");
+        paid.bind(1, session_id);
+        paid.bind(2, wave);
+        paid.exec();
+        outcome = apply(db, player_id, amount, "wave:" + std::to_string(wave), now);
+    }
+}
+
+double utc_day_start(double now) {
+    return std::floor(now / 86400.0) * 86400.0;
+}
+
+bool quest_evidence_seen(SQLite::Database& db, std::int64_t player_id,
+                         const QuestEvidence& evidence, double now) {
+    const double day_start = utc_day_start(now);
+    if (evidence.kind == QuestEvidence::Kind::EndedRuns) {
+        SQLite::Statement ended(db,
+                                "SELECT COUNT(*) FROM game_sessions WHERE player_id = ? "
+                                "AND closed_by_server = 0 AND ended_at >= ? AND ended_at < ?");
+        ended.bind(1, player_id);
+        ended.bind(2, day_start);
+        ended.bind(3, day_start + 86400.0);
+        ended.executeStep();
+        return ended.getColumn(0).getInt64() >= evidence.amount;
+    }
+    SQLite::Statement reached(db,
+                              "SELECT COUNT(*) FROM game_sessions WHERE player_id = ? "
+                              "AND kill_coins >= ? AND last_activity_at >= ?");
+    reached.bind(1, player_id);
+    reached.bind(2, kill_coins_before_wave(evidence.amount));
+    reached.bind(3, day_start);
+    reached.executeStep();
+    return reached.getColumn(0).getInt64() > 0;
 }
 
 Json weapon_list(SQLite::Database& db, std::int64_t player_id) {
@@ -110,15 +178,22 @@ std::optional<double> kill_budget(SQLite::Database& db, std::int64_t player_id, 
 }  // namespace
 
 double seconds_to_reach_wave(const CoinPace& pace, std::int64_t wave) {
+    const auto wave_seconds = [&pace](std::int64_t w) {
+        const double spawns = static_cast<double>(enemies_for_wave(static_cast<int>(w)) - 1);
+        return spawns * pace.seconds_per_spawn + (w >= 2 ? pace.seconds_between_waves : 0.0);
+    };
+    // Waves are full from wave 10 on, so only the ramp before it is added up one by one.
+    const std::int64_t done = std::max<std::int64_t>(0, wave - 1);
+    const std::int64_t ramp = std::min<std::int64_t>(done, 9);
     double seconds = 0;
-    for (std::int64_t w = 1; w < wave; ++w) {
-        const auto bots = std::min<std::int64_t>(45, 6 + 4 * w);
-        seconds += static_cast<double>(bots - 1) * pace.seconds_per_spawn;
-        if (w >= 2) {
-            seconds += pace.seconds_between_waves;
-        }
+    for (std::int64_t w = 1; w <= ramp; ++w) {
+        seconds += wave_seconds(w);
     }
-    return seconds;
+    return seconds + static_cast<double>(done - ramp) * wave_seconds(BOSS_WAVE_EVERY);
+}
+
+std::int64_t kill_coins_before_wave(std::int64_t wave) {
+    return kill_coins_of_waves(wave - 1);
 }
 
 std::optional<std::int64_t> CoinStore::balance(std::int64_t player_id) {
@@ -128,11 +203,11 @@ std::optional<std::int64_t> CoinStore::balance(std::int64_t player_id) {
 CoinOutcome CoinStore::credit_kills(std::int64_t player_id, std::int64_t amount, double now) {
     return db_.with([&](SQLite::Database& db) {
         SQLite::Transaction transaction(db);
-        const auto running = running_session(db, player_id, now, pace_.grace_seconds);
-        if (!running) {
+        const auto current = current_session(db, player_id, now, pace_.grace_seconds);
+        if (!current) {
             return refused("No running game session");
         }
-        const auto& [session, seconds] = *running;
+        const auto& [session, seconds] = *current;
         const double allowed =
             static_cast<double>(pace_.kill_coin_allowance) + pace_.kill_coins_per_second * seconds;
         const auto budget = kill_budget(db, player_id, now, pace_);
@@ -151,7 +226,12 @@ CoinOutcome CoinStore::credit_kills(std::int64_t player_id, std::int64_t amount,
         update.bind(1, amount);
         update.bind(2, session.id);
         update.exec();
+        touch_session(db, session.id, now);
         auto outcome = apply(db, player_id, amount, "kills", now);
+        if (!outcome.ok) {
+            return outcome;
+        }
+        pay_covered_waves(db, player_id, session.id, session.kill_coins + amount, now, outcome);
         if (outcome.ok) {
             transaction.commit();
         }
@@ -163,22 +243,53 @@ CoinOutcome CoinStore::credit_wave(std::int64_t player_id, std::int64_t wave, st
                                    double now) {
     return db_.with([&](SQLite::Database& db) {
         SQLite::Transaction transaction(db);
-        const auto running = running_session(db, player_id, now, pace_.grace_seconds);
-        if (!running) {
+        const auto current = current_session(db, player_id, now, pace_.grace_seconds);
+        if (!current) {
             return refused("No running game session");
         }
-        const auto& [session, seconds] = *running;
+        const auto& [session, seconds] = *current;
         if (seconds < seconds_to_reach_wave(pace_, wave)) {
             return refused("Wave " + std::to_string(wave) + " is beyond this game session's pace");
         }
-        SQLite::Statement paid(
-            db, "INSERT OR IGNORE INTO session_waves (session_id, wave) VALUES (?, ?)");
-        paid.bind(1, session.id);
-        paid.bind(2, wave);
-        if (paid.exec() != 1) {
-            return refused("Wave bonus already paid", true);
+        SQLite::Statement claimed(
+            db, "SELECT paid FROM session_waves WHERE session_id = ? AND wave = ?");
+        claimed.bind(1, session.id);
+        claimed.bind(2, wave);
+        if (claimed.executeStep()) {
+            return claimed.getColumn(0).getInt() != 0
+                       ? refused("Wave bonus already paid", true)
+                       : refused(
+                             "Wave bonus already claimed; it is paid once the kills before "
+                             "that wave are reported",
+                             true);
         }
-        auto outcome = apply(db, player_id, amount, "wave:" + std::to_string(wave), now);
+        const std::int64_t needed = kill_coins_before_wave(wave);
+        const bool covered = session.kill_coins >= needed;
+        if (!covered && needed - session.kill_coins > pace_.wave_claim_slack) {
+            return refused("Wave " + std::to_string(wave) + " needs " + std::to_string(needed) +
+                           " kill coins reported in this game session, not " +
+                           std::to_string(session.kill_coins));
+        }
+        SQLite::Statement claim(
+            db, "INSERT INTO session_waves (session_id, wave, amount, paid) VALUES (?, ?, ?, ?)");
+        claim.bind(1, session.id);
+        claim.bind(2, wave);
+        claim.bind(3, amount);
+        claim.bind(4, covered ? 1 : 0);
+        claim.exec();
+        touch_session(db, session.id, now);
+        CoinOutcome outcome;
+        if (covered) {
+            outcome = apply(db, player_id, amount, "wave:" + std::to_string(wave), now);
+        } else {
+            const auto balance = read_balance(db, player_id);
+            outcome.ok = balance.has_value();
+            outcome.held = true;
+            outcome.balance = balance.value_or(0);
+            if (!balance) {
+                outcome.refusal = "Player not found";
+            }
+        }
         if (outcome.ok) {
             transaction.commit();
         }
@@ -208,7 +319,20 @@ CoinOutcome CoinStore::credit_code(std::int64_t player_id, const std::string& co
         if (coins <= 0 || coins != amount) {
             return refused("Amount does not match the code");
         }
-        if (one_time) {
+        if (!one_time) {
+            SQLite::Statement uses(db,
+                                   "SELECT COUNT(*) FROM coin_ledger WHERE player_id = ? "
+                                   "AND reason = ? AND at >= ?");
+            uses.bind(1, player_id);
+            uses.bind(2, "code:" + code);
+            uses.bind(3, utc_day_start(now));
+            uses.executeStep();
+            if (uses.getColumn(0).getInt64() >= REUSABLE_CODE_USES_PER_DAY) {
+                return refused("This code has been used " +
+                                   std::to_string(REUSABLE_CODE_USES_PER_DAY) + " times today",
+                               true);
+            }
+        } else {
             SQLite::Statement redeem(
                 db,
                 "INSERT OR IGNORE INTO code_redemptions (code, player_id, at) VALUES (?, ?, ?)");
@@ -228,9 +352,13 @@ CoinOutcome CoinStore::credit_code(std::int64_t player_id, const std::string& co
 }
 
 CoinOutcome CoinStore::credit_quest(std::int64_t player_id, const std::string& quest_id,
-                                    const std::string& day, std::int64_t amount, double now) {
+                                    const std::string& day, std::int64_t amount,
+                                    const QuestEvidence& evidence, double now) {
     return db_.with([&](SQLite::Database& db) {
         SQLite::Transaction transaction(db);
+        if (!quest_evidence_seen(db, player_id, evidence, now)) {
+            return refused("Quest not completed in a game session today");
+        }
         SQLite::Statement paid(db,
                                "INSERT OR IGNORE INTO quest_payouts (player_id, quest_id, day, at) "
                                "VALUES (?, ?, ?, ?)");

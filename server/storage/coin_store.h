@@ -17,11 +17,30 @@ struct CoinPace {
     double seconds_per_spawn = 0.15;        // the shortest spawn interval
     double seconds_between_waves = 2.0;     // every new wave begins with a pause
     double grace_seconds = 60.0;            // the last kill batch may arrive after "session_end"
+    // How far a wave claim may run ahead of the kill reports and still be held for them:
+    // the client sends the bonus at once but its kills in batches (one waiting, one in
+    // flight), and bots that reach the player leave without paying a coin.
+    std::int64_t wave_claim_slack = 50;
 };
 
 // The least time a run needs from its start to reach wave `wave`: every bot of each earlier
 // wave spawned at the shortest interval, and the pause before each wave after the first.
 double seconds_to_reach_wave(const CoinPace& pace, std::int64_t wave);
+
+// The kill coins a session must have reported before wave `wave`'s bonus is paid: those of
+// every bot of waves 1..wave-1, a boss counted at its 5 coins.
+std::int64_t kill_coins_before_wave(std::int64_t wave);
+
+// A reusable code pays an account at most this often per UTC day.
+inline constexpr std::int64_t REUSABLE_CODE_USES_PER_DAY = 5;
+
+// What a coin quest's completion leaves in the player's game sessions of the day: runs ended
+// by the player (a death, "session_end"), or a run whose kill reports cover the waves before
+// `amount`.
+struct QuestEvidence {
+    enum class Kind { EndedRuns, ReachedWave } kind;
+    std::int64_t amount = 1;
+};
 
 // The result of one change to a balance. `refusal` is the reply's msg when !ok; `conflict`
 // tells a refusal by the account's state (balance, ownership, already paid) from one of the
@@ -31,6 +50,8 @@ struct CoinOutcome {
     std::int64_t balance = 0;
     std::string refusal;
     bool conflict = false;
+    // A wave claim taken but not yet paid: it waits for the kill reports that cover it.
+    bool held = false;
 };
 
 // Every coin change, each checked and applied in one transaction and written to the ledger
@@ -41,19 +62,25 @@ class CoinStore {
 
     std::optional<std::int64_t> balance(std::int64_t player_id);
 
-    // "kills": within the pace of the player's running (or just ended) session.
+    // "kills": within the pace of the player's current session (its latest, running or
+    // ended by the player within the grace period). Pays the session's held wave claims that
+    // the new total covers.
     CoinOutcome credit_kills(std::int64_t player_id, std::int64_t amount, double now);
     // "wave:{n}" paying `amount` (the caller has checked it is the wave's bonus): once per
-    // wave and session, and not sooner than the session could have got there.
+    // wave and session, not sooner than the session could have got there, and only once its
+    // kill reports cover every bot of the waves before n. A claim at most `wave_claim_slack`
+    // coins ahead of them is held (and paid by the kill report that covers it).
     CoinOutcome credit_wave(std::int64_t player_id, std::int64_t wave, std::int64_t amount,
                             double now);
     // "code:{code}": a known, unexpired code whose coins are `amount`, once per account for
-    // one-time codes.
+    // one-time codes, REUSABLE_CODE_USES_PER_DAY times a day for reusable ones.
     CoinOutcome credit_code(std::int64_t player_id, const std::string& code, std::int64_t amount,
                             double now);
-    // "quest:{id}" (the caller has checked today's draw and the reward): once per day.
+    // "quest:{id}" (the caller has checked today's draw and the reward): once per day, and
+    // only when the player's game sessions of `day` show `evidence`.
     CoinOutcome credit_quest(std::int64_t player_id, const std::string& quest_id,
-                             const std::string& day, std::int64_t amount, double now);
+                             const std::string& day, std::int64_t amount,
+                             const QuestEvidence& evidence, double now);
 
     // A purchase at the price the caller took from the server's own table. A weapon is added
     // to the account's weapons; ammunition needs the weapon ("Pistol" is always owned).

@@ -5,6 +5,7 @@ namespace kelvaro::server {
 void EventLogStore::record_game_event(std::int64_t player_id, const std::string& event,
                                       const std::string& message, double now) {
     db_.with([&](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
         SQLite::Statement insert(
             db, "INSERT INTO game_events (player_id, event, message, at) VALUES (?, ?, ?, ?)");
         insert.bind(1, player_id);
@@ -12,6 +13,33 @@ void EventLogStore::record_game_event(std::int64_t player_id, const std::string&
         insert.bind(3, message);
         insert.bind(4, now);
         insert.exec();
+        SQLite::Statement trim(db,
+                               "DELETE FROM game_events WHERE player_id = ? AND id <= "
+                               "(SELECT id FROM game_events WHERE player_id = ? "
+                               "ORDER BY id DESC LIMIT 1 OFFSET ?)");
+        trim.bind(1, player_id);
+        trim.bind(2, player_id);
+        trim.bind(3, GAME_EVENTS_KEPT_PER_PLAYER);
+        trim.exec();
+        transaction.commit();
+    });
+}
+
+int EventLogStore::prune(double now, int batch) {
+    return db_.with([&](SQLite::Database& db) {
+        int removed = 0;
+        for (const auto& [table, age] :
+             {std::pair{"game_events", GAME_EVENTS_KEPT_SECONDS},
+              std::pair{"operator_events", OPERATOR_EVENTS_KEPT_SECONDS}}) {
+            // The table names are our own constants.
+            SQLite::Statement remove(db, std::string("DELETE FROM ") + table +
+                                             " WHERE id IN (SELECT id FROM " + table +
+                                             " WHERE at < ? ORDER BY at LIMIT ?)");
+            remove.bind(1, now - age);
+            remove.bind(2, batch);
+            removed += remove.exec();
+        }
+        return removed;
     });
 }
 

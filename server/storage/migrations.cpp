@@ -11,7 +11,7 @@ namespace kelvaro::server {
 namespace {
 
 // Append new steps at the end; never edit a step that has shipped.
-constexpr std::array<const char*, 2> MIGRATIONS{
+constexpr std::array<const char*, 3> MIGRATIONS{
     R"sql(
 CREATE TABLE players (
     id INTEGER PRIMARY KEY,
@@ -126,6 +126,18 @@ CREATE TABLE operator_events (
     username TEXT NOT NULL,
     at REAL NOT NULL
 );
+)sql",
+    R"sql(
+ALTER TABLE game_sessions ADD COLUMN last_activity_at REAL;
+UPDATE game_sessions SET last_activity_at = COALESCE(ended_at, started_at);
+ALTER TABLE game_sessions ADD COLUMN closed_by_server INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX game_sessions_open ON game_sessions(last_activity_at) WHERE ended_at IS NULL;
+CREATE INDEX game_sessions_by_end ON game_sessions(ended_at) WHERE ended_at IS NOT NULL;
+ALTER TABLE session_waves ADD COLUMN amount INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE session_waves ADD COLUMN paid INTEGER NOT NULL DEFAULT 1;
+CREATE INDEX game_events_by_player ON game_events(player_id, id);
+CREATE INDEX game_events_by_age ON game_events(at);
+CREATE INDEX operator_events_by_age ON operator_events(at);
 )sql",
 };
 

@@ -29,12 +29,22 @@ std::string SessionStore::open(std::int64_t player_id, double now) {
     randombytes_buf(bytes.data(), bytes.size());
     std::string token = to_hex(bytes.data(), bytes.size());
     db_.with([&](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
         SQLite::Statement insert(
             db, "INSERT INTO sessions (token_hash, player_id, created_at) VALUES (?, ?, ?)");
         insert.bind(1, token_digest(token));
         insert.bind(2, player_id);
         insert.bind(3, now);
         insert.exec();
+        SQLite::Statement revoke(db,
+                                 "DELETE FROM sessions WHERE player_id = ? AND rowid NOT IN "
+                                 "(SELECT rowid FROM sessions WHERE player_id = ? "
+                                 "ORDER BY created_at DESC, rowid DESC LIMIT ?)");
+        revoke.bind(1, player_id);
+        revoke.bind(2, player_id);
+        revoke.bind(3, LIVE_SESSIONS_PER_ACCOUNT);
+        revoke.exec();
+        transaction.commit();
     });
     return token;
 }

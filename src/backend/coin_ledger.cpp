@@ -140,6 +140,10 @@ void CoinLedger::_send_earn(std::int64_t amount, const std::string& reason) {
             const BackendHttpResult result = sync_.post("/api/coins/earn", body);
             if (result.status == 200) {
                 _apply_balance_from_response(json_of_success(result));
+            } else if (result.status == 202) {
+                // Held by the server until the kill reports that cover it arrive; their reply
+                // brings the balance with it, so the local credit stands until then.
+                log_info("[COINS] earn held (" + reason + ", +" + std::to_string(amount) + ")");
             } else {
                 log_info("[COINS] earn rejected (" + reason + ", +" + std::to_string(amount) +
                          "): HTTP " + std::to_string(result.status));

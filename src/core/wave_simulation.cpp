@@ -55,7 +55,8 @@ void forget_bot(WaveState& wave, const Bot& bot) {
 void reward_kill(GameSession& game, const SimulationEnv& env, bool boss) {
     WaveState& wave = game.wave;
     wave.score += round_half_even(10.0 * game.map_events.current_map_score_multiplier);
-    call_hook(env.hooks.earn_coins, boss ? 5 : 1, std::string("kill"), true);
+    call_hook(env.hooks.earn_coins, boss ? KILL_COINS_BOSS : KILL_COINS_ORDINARY,
+              std::string("kill"), true);
     if (hook_true(env.hooks.summer_event_active)) {
         wave.summer_coins += boss ? 3 : 1;
     }
@@ -141,7 +142,7 @@ void finish_wave(GameSession& game, const SimulationEnv& env, std::int64_t now) 
     wave.enemies_per_wave = enemies_for_wave(wave.wave);
     quest(env, "wave_survived", wave.wave);
     quest(env, "wave_reached", wave.wave);
-    if (wave.wave % 10 == 0) {
+    if (is_boss_wave(wave.wave)) {
         const int x = uniform_int(env.rng, 0, game.width - 64);
         const int y = uniform_int(env.rng, TOP_BAR_HEIGHT, game.height - BOTTOM_BAR_HEIGHT - 64);
         const Bot boss{IntRect{x, y, 64, 64}, wave.next_bot_id++};
@@ -244,10 +245,6 @@ void update_power_ups(GameSession& game, const SimulationEnv& env, std::int64_t 
 }
 
 }  // namespace
-
-int enemies_for_wave(int wave) {
-    return wave <= 1 ? 5 : std::min(MAX_ENEMIES_PER_WAVE, 6 + 4 * wave);
-}
 
 int enemy_contact_damage(int width) {
     return width == 64 ? 20 : 10;

@@ -5,13 +5,13 @@
 #include "core/game_hooks.h"
 #include "core/game_session.h"
 #include "platform/clock.h"
+#include "services/wave_rules.h"
 
 namespace kelvaro {
 
 inline constexpr int bot_default_health = 20;
 inline constexpr int boss_max_health = 500;
 inline constexpr int CONTACT_DAMAGE = 20;
-inline constexpr int MAX_ENEMIES_PER_WAVE = 45;
 inline constexpr int MIN_BOT_SPAWN_INTERVAL = 150;
 
 // What a run needs from outside: time, randomness and the other subsystems.
@@ -23,9 +23,6 @@ struct SimulationEnv {
 
 // A single-player run, or a match (which keeps the match flags).
 enum class RunMode { Single, Multiplayer };
-
-// Ordinary bots of wave `wave` (5 in wave 1, then 6 + 4 x wave up to 45).
-int enemies_for_wave(int wave);
 
 // Contact damage of a relayed match: 20 for a boss-sized bot, else 10. Single play uses a
 // flat 20.

@@ -127,6 +127,22 @@ TEST_F(CoinLedgerTest, BackendBalanceWinsAndRejectedEarningOnlyLogs) {
     EXPECT_EQ(ledger.coins(), 46);  // the local credit stays until a refresh replaces it
 }
 
+TEST_F(CoinLedgerTest, HeldWaveBonusKeepsTheLocalCreditUntilTheKillReplyBringsIt) {
+    ledger.set_coins(10);
+    // The server holds the bonus (its balance does not have it yet)...
+    api.replies.push_back({202, Json{{"coins", 10}, {"held", true}}});
+    ledger.earn_coins(4, "wave:2");
+    api.run_all();
+    EXPECT_EQ(ledger.coins(), 14);
+    // ...and pays it with the kill report that covers it.
+    ledger.earn_coins(5, "kill", true);
+    api.now = COIN_BATCH_FLUSH_MS;
+    api.replies.push_back({200, Json{{"coins", 19}}});
+    ledger.flush_kill_coin_batch();
+    api.run_all();
+    EXPECT_EQ(ledger.coins(), 19);
+}
+
 TEST_F(CoinLedgerTest, SpendRefusedLocallyWhenShort) {
     ledger.set_coins(99);
     std::vector<std::string> failures;

@@ -8,9 +8,11 @@
 #include "core/weapons.h"
 #include "server/coins/coin_rules.h"
 #include "server/storage/coin_store.h"
+#include "server/storage/game_session_store.h"
 #include "server_test_client.h"
 #include "services/daily_quest_draw.h"
 #include "services/quest_pool.h"
+#include "services/wave_rules.h"
 
 namespace kelvaro {
 namespace {
@@ -48,6 +50,21 @@ struct CoinsFixture : ::testing::Test {
     }
     void advance_seconds(double seconds) {
         server.clock().advance_ms(static_cast<std::uint64_t>(seconds * 1000));
+    }
+    Json end_session(const TestAccount& account, const Json& session) {
+        return call(server, "session_end",
+                    account.with({{"session_id", session},
+                                  {"final_score", 190},
+                                  {"final_level", 2},
+                                  {"enemies_killed", 19},
+                                  {"powerups_collected", 0}}));
+    }
+    // A run that reaches wave 3 (its kills reported) and ends in a death: the goal of either
+    // coin quest.
+    void play_a_run_to_wave_three(const TestAccount& account) {
+        const auto session = start_session(account);
+        ASSERT_EQ(earn(account, kill_coins_of_waves(2), "kills").status, 200);
+        ASSERT_EQ(end_session(account, session)["status"], "ok");
     }
 };
 
@@ -164,22 +181,146 @@ TEST_F(CoinsFixture, WaveBonusesFollowTheRulesOfTheRun) {
     const auto amy = test::login_account(server, "amy");
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << "no session";
     start_session(amy);
+    ASSERT_EQ(earn(amy, 5, "kills").status, 200) << "wave 1's five bots";
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << "wave 2 cannot come at once";
-    advance_seconds(1);
-    EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << "nor after one second";
-    advance_seconds(9);
+    advance_seconds(0.5);
+    EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << "nor after half a second";
+    advance_seconds(9.5);
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 200);
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 409) << "paid once per session";
     EXPECT_EQ(earn(amy, 5, "wave:3").status, 403) << "the bonus is 2 x wave";
     EXPECT_EQ(earn(amy, 20, "wave:10").status, 403) << "boss waves pay no coins";
     EXPECT_EQ(earn(amy, 2, "wave:1").status, 403);
     EXPECT_EQ(earn(amy, 100, "wave:50").status, 403) << "beyond the session's pace";
+    ASSERT_EQ(earn(amy, 14, "kills").status, 200) << "wave 2's fourteen";
     EXPECT_EQ(earn(amy, 6, "wave:3").status, 200);
-    // A new run pays its waves again.
+    // A new run pays its waves again, after its own kills.
     start_session(amy);
     advance_seconds(10);
+    ASSERT_EQ(earn(amy, 5, "kills").status, 200);
     EXPECT_EQ(earn(amy, 4, "wave:2").status, 200);
-    EXPECT_EQ(balance(amy), 14);
+    EXPECT_EQ(balance(amy), 5 + 4 + 14 + 6 + 5 + 4);
+}
+
+// The reported exploit: a run left open for 21 minutes claimed every wave bonus at once.
+TEST_F(CoinsFixture, AnIdleSessionIsPaidNoWaveBonus) {
+    const auto amy = test::login_account(server, "amy");
+    start_session(amy);
+    advance_seconds(21 * 60);
+    const server::CoinPace pace;
+    for (int wave = 2; wave <= 135; ++wave) {
+        if (is_boss_wave(wave)) {
+            continue;
+        }
+        const auto reply = earn(amy, 2 * wave, "wave:" + std::to_string(wave));
+        // Only a claim just ahead of one kill batch waits; none is paid without the kills.
+        const bool within_slack = server::kill_coins_before_wave(wave) <= pace.wave_claim_slack;
+        EXPECT_EQ(reply.status, within_slack ? 202 : 403) << wave;
+        EXPECT_TRUE(reply.body["msg"].is_string()) << wave;
+        if (within_slack) {
+            EXPECT_EQ(reply.body["coins"], 0) << wave;
+            EXPECT_EQ(earn(amy, 2 * wave, "wave:" + std::to_string(wave)).status, 409) << wave;
+        }
+    }
+    EXPECT_EQ(balance(amy), 0);
+}
+
+TEST_F(CoinsFixture, ARunThatKillsItsWavesIsPaidEachBonusOnce) {
+    const auto amy = test::login_account(server, "amy");
+    start_session(amy);
+    std::int64_t expected = 0;
+    for (int wave = 1; wave <= 12; ++wave) {
+        advance_seconds(10);  // a full wave spawns in under 9 s at the fastest pace
+        const int coins = enemies_for_wave(wave) * KILL_COINS_ORDINARY +
+                          (is_boss_wave(wave) ? KILL_COINS_BOSS : 0);
+        ASSERT_EQ(earn(amy, coins, "kills").status, 200) << wave;
+        expected += coins;
+        const int next = wave + 1;
+        const std::string reason = "wave:" + std::to_string(next);
+        const auto bonus = earn(amy, 2 * next, reason);
+        if (is_boss_wave(next)) {
+            EXPECT_EQ(bonus.status, 403) << next;
+            continue;
+        }
+        EXPECT_EQ(bonus.status, 200) << next << bonus.body.dump();
+        expected += 2 * next;
+        EXPECT_EQ(bonus.body["coins"], expected) << next;
+        EXPECT_EQ(earn(amy, 2 * next, reason).status, 409) << next;
+    }
+    EXPECT_EQ(balance(amy), expected);
+}
+
+TEST_F(CoinsFixture, AWaveClaimAheadOfItsKillsWaitsForThem) {
+    const auto amy = test::login_account(server, "amy");
+    start_session(amy);
+    advance_seconds(10);
+    // The client sends the bonus at once and the wave's last kills with its next batch.
+    ASSERT_EQ(earn(amy, 3, "kills").status, 200);
+    const auto held = earn(amy, 4, "wave:2");
+    EXPECT_EQ(held.status, 202);
+    EXPECT_EQ(held.body["held"], true);
+    EXPECT_EQ(held.body["coins"], 3);
+    EXPECT_TRUE(held.body["msg"].is_string());
+    EXPECT_EQ(earn(amy, 4, "wave:2").status, 409) << "claimed once";
+    const auto covered = earn(amy, 2, "kills");
+    EXPECT_EQ(covered.status, 200);
+    EXPECT_EQ(covered.body["coins"], 3 + 2 + 4) << "the held bonus is paid with the kills";
+
+    // A bot that reached the player paid nothing: the next kills make up for it.
+    advance_seconds(10);
+    ASSERT_EQ(earn(amy, 13, "kills").status, 200);
+    EXPECT_EQ(earn(amy, 6, "wave:3").status, 202);
+    advance_seconds(1);
+    EXPECT_EQ(earn(amy, 1, "kills").body["coins"], 9 + 13 + 1 + 6);
+
+    // Far ahead of the kills nothing is held: wave 6 needs 85 kill coins, 19 came.
+    advance_seconds(10);
+    const auto ahead = earn(amy, 12, "wave:6");
+    EXPECT_EQ(ahead.status, 403);
+    EXPECT_NE(ahead.body["msg"].get<std::string>().find("kill coins"), std::string::npos);
+    EXPECT_EQ(balance(amy), 29);
+}
+
+TEST_F(CoinsFixture, KillsCountForThePlayersCurrentSessionOnly) {
+    const auto amy = test::login_account(server, "amy");
+    // The last batch of a run that ended in a death still counts for it, and pays its claim.
+    const auto died = start_session(amy);
+    advance_seconds(10);
+    ASSERT_EQ(earn(amy, 3, "kills").status, 200);
+    EXPECT_EQ(earn(amy, 4, "wave:2").status, 202);
+    ASSERT_EQ(end_session(amy, died)["status"], "ok");
+    EXPECT_EQ(earn(amy, 2, "kills").body["coins"], 3 + 2 + 4);
+
+    start_session(amy);
+    advance_seconds(10);
+    ASSERT_EQ(earn(amy, 5, "kills").status, 200);
+    // A run left through the menu is never ended; the next one starts from no kills.
+    start_session(amy);
+    advance_seconds(10);
+    EXPECT_EQ(earn(amy, 4, "wave:2").status, 202) << "the earlier run's kills do not count";
+    EXPECT_EQ(earn(amy, 5, "kills").body["coins"], 9 + 5 + 5 + 4);
+}
+
+TEST_F(CoinsFixture, ARunIdleForHalfAnHourIsClosed) {
+    const auto amy = test::login_account(server, "amy");
+    const auto session = start_session(amy);
+    advance_seconds(10);
+    ASSERT_EQ(earn(amy, 5, "kills").status, 200);
+    // Every kill report keeps the run open...
+    advance_seconds(server::GAME_SESSION_IDLE_SECONDS - 1);
+    ASSERT_EQ(earn(amy, 1, "kills").status, 200);
+    advance_seconds(server::GAME_SESSION_IDLE_SECONDS - 1);
+    ASSERT_EQ(earn(amy, 1, "kills").status, 200);
+    // ...and a run that sees nothing for the time-out is over, however long it then idles.
+    for (const double idle : {server::GAME_SESSION_IDLE_SECONDS, 24.0 * 3600}) {
+        advance_seconds(idle);
+        EXPECT_EQ(earn(amy, 1, "kills").status, 403) << idle;
+        EXPECT_EQ(earn(amy, 4, "wave:2").status, 403) << idle;
+        EXPECT_EQ(end_session(amy, session)["status"], "error") << idle;
+    }
+    EXPECT_EQ(balance(amy), 7);
+    start_session(amy);
+    EXPECT_EQ(earn(amy, 5, "kills").status, 200) << "a new run earns again";
 }
 
 TEST_F(CoinsFixture, RedeemCodesOncePerAccount) {
@@ -225,6 +366,24 @@ TEST_F(CoinsFixture, RedeemCodesOncePerAccount) {
     EXPECT_EQ(balance(amy), 45);
 }
 
+TEST_F(CoinsFixture, ReusableCodesPayAFewTimesADay) {
+    const auto amy = test::login_account(server, "amy");
+    const auto bob = test::login_account(server, "bob");
+    std::string out;
+    ASSERT_EQ(server.admin({"codes", "add", "Again", "--coins", "5", "--reusable"}, &out), 0)
+        << out;
+    for (int use = 0; use < server::REUSABLE_CODE_USES_PER_DAY; ++use) {
+        EXPECT_EQ(earn(amy, 5, "code:Again").status, 200) << use;
+    }
+    const auto spent = earn(amy, 5, "code:Again");
+    EXPECT_EQ(spent.status, 409);
+    EXPECT_TRUE(spent.body["msg"].is_string());
+    EXPECT_EQ(earn(bob, 5, "code:Again").status, 200) << "the count is the account's";
+    advance_seconds(16 * 3600);  // 08:00 to the next UTC day
+    EXPECT_EQ(earn(amy, 5, "code:Again").status, 200) << "a new day";
+    EXPECT_EQ(balance(amy), 5 * (server::REUSABLE_CODE_USES_PER_DAY + 1));
+}
+
 TEST_F(CoinsFixture, QuestRewardsOnlyForTodaysCoinQuestsOncePerDay) {
     // Move to the first day whose draw holds a coin quest.
     int day = 0;
@@ -242,6 +401,7 @@ TEST_F(CoinsFixture, QuestRewardsOnlyForTodaysCoinQuestsOncePerDay) {
     const auto today = daily_quest_ids(utc_date_text(server.clock().epoch_seconds()));
     const auto* quest = find_quest(coin_quest);
     const auto amy = test::login_account(server, "amy");
+    play_a_run_to_wave_three(amy);
 
     const std::string other_coin_quest =
         coin_quest == "coin_bonus_15" ? "coin_bonus_30" : "coin_bonus_15";
@@ -265,7 +425,76 @@ TEST_F(CoinsFixture, QuestRewardsOnlyForTodaysCoinQuestsOncePerDay) {
     EXPECT_EQ(earn(amy, 15, "quest:nonsense").status, 403);
     EXPECT_EQ(earn(amy, quest->reward_coins, "quest:" + coin_quest).status, 200);
     EXPECT_EQ(earn(amy, quest->reward_coins, "quest:" + coin_quest).status, 409) << "paid today";
-    EXPECT_EQ(balance(amy), quest->reward_coins);
+    EXPECT_EQ(balance(amy), quest->reward_coins + kill_coins_of_waves(2));
+}
+
+// Moves the server's clock `days_before` days ahead of a later day whose draw holds `id`.
+void go_before_a_day_drawing(test::TestBackendServer& server, const std::string& id,
+                             int days_before = 0) {
+    for (int day = days_before; day < 400; ++day) {
+        const double at = server.clock().epoch_seconds() + day * 86400.0;
+        const auto drawn = daily_quest_ids(utc_date_text(at));
+        if (std::find(drawn.begin(), drawn.end(), id) != drawn.end()) {
+            server.clock().advance_ms(static_cast<std::uint64_t>(day - days_before) * 86'400'000);
+            return;
+        }
+    }
+    FAIL() << "no day draws " << id;
+}
+
+TEST(CoinQuests, PaidOnlyForAGoalTheServerSawThatDay) {
+    const auto session_with = [](test::TestBackendServer& server, const TestAccount& account) {
+        const auto reply = call(server, "session_start", account.with({{"map", "grass"}}));
+        EXPECT_EQ(reply["status"], "ok");
+        return reply["session_id"];
+    };
+    const auto end = [](test::TestBackendServer& server, const TestAccount& account,
+                        const Json& id) {
+        return call(server, "session_end",
+                    account.with({{"session_id", id}, {"final_score", 10}, {"final_level", 1}}));
+    };
+    const auto claim = [](test::TestBackendServer& server, const TestAccount& account,
+                          const char* id) {
+        return test::post(server, "/api/coins/earn",
+                          account.with({{"amount", find_quest(id)->reward_coins},
+                                        {"reason", std::string("quest:") + id}}))
+            .status;
+    };
+    const auto kills = [](test::TestBackendServer& server, const TestAccount& account, int coins) {
+        return test::post(server, "/api/coins/earn",
+                          account.with({{"amount", coins}, {"reason", "kills"}}))
+            .status;
+    };
+
+    {
+        // "Complete a match": a run the player ended (a death) on the day of the claim.
+        test::TestBackendServer server;
+        go_before_a_day_drawing(server, "coin_bonus_15", 1);
+        const auto amy = test::login_account(server, "amy");
+        // The day before: a finished run that does not count on the day of the claim.
+        ASSERT_EQ(end(server, amy, session_with(server, amy))["status"], "ok");
+        server.clock().advance_ms(86'400'000);
+        EXPECT_EQ(claim(server, amy, "coin_bonus_15"), 403) << "no run today";
+        session_with(server, amy);
+        EXPECT_EQ(claim(server, amy, "coin_bonus_15"), 403) << "a run still going";
+        server.clock().advance_ms(static_cast<std::uint64_t>(server::GAME_SESSION_IDLE_SECONDS) *
+                                  1000);
+        EXPECT_EQ(claim(server, amy, "coin_bonus_15"), 403) << "a run the server timed out";
+        ASSERT_EQ(end(server, amy, session_with(server, amy))["status"], "ok");
+        EXPECT_EQ(claim(server, amy, "coin_bonus_15"), 200);
+        EXPECT_EQ(claim(server, amy, "coin_bonus_15"), 409);
+    }
+    {
+        // "Reach wave 3": a run of the day whose kill reports cover waves 1 and 2.
+        test::TestBackendServer server;
+        go_before_a_day_drawing(server, "coin_bonus_30");
+        const auto amy = test::login_account(server, "amy");
+        session_with(server, amy);
+        ASSERT_EQ(kills(server, amy, static_cast<int>(kill_coins_of_waves(2)) - 1), 200);
+        EXPECT_EQ(claim(server, amy, "coin_bonus_30"), 403) << "one bot short of wave 3";
+        ASSERT_EQ(kills(server, amy, 1), 200);
+        EXPECT_EQ(claim(server, amy, "coin_bonus_30"), 200);
+    }
 }
 
 TEST_F(CoinsFixture, SpendsAtTheServersPricesWithinTheBalance) {
@@ -343,6 +572,16 @@ TEST_F(CoinsFixture, ConcurrentSpendsNeverOverdraw) {
     EXPECT_EQ(balance(amy), 0);
 }
 
+TEST(CoinRules, EveryCoinQuestHasAGoalTheServerCanSee) {
+    for (const auto& quest : QUEST_POOL) {
+        if (quest.reward_coins > 0) {
+            EXPECT_TRUE(server::quest_evidence(quest).has_value()) << quest.id;
+        }
+    }
+    EXPECT_EQ(server::kill_coins_before_wave(2), 5);
+    EXPECT_EQ(server::kill_coins_before_wave(11), kill_coins_of_waves(10));
+}
+
 // Looked up in the client's table directly: the table is a header constant, the rest of the
 // game core is not linked here.
 const WeaponConfig* client_weapon(std::string_view name) {
@@ -381,11 +620,17 @@ TEST(CoinRules, PricesCoverTheClientsWeaponsAndPacks) {
     EXPECT_EQ(server::wave_bonus(2), 4);
     EXPECT_EQ(server::wave_bonus(11), 22);
     EXPECT_EQ(server::wave_bonus(20), 0);
-    // Wave 2 needs wave 1's ten bots spawned; wave 3 also wave 2's fourteen and its pause.
+    // Wave 2 needs wave 1's five bots spawned; wave 3 also wave 2's fourteen and its pause.
     const server::CoinPace pace;
-    EXPECT_NEAR(server::seconds_to_reach_wave(pace, 2), 9 * 0.15, 1e-9);
-    EXPECT_NEAR(server::seconds_to_reach_wave(pace, 3), 9 * 0.15 + 13 * 0.15 + 2, 1e-9);
+    EXPECT_NEAR(server::seconds_to_reach_wave(pace, 2), 4 * 0.15, 1e-9);
+    EXPECT_NEAR(server::seconds_to_reach_wave(pace, 3), 4 * 0.15 + 13 * 0.15 + 2, 1e-9);
     EXPECT_EQ(server::seconds_to_reach_wave(pace, 1), 0);
+    // From wave 10 on every wave is full: the sum past the ramp grows by one full wave each.
+    double by_hand = 0;
+    for (int w = 1; w < 25; ++w) {
+        by_hand += (enemies_for_wave(w) - 1) * 0.15 + (w >= 2 ? 2.0 : 0.0);
+    }
+    EXPECT_NEAR(server::seconds_to_reach_wave(pace, 25), by_hand, 1e-9);
 }
 
 }  // namespace

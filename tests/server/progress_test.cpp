@@ -8,6 +8,10 @@
 
 #include <httplib.h>
 
+#include "server/progress/progress_handlers.h"
+#include "server/storage/database.h"
+#include "server/storage/event_log_store.h"
+#include "server/storage/game_session_store.h"
 #include "server_test_client.h"
 
 namespace kelvaro {
@@ -190,6 +194,83 @@ TEST(GameEvents, RecordedWithoutAWebhook) {
         call(server, "game_event",
              amy.with({{"event", "client_webhook"}, {"message", std::string(501, 'x')}}))["status"],
         "error");
+}
+
+// One figure read from the running server's database on a connection of the test's own.
+std::int64_t query_number(test::TestBackendServer& server, const std::string& sql) {
+    SQLite::Database db(server::database_path(server.data_dir()).string(), SQLite::OPEN_READONLY);
+    return db.execAndGet(sql).getInt64();
+}
+
+TEST(GameEvents, LimitedPerPlayerAndRefusedEventsAreNotKept) {
+    WebhookSink sink;
+    const std::string address =
+        "http://127.0.0.1:" + std::to_string(sink.port) + "/hook/secret-part";
+    test::TestBackendServer server(
+        [&](server::ServerOptions& options) { options.webhook_url = address; });
+    const auto amy = test::login_account(server, "amy");
+    const auto bob = test::login_account(server, "bob");
+    const auto send = [&](const test::TestAccount& who, const std::string& text) {
+        return call(server, "game_event",
+                    who.with({{"event", "client_webhook"}, {"message", text}}));
+    };
+    for (int i = 0; i < static_cast<int>(server::GAME_EVENT_BURST); ++i) {
+        EXPECT_EQ(send(amy, "burst " + std::to_string(i))["status"], "ok") << i;
+    }
+    const auto held = send(amy, "one too many");
+    EXPECT_EQ(held["status"], "error");
+    EXPECT_TRUE(held["msg"].is_string());
+    EXPECT_EQ(send(bob, "bob's own")["status"], "ok") << "the limit is per player";
+    server.clock().advance_ms(static_cast<std::uint64_t>(server::GAME_EVENT_SECONDS_PER_EVENT) *
+                              1000);
+    EXPECT_EQ(send(amy, "after the pause")["status"], "ok");
+    EXPECT_EQ(send(amy, "too soon again")["status"], "error");
+
+    const auto bodies = sink.wait_for(static_cast<std::size_t>(server::GAME_EVENT_BURST) + 2);
+    ASSERT_EQ(bodies.size(), static_cast<std::size_t>(server::GAME_EVENT_BURST) + 2);
+    for (const auto& body : bodies) {
+        EXPECT_NE(body["content"], "one too many");
+        EXPECT_NE(body["content"], "too soon again");
+    }
+    EXPECT_EQ(query_number(server,
+                           "SELECT COUNT(*) FROM game_events WHERE message LIKE 'too%' "
+                           "OR message = 'one too many'"),
+              0);
+}
+
+TEST(History, TheServerClosesIdleRunsAndPrunesOldHistory) {
+    test::TestBackendServer server([](server::ServerOptions& options) {
+        options.housekeeping_interval = std::chrono::milliseconds(20);
+    });
+    const auto amy = test::login_account(server, "amy");
+    const auto started = call(server, "session_start", amy.with({{"map", "grass"}}));
+    ASSERT_EQ(started["status"], "ok");
+    const std::string session = std::to_string(started["session_id"].get<std::int64_t>());
+    ASSERT_EQ(
+        call(server, "game_event",
+             amy.with({{"event", "client_webhook"}, {"message", "Player Joined: amy"}}))["status"],
+        "ok");
+    const double opened = server.clock().epoch_seconds();
+    // The sweep runs on its own thread; wait (bounded) for what it leaves behind.
+    const auto eventually = [&](const std::string& sql, std::int64_t expected) {
+        for (int i = 0; i < 500 && query_number(server, sql) != expected; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return query_number(server, sql);
+    };
+
+    server.clock().advance_ms(static_cast<std::uint64_t>(server::GAME_SESSION_IDLE_SECONDS) * 1000 +
+                              1000);
+    EXPECT_EQ(eventually("SELECT closed_by_server FROM game_sessions WHERE id = " + session, 1), 1);
+    EXPECT_EQ(
+        query_number(server,
+                     "SELECT CAST(ended_at AS INTEGER) FROM game_sessions WHERE id = " + session),
+        static_cast<std::int64_t>(opened + server::GAME_SESSION_IDLE_SECONDS));
+    EXPECT_EQ(query_number(server, "SELECT COUNT(*) FROM game_events"), 1) << "a month is kept";
+
+    server.clock().advance_ms(static_cast<std::uint64_t>(server::GAME_SESSION_KEPT_SECONDS) * 1000);
+    EXPECT_EQ(eventually("SELECT COUNT(*) FROM game_sessions", 0), 0);
+    EXPECT_EQ(eventually("SELECT COUNT(*) FROM game_events", 0), 0);
 }
 
 TEST(ServerOptions, WebhookAddressComesFromAFile) {

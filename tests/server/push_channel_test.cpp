@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "net/websocket_client.h"
+#include "net_support/ws_call_from.h"
+#include "server/push/chat_rate_limit.h"
+#include "server/push/chat_text.h"
 #include "server_test_client.h"
 
 namespace kelvaro {
@@ -271,6 +274,150 @@ TEST(PushChannel, ChatFloodsAreHeldBackPerPlayer) {
     server.clock().advance_ms(1000);
     EXPECT_EQ(call(server, "chat_message", amy.with(line))["status"], "ok");
     EXPECT_EQ(call(server, "chat_message", amy.with(line))["status"], "error");
+}
+
+}  // namespace
+}  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+using test::call;
+
+TEST(ChatText, ControlsBidiMarksAndLineBreaksAreRemoved) {
+    struct Case {
+        const char* what;
+        std::string in;
+        std::string out;
+    };
+    // C1 controls and DEL have no \u spelling in a literal: they are written as UTF-8 bytes.
+    const Case cases[] = {
+        {"plain", "hello all", "hello all"},
+        {"a faked second line", "line1\nSYSTEM: you are banned", "line1 SYSTEM: you are banned"},
+        {"carriage return", "a\rb", "a b"},
+        {"CR LF is one break", "a\r\nb", "a b"},
+        {"tab", "gg\twp", "gg wp"},
+        {"vertical tab and form feed", "a\vb\fc", "a b c"},
+        {"next line (C1)", "x\xC2\x85y", "x y"},
+        {"line and paragraph separators", "a\u2028b\u2029c", "a b c"},
+        {"breaks at the ends go", "\n\t hi \r\n", "hi"},
+        {"NUL, BEL, ESC", std::string("a\0b", 3) + "\a\x1B[31mred", "ab[31mred"},
+        {"DEL", "x\x7Fy", "xy"},
+        {"C1 control", "x\xC2\x9By", "xy"},
+        {"right-to-left override", "abc\u202Egpj.exe", "abcgpj.exe"},
+        {"embeddings and pop", "\u202Ax\u202By\u202C", "xy"},
+        {"left-to-right override", "\u202Dz", "z"},
+        {"isolates", "\u2066a\u2067b\u2068c\u2069", "abc"},
+        {"LRM and RLM", "a\u200Eb\u200Fc", "abc"},
+        {"Arabic letter mark", "a\u061Cb", "ab"},
+        {"only controls", "\x01\x02\n\u202E", ""},
+        {"accents and scripts", "caf\u00E9 \u041F\u0440\u0438 \u4F60\u597D",
+         "caf\u00E9 \u041F\u0440\u0438 \u4F60\u597D"},
+        {"right-to-left text itself", "\u05E9\u05DC\u05D5\u05DD", "\u05E9\u05DC\u05D5\u05DD"},
+        {"emoji", "gg \U0001F600\U0001F525", "gg \U0001F600\U0001F525"},
+        {"emoji with joiner and variation selector", "\U0001F469\u200D\U0001F680 \u2764\uFE0F",
+         "\U0001F469\u200D\U0001F680 \u2764\uFE0F"},
+        {"zero-width space is not a control", "a\u200Bb", "a\u200Bb"},
+        {"inner spaces stay", "a  b", "a  b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(server::clean_chat_text(c.in), c.out) << c.what;
+    }
+}
+
+TEST(ChatText, AddressKeys) {
+    struct Case {
+        const char* address;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "127.0.0.1"},
+        {"203.0.113.7", "203.0.113.7"},
+        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"::ffff:198.51.100.4", "198.51.100.4"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(server::chat_address_key(c.address), c.key) << c.address;
+    }
+}
+
+TEST(PushChannel, ChatTextIsCleanedBeforeAnyoneSeesIt) {
+    test::TestBackendServer server;
+    const auto amy = test::login_account(server, "amy");
+    const auto bob = test::login_account(server, "bob");
+    PushClient bob_push(server);
+    ASSERT_EQ(bob_push.identify(bob)["status"], "ok");
+
+    ASSERT_EQ(call(server, "chat_message",
+                   amy.with({{"message", "line1\nSYSTEM: you are banned\u202E"}}))["status"],
+              "ok");
+    const auto event = bob_push.next_event();
+    ASSERT_TRUE(event.is_object());
+    EXPECT_EQ(event["data"]["message"], "line1 SYSTEM: you are banned");
+
+    const auto empty = call(server, "chat_message", amy.with({{"message", "\r\n\t\u2066"}}));
+    EXPECT_EQ(empty["status"], "error");
+    EXPECT_TRUE(empty["msg"].is_string());
+    EXPECT_TRUE(bob_push.next_event(300ms).is_null()) << "nothing pushed";
+}
+
+// One request from another loopback address than the library client's 127.0.0.1.
+Json call_from(test::TestBackendServer& server, const std::string& local_address,
+               const std::string& type, const Json& payload) {
+    const auto reply =
+        test::ws_call_from(local_address, server.server().port(),
+                           Json{{"id", "from-1"}, {"type", type}, {"payload", payload}}.dump());
+    EXPECT_TRUE(reply.has_value()) << "no reply to " << type << " from " << local_address;
+    return reply ? Json::parse(*reply, nullptr, false) : Json::object();
+}
+
+TEST(PushChannel, ChatFloodsAreHeldBackPerCallerAddress) {
+    test::TestBackendServer server;
+    // Throwaway accounts each keep within their own limit; the address limit holds them all.
+    std::vector<test::TestAccount> accounts;
+    for (const char* name : {"amy", "bob", "cat"}) {
+        accounts.push_back(test::login_account(server, name));
+    }
+    const auto dave = test::login_account(server, "dave");
+    PushClient dave_push(server);
+    ASSERT_EQ(dave_push.identify(dave)["status"], "ok");
+
+    int sent = 0;
+    for (const auto& account : {accounts[0], accounts[1]}) {
+        for (int i = 0; i < static_cast<int>(server::CHAT_BURST); ++i) {
+            ASSERT_EQ(call(server, "chat_message",
+                           account.with({{"message", "line " + std::to_string(sent++)}}))["status"],
+                      "ok");
+        }
+    }
+    ASSERT_EQ(sent, static_cast<int>(server::CHAT_ADDRESS_BURST));
+    const auto held = call(server, "chat_message", accounts[2].with({{"message", "held back"}}));
+    EXPECT_EQ(held["status"], "error");
+    EXPECT_EQ(held["msg"], "Too many messages from your network; wait a moment");
+    // The same account from another address may talk, and this address again after a pause.
+    EXPECT_EQ(call_from(server, "127.0.0.2", "chat_message",
+                        accounts[2].with({{"message", "from next door"}}))["status"],
+              "ok");
+    server.clock().advance_ms(
+        static_cast<std::uint64_t>(server::CHAT_ADDRESS_SECONDS_PER_LINE * 1000));
+    EXPECT_EQ(
+        call(server, "chat_message", accounts[2].with({{"message", "after a pause"}}))["status"],
+        "ok");
+    EXPECT_EQ(call(server, "chat_message", accounts[2].with({{"message", "held again"}}))["status"],
+              "error");
+
+    std::vector<std::string> seen;
+    for (Json event = dave_push.next_event(); event.is_object();
+         event = dave_push.next_event(300ms)) {
+        seen.push_back(event["data"].value("message", std::string()));
+    }
+    EXPECT_EQ(seen.size(), server::CHAT_ADDRESS_BURST + 2);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "held back"), 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "held again"), 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "from next door"), 1);
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "server/storage/database.h"
+#include "server/storage/event_log_store.h"
+#include "server/storage/game_session_store.h"
 #include "server/storage/migrations.h"
 #include "server/storage/session_store.h"
 #include "server/storage/time_text.h"
+#include "server_test_client.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro::server {
@@ -49,6 +55,132 @@ TEST(SessionStore, TokensAreStoredOnlyAsDigests) {
     });
     EXPECT_NE(stored, token);
     EXPECT_EQ(stored, token_digest(token));
+}
+
+// A database with players 1 and 2.
+struct TwoPlayers {
+    test::TempDir dir;
+    Database db{database_path(dir.path())};
+    TwoPlayers() {
+        db.with([](SQLite::Database& d) {
+            d.exec(
+                "INSERT INTO players (username, password_hash, created_at) VALUES "
+                "('amy', 'h', 0), ('bob', 'h', 0)");
+        });
+    }
+    std::int64_t count(const std::string& sql) {
+        return db.with([&](SQLite::Database& d) { return d.execAndGet(sql).getInt64(); });
+    }
+};
+
+TEST(History, GameEventsKeepTheNewestPerPlayerAndAMonth) {
+    TwoPlayers data;
+    EventLogStore events(data.db);
+    const double t0 = 1'000'000.0;
+    for (int i = 0; i < GAME_EVENTS_KEPT_PER_PLAYER + 5; ++i) {
+        events.record_game_event(1, "client_webhook", "line " + std::to_string(i), t0 + i);
+    }
+    events.record_game_event(2, "client_webhook", "bob's", t0);
+    EXPECT_EQ(events.game_event_count(1), GAME_EVENTS_KEPT_PER_PLAYER);
+    EXPECT_EQ(data.count("SELECT MIN(at) FROM game_events WHERE player_id = 1"),
+              static_cast<std::int64_t>(t0) + 5)
+        << "the oldest five went";
+    EXPECT_EQ(events.game_event_count(2), 1) << "another player's history is its own";
+
+    // Age: everything older than the kept time goes, a batch per table at a time. Amy's
+    // events now run from t0 + 5 to t0 + 1004; 496 of them are older than the cut.
+    events.record_operator_event("ban", "amy", t0);
+    const double later = t0 + GAME_EVENTS_KEPT_SECONDS + 500.5;
+    EXPECT_EQ(events.prune(later, 100), 100 + 1);
+    while (events.prune(later, 100) > 0) {
+    }
+    EXPECT_EQ(events.game_event_count(1), GAME_EVENTS_KEPT_PER_PLAYER - 496);
+    EXPECT_EQ(events.game_event_count(2), 0);
+    EXPECT_EQ(data.count("SELECT COUNT(*) FROM operator_events"), 0);
+}
+
+TEST(History, GameSessionsTimeOutAndArePrunedWithTheirWaves) {
+    TwoPlayers data;
+    GameSessionStore sessions(data.db);
+    const double t0 = 1'000'000.0;
+    const auto idle = sessions.start(1, "grass", "{}", t0);
+    const auto ended = sessions.start(2, "grass", "{}", t0);
+    ASSERT_TRUE(sessions.end(ended, 2, {}, t0 + 60));
+    data.db.with([&](SQLite::Database& d) {
+        d.exec("INSERT INTO session_waves (session_id, wave, amount, paid) VALUES (" +
+               std::to_string(ended) + ", 2, 4, 1)");
+    });
+
+    EXPECT_EQ(sessions.close_idle(t0 + GAME_SESSION_IDLE_SECONDS - 1), 0);
+    EXPECT_TRUE(sessions.find(idle)->running(t0 + GAME_SESSION_IDLE_SECONDS - 1));
+    EXPECT_FALSE(sessions.find(idle)->running(t0 + GAME_SESSION_IDLE_SECONDS));
+    EXPECT_EQ(sessions.close_idle(t0 + GAME_SESSION_IDLE_SECONDS + 5), 1);
+    const auto closed = sessions.find(idle);
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(closed->closed_by_server);
+    EXPECT_EQ(closed->ended_at, t0 + GAME_SESSION_IDLE_SECONDS) << "ends at its last activity";
+    EXPECT_FALSE(sessions.end(idle, 1, {}, t0 + GAME_SESSION_IDLE_SECONDS + 6));
+
+    // Ended runs are kept for the kept time after their end, then go with their wave rows.
+    EXPECT_EQ(sessions.prune(t0 + 60 + GAME_SESSION_KEPT_SECONDS - 1), 0);
+    EXPECT_EQ(sessions.prune(t0 + GAME_SESSION_IDLE_SECONDS + GAME_SESSION_KEPT_SECONDS + 1), 2);
+    EXPECT_FALSE(sessions.find(idle));
+    EXPECT_EQ(data.count("SELECT COUNT(*) FROM session_waves"), 0);
+
+    // A player keeps at most so many runs, the newest.
+    std::int64_t last = 0;
+    for (int i = 0; i < GAME_SESSIONS_KEPT_PER_PLAYER + 3; ++i) {
+        last = sessions.start(1, "grass", "{}", t0 + i);
+    }
+    sessions.start(2, "grass", "{}", t0);
+    EXPECT_EQ(data.count("SELECT COUNT(*) FROM game_sessions WHERE player_id = 1"),
+              GAME_SESSIONS_KEPT_PER_PLAYER);
+    EXPECT_EQ(sessions.latest(1)->id, last);
+    EXPECT_EQ(data.count("SELECT MIN(started_at) FROM game_sessions WHERE player_id = 1"),
+              static_cast<std::int64_t>(t0) + 3);
+    EXPECT_EQ(data.count("SELECT COUNT(*) FROM game_sessions WHERE player_id = 2"), 1);
+}
+
+TEST(SessionStore, NewLoginsRevokeTheOldestTokensBeyondTheCap) {
+    TwoPlayers data;
+    SessionStore sessions(data.db);
+    std::vector<std::string> amy;
+    for (int i = 0; i < LIVE_SESSIONS_PER_ACCOUNT + 3; ++i) {
+        amy.push_back(sessions.open(1, 1000.0 + i));
+    }
+    const auto bob = sessions.open(2, 1000.0);
+    for (std::size_t i = 0; i < amy.size(); ++i) {
+        EXPECT_EQ(sessions.check("amy", amy[i], 2000.0).has_value(), i >= 3) << i;
+    }
+    EXPECT_EQ(sessions.check("bob", bob, 2000.0), 2) << "another account's tokens stay";
+    EXPECT_EQ(data.count("SELECT COUNT(*) FROM sessions WHERE player_id = 1"),
+              LIVE_SESSIONS_PER_ACCOUNT);
+    // Logins in the same second revoke in the order they were made.
+    const auto same_a = sessions.open(1, 3000.0);
+    std::string same_last;
+    for (int i = 0; i < LIVE_SESSIONS_PER_ACCOUNT; ++i) {
+        same_last = sessions.open(1, 3000.0);
+    }
+    EXPECT_FALSE(sessions.check("amy", same_a, 3001.0));
+    EXPECT_TRUE(sessions.check("amy", same_last, 3001.0));
+}
+
+TEST(SessionStore, TheServerKeepsTenLiveTokensPerAccount) {
+    kelvaro::test::TestBackendServer server;
+    const Json credentials{{"username", "amy"}, {"password", "secret-pass"}, {"hwid", "abc"}};
+    ASSERT_EQ(kelvaro::test::call(server, "player_create", credentials)["status"], "ok");
+    std::vector<std::string> tokens;
+    for (int i = 0; i <= LIVE_SESSIONS_PER_ACCOUNT; ++i) {
+        server.clock().advance_ms(60'000);
+        const auto login = kelvaro::test::call(server, "player_verify", credentials);
+        ASSERT_EQ(login["status"], "ok") << i;
+        tokens.push_back(login["player"].value("token", std::string()));
+    }
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const auto reply = kelvaro::test::call(server, "load_settings",
+                                               {{"username", "amy"}, {"token", tokens[i]}});
+        EXPECT_EQ(reply["status"], i == 0 ? "error" : "ok") << "login " << i;
+    }
 }
 
 TEST(TimeText, RoundTripAndRejects) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+#include "server/server_services.h"
+
+namespace kelvaro::server {
+
+// Keeps the server's history bounded from a thread of its own: closes game sessions idle past
+// their time-out, drops old runs, game events and operator notes, and expired logins. Each
+// step removes a bounded batch, so one pass never holds the database for long.
+class Housekeeping {
+  public:
+    Housekeeping(ServerServices& services, std::chrono::milliseconds interval);
+    ~Housekeeping();
+    Housekeeping(const Housekeeping&) = delete;
+    Housekeeping& operator=(const Housekeeping&) = delete;
+
+    // One pass at the services' clock; the thread calls it every interval.
+    void run_once();
+
+  private:
+    ServerServices& services_;
+    std::chrono::milliseconds interval_;
+    std::jthread thread_;
+};
+
+}  // namespace kelvaro::server
