@@ -153,9 +153,10 @@ done
 ) &
 game_pid=$!
 
+# The game's window, mapped, by its title (SDL may open and close a small test window first).
 window=""
-for _ in $(seq 1 100); do
-    window="$(xdotool search --onlyvisible --name '^Kelvaro 2D$' 2>/dev/null | head -n 1 || true)"
+for _ in $(seq 1 150); do
+    window="$(xwininfo -root -tree 2>/dev/null | awk '/"Kelvaro 2D": / {print $1; exit}' || true)"
     [[ -n "$window" ]] && break
     kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.1
