@@ -15,11 +15,34 @@ SDL_Window* open_fixed_window(const std::string& caption, int width, int height)
                             height, 0);
 }
 
+// Every frame is drawn in software on the window surface. The window system's own
+// framebuffer (MIT-SHM on X11) takes that surface as it is, while SDL's default on X11 copies
+// it into an OpenGL texture on every present, which without a GPU driver is Mesa's software
+// rasteriser: 46% of a core on the menu at 900x700 against 5% (bench/cpu_share.sh). Default
+// priority, so SDL_FRAMEBUFFER_ACCELERATION from the environment or an earlier hint wins.
+// Read when video starts, so this comes before SDL_InitSubSystem.
+void prefer_native_framebuffer() {
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+}
+
+void log_presentation_path(SDL_Window* window) {
+    SDL_Renderer* renderer = SDL_GetRenderer(window);
+    SDL_RendererInfo info;
+    if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0) {
+        log_info(std::string("Window frames are presented through SDL's ") + info.name +
+                 " renderer");
+    } else {
+        log_info(std::string("Window frames are presented through the ") +
+                 SDL_GetCurrentVideoDriver() + " framebuffer");
+    }
+}
+
 }  // namespace
 
 bool initialize_display(Display& display, int width, int height, bool start_fullscreen,
                         const std::string& caption) {
     SDL_setenv("SDL_VIDEO_CENTERED", "1", 0);
+    prefer_native_framebuffer();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         log_warning(std::string("SDL video initialisation failed: ") + SDL_GetError());
         return false;
@@ -56,6 +79,7 @@ bool initialize_display(Display& display, int width, int height, bool start_full
     if (display.screen != nullptr) {
         actual_width = display.screen->w;
         actual_height = display.screen->h;
+        log_presentation_path(window);
     }
     display.width = actual_width;
     display.height = actual_height;
