@@ -37,6 +37,16 @@ void log_presentation_path(SDL_Window* window) {
     }
 }
 
+// Every surface SDL hands out for the window gets a fresh map: it starts with unknown pixels.
+void track_window_surface(Display& display) {
+    if (display.screen == nullptr) {
+        display.damage.reset();
+        return;
+    }
+    display.damage = std::make_unique<gfx::DamageMap>(display.screen->w, display.screen->h);
+    gfx::track_damage(display.screen, display.damage.get());
+}
+
 }  // namespace
 
 bool initialize_display(Display& display, int width, int height, bool start_fullscreen,
@@ -81,6 +91,7 @@ bool initialize_display(Display& display, int width, int height, bool start_full
         actual_height = display.screen->h;
         log_presentation_path(window);
     }
+    track_window_surface(display);
     display.width = actual_width;
     display.height = actual_height;
     return true;
@@ -118,6 +129,7 @@ bool resize_display(Display& display, int width, int height) {
     display.screen = surface;
     display.width = surface->w;
     display.height = surface->h;
+    track_window_surface(display);
     return true;
 }
 
@@ -128,6 +140,7 @@ void present_display(Display& display) {
 }
 
 void close_display(Display& display) {
+    gfx::track_damage(display.screen, nullptr);
     if (display.window != nullptr) {
         SDL_DestroyWindow(display.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
