@@ -21,7 +21,7 @@ namespace kelvaro::gfx {
 // laid: a new picture is a new surface.
 class DamageMap {
   public:
-    static constexpr int TILE = 32;
+    static constexpr int TILE = 16;
 
     DamageMap(int width, int height);
 

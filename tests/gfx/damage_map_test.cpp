@@ -13,7 +13,7 @@ namespace kelvaro {
 namespace {
 
 constexpr int W = 200;
-constexpr int H = 130;  // not a whole number of tiles either way
+constexpr int H = 130;  // neither is a whole number of tiles
 
 // A background with a different colour in every pixel, so any pixel left over shows.
 gfx::SurfacePtr make_picture(int seed) {
@@ -51,9 +51,10 @@ struct Tracked {
 };
 
 TEST(DamageMap, MarksTheTilesARectangleTouches) {
+    constexpr int T = gfx::DamageMap::TILE;
     gfx::DamageMap map(W, H);
-    EXPECT_EQ(map.columns(), 7);
-    EXPECT_EQ(map.rows(), 5);
+    EXPECT_EQ(map.columns(), (W + T - 1) / T);
+    EXPECT_EQ(map.rows(), (H + T - 1) / T);
     gfx::SurfacePtr window = gfx::make_opaque_surface(W, H);
     gfx::track_damage(window.get(), &map);
     gfx::SurfacePtr picture = make_picture(1);
@@ -63,14 +64,22 @@ TEST(DamageMap, MarksTheTilesARectangleTouches) {
             EXPECT_FALSE(map.tile_marked(column, row));
         }
     }
-    map.mark({31, 40, 2, 1});      // the edge between the first two columns, second row
-    map.mark({-50, 120, 60, 40});  // clipped to the surface: the two bottom-left tiles
+    const SDL_Rect across_an_edge{T - 1, T + 8, 2, 1};  // two tiles side by side
+    const SDL_Rect partly_outside{-50, H - 10, 60, 40};
+    map.mark(across_an_edge);
+    map.mark(partly_outside);
+    const SDL_Rect inside_partly_outside{0, H - 10, 10, 10};
     for (int row = 0; row < map.rows(); ++row) {
         for (int column = 0; column < map.columns(); ++column) {
-            const bool expected = (row == 1 && column <= 1) || (row >= 3 && column == 0);
+            const SDL_Rect tile{column * T, row * T, T, T};
+            const bool expected = SDL_HasIntersection(&tile, &across_an_edge) ||
+                                  SDL_HasIntersection(&tile, &inside_partly_outside);
             EXPECT_EQ(map.tile_marked(column, row), expected) << column << "," << row;
         }
     }
+    EXPECT_TRUE(map.tile_marked(0, 1));
+    EXPECT_TRUE(map.tile_marked(1, 1));
+    EXPECT_FALSE(map.tile_marked(2, 1));
 }
 
 TEST(DamageMap, EveryDrawingCallIsUndoneByTheNextLay) {
