@@ -44,12 +44,7 @@ void PushChannel::detach() {
     }
 }
 
-bool PushChannel::is_open() const {
-    std::lock_guard lock(send_lock_);
-    return connection_ && connection_->is_open();
-}
-
-bool PushChannel::send_text(const std::string& text) {
+std::unique_lock<std::mutex> PushChannel::take_turn() {
     {
         std::lock_guard turn(turn_mutex_);
         ++waiting_senders_;
@@ -63,6 +58,16 @@ bool PushChannel::send_text(const std::string& text) {
         --waiting_senders_;
     }
     senders_gone_.notify_all();
+    return lock;
+}
+
+bool PushChannel::is_open() {
+    const auto lock = take_turn();
+    return connection_ && connection_->is_open();
+}
+
+bool PushChannel::send_text(const std::string& text) {
+    const auto lock = take_turn();
     if (!connection_ || !connection_->is_open()) {
         return false;
     }

@@ -40,7 +40,8 @@ class PushChannel {
     void attach(std::unique_ptr<WebSocketClient> connection);
     // Closes and drops the connection (a failure to close is ignored).
     void detach();
-    bool is_open() const;
+    // Like a send, wakes a poll under way to get the connection.
+    bool is_open();
     // False when there is no open connection or the send failed.
     bool send_text(const std::string& text);
     // Waits up to `window` for a frame; a send, or wake(), ends the wait early as a Timeout.
@@ -53,7 +54,11 @@ class PushChannel {
     ChatHistory chat_messages;
 
   private:
-    mutable std::mutex send_lock_;
+    // The send lock for a thread other than the poller: wakes the poll under way and goes
+    // before the next one.
+    std::unique_lock<std::mutex> take_turn();
+
+    std::mutex send_lock_;
     std::unique_ptr<WebSocketClient> connection_;  // under send_lock_
     // Taken after send_lock_ when both are held, never the other way round.
     std::mutex turn_mutex_;

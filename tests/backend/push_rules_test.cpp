@@ -76,7 +76,7 @@ TEST(PushChannel, SendWithoutConnectionIsNotSent) {
     channel.detach();  // nothing to close
 }
 
-TEST(PushChannel, ASenderGetsTheConnectionFromALongPoll) {
+TEST(PushChannel, SendersGetTheConnectionFromALongPoll) {
     using namespace std::chrono_literals;
     test::ScriptedWsPeer peer({0ms,
                                {test::PeerStep::send("ack"), test::PeerStep::wait(200ms),
@@ -97,6 +97,7 @@ TEST(PushChannel, ASenderGetsTheConnectionFromALongPoll) {
             }
         }
     });
+    EXPECT_TRUE(channel.is_open());  // asking, too, takes the connection from the poll
     EXPECT_TRUE(channel.send_text("hello"));
     listener.join();  // the peer's close frame ends the listener
     EXPECT_EQ(frames, std::vector<std::string>{"ack"});
