@@ -20,7 +20,7 @@ std::vector<Json> ChatHistory::entries() const {
 void PushChannel::attach(std::unique_ptr<WebSocketClient> connection) {
     std::unique_ptr<WebSocketClient> old;
     {
-        std::lock_guard lock(send_lock_);
+        const auto lock = take_turn();
         old = std::move(connection_);
         connection_ = std::move(connection);
         std::lock_guard turn(turn_mutex_);
@@ -34,7 +34,7 @@ void PushChannel::attach(std::unique_ptr<WebSocketClient> connection) {
 void PushChannel::detach() {
     std::unique_ptr<WebSocketClient> old;
     {
-        std::lock_guard lock(send_lock_);
+        const auto lock = take_turn();
         old = std::move(connection_);
         std::lock_guard turn(turn_mutex_);
         waker_ = nullptr;

@@ -54,8 +54,8 @@ class PushChannel {
     ChatHistory chat_messages;
 
   private:
-    // The send lock for a thread other than the poller: wakes the poll under way and goes
-    // before the next one.
+    // The send lock for everything but a poll: wakes the poll under way (when another thread
+    // runs it) and goes before the next one.
     std::unique_lock<std::mutex> take_turn();
 
     std::mutex send_lock_;
