@@ -8,8 +8,10 @@
 #                login  the login screen, right after start-up;
 #                menu   the main menu: a fresh account is created and signed in on the login
 #                       screen by typing into it (xdotool), as a player would;
-#                run    a single-player run on the first map, with the fire button held down
-#                       so bullets, bots and blood keep the frame busy.
+#                run    a single-player run on the first map (wave 1, the bots chasing the
+#                       player), with the fire button held down. Standing still, the player
+#                       dies some 15 s in: keep --settle + --seconds below that (the script
+#                       warns when the run ended during the measurement).
 #   --size     the Xvfb screen (default 900x700). The game starts fullscreen (its default),
 #              which under Xvfb without a window manager is the whole screen.
 #   --seconds  length of the measurement (default 5); --settle: wait before it (default 2).
@@ -316,6 +318,10 @@ awk -v t0="$time0" -v t1="$time1" -v c0="$ticks0" -v c1="$ticks1" -v hz="$clock_
         100 * (c1 - c0) / hz / elapsed, elapsed, (p1 - p0) / elapsed, (f1 - f0) / elapsed,
         rss / 1024, threads
 }'
+if [[ "$screen_name" == run ]] &&
+    awk -v f="$((presents1 - presents0))" -v p="$((passes1 - passes0))" 'BEGIN { exit !(f < 1.98 * p) }'; then
+    echo "warning: fewer than two presents per pass, so the run ended during the measurement" >&2
+fi
 if [[ "$per_thread" == 1 ]]; then
     join <(sort "$work/threads.before") <(sort "$work/threads.after") |
         awk -v hz="$clock_ticks" -v s="$seconds" '$5 > $3 {
