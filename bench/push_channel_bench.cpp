@@ -1,6 +1,7 @@
-// The client's push connection as the game uses it: one listener thread polling in short
-// windows while another thread sends (identify, match input). Measures how long a send
-// waits for the connection, against the real server in this process.
+// The client's push connection as the game uses it: one listener thread polling while another
+// thread sends (identify, match input). Measures how long a send waits for the connection,
+// against the real server in this process, for poll windows from short to long (a sender
+// wakes the poll, so the wait should not follow the window).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -60,7 +61,7 @@ void BM_push_send_while_listening(benchmark::State& state) {
         }
         const auto end = std::chrono::steady_clock::now();
         waits_us.push_back(std::chrono::duration<double, std::micro>(end - start).count());
-        // Match input goes out 60 times a second; leave the listener its window meanwhile.
+        // Match input goes out 60 times a second; the listener polls again meanwhile.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     listener.request_stop();
@@ -76,6 +77,12 @@ void BM_push_send_while_listening(benchmark::State& state) {
     state.counters["replies_read"] = static_cast<double>(frames.load());
     state.counters["failed_sends"] = static_cast<double>(failures);
 }
-BENCHMARK(BM_push_send_while_listening)->Arg(5)->Arg(20)->Arg(100)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_push_send_while_listening)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(200)
+    ->UseRealTime();
 
 }  // namespace

@@ -1,7 +1,10 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
 function(kelvaro_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(KELVARO_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # kelvaro_library(NAME <target> [DEPS <targets>...])

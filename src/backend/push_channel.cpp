@@ -1,8 +1,6 @@
 #include "backend/push_channel.h"
 
-#include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace kelvaro {
 
@@ -22,9 +20,11 @@ std::vector<Json> ChatHistory::entries() const {
 void PushChannel::attach(std::unique_ptr<WebSocketClient> connection) {
     std::unique_ptr<WebSocketClient> old;
     {
-        std::lock_guard lock(send_lock_);
+        const auto lock = take_turn();
         old = std::move(connection_);
         connection_ = std::move(connection);
+        std::lock_guard turn(turn_mutex_);
+        waker_ = connection_.get();
     }
     if (old) {
         old->close();
@@ -34,24 +34,40 @@ void PushChannel::attach(std::unique_ptr<WebSocketClient> connection) {
 void PushChannel::detach() {
     std::unique_ptr<WebSocketClient> old;
     {
-        std::lock_guard lock(send_lock_);
+        const auto lock = take_turn();
         old = std::move(connection_);
+        std::lock_guard turn(turn_mutex_);
+        waker_ = nullptr;
     }
     if (old) {
         old->close();
     }
 }
 
-bool PushChannel::is_open() const {
-    std::lock_guard lock(send_lock_);
+std::unique_lock<std::mutex> PushChannel::take_turn() {
+    {
+        std::lock_guard turn(turn_mutex_);
+        ++waiting_senders_;
+        if (waker_ != nullptr) {
+            waker_->wake();
+        }
+    }
+    std::unique_lock lock(send_lock_);
+    {
+        std::lock_guard turn(turn_mutex_);
+        --waiting_senders_;
+    }
+    senders_gone_.notify_all();
+    return lock;
+}
+
+bool PushChannel::is_open() {
+    const auto lock = take_turn();
     return connection_ && connection_->is_open();
 }
 
 bool PushChannel::send_text(const std::string& text) {
-    last_send_ns_ = std::chrono::steady_clock::now().time_since_epoch().count();
-    waiting_senders_.fetch_add(1);
-    std::unique_lock lock(send_lock_);
-    waiting_senders_.fetch_sub(1);
+    const auto lock = take_turn();
     if (!connection_ || !connection_->is_open()) {
         return false;
     }
@@ -64,19 +80,23 @@ bool PushChannel::send_text(const std::string& text) {
 }
 
 ReceiveResult PushChannel::poll(std::chrono::milliseconds window) {
-    while (waiting_senders_.load() > 0) {
-        std::this_thread::yield();
-    }
-    const auto since_send = std::chrono::steady_clock::now().time_since_epoch() -
-                            std::chrono::steady_clock::duration(last_send_ns_.load());
-    if (since_send < BUSY_AFTER_SEND) {
-        window = std::min(window, BUSY_POLL_WINDOW);
+    {
+        // A sender that came in while the last poll ran goes first.
+        std::unique_lock turn(turn_mutex_);
+        senders_gone_.wait(turn, [this] { return waiting_senders_ == 0; });
     }
     std::lock_guard lock(send_lock_);
     if (!connection_) {
         return {ReceiveStatus::Closed, {}, "no connection"};
     }
     return connection_->receive(window);
+}
+
+void PushChannel::wake() {
+    std::lock_guard turn(turn_mutex_);
+    if (waker_ != nullptr) {
+        waker_->wake();
+    }
 }
 
 namespace {

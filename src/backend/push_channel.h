@@ -1,7 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -18,9 +18,6 @@
 namespace kelvaro {
 
 inline constexpr std::size_t CHAT_HISTORY_LIMIT = 50;
-inline constexpr std::chrono::milliseconds BUSY_POLL_WINDOW{2};
-// How long after a send the channel counts as busy.
-inline constexpr std::chrono::milliseconds BUSY_AFTER_SEND{250};
 
 // The in-game chat history, oldest first, at most 50 entries.
 class ChatHistory {
@@ -34,32 +31,40 @@ class ChatHistory {
 };
 
 // The one long-lived push connection. The WebSocket allows one thread on it at a time, so
-// every send and every short receive poll takes `send_lock_`: senders (identify, match
-// input) never interleave frames, and a sender waits at most the poll window already under
-// way (a waiting sender goes before the next one). The listener replaces or clears the connection
-// at any moment; a send without one is simply not sent.
+// every send and every receive poll takes `send_lock_`: senders (identify, match input) never
+// interleave frames. The listener may block in a long poll: a sender wakes it, so it hands the
+// connection over at once, and waiting senders go before the next poll. The listener replaces
+// or clears the connection at any moment; a send without one is simply not sent.
 class PushChannel {
   public:
     void attach(std::unique_ptr<WebSocketClient> connection);
     // Closes and drops the connection (a failure to close is ignored).
     void detach();
-    bool is_open() const;
+    // Like a send, wakes a poll under way to get the connection.
+    bool is_open();
     // False when there is no open connection or the send failed.
     bool send_text(const std::string& text);
-    // Waits up to `window` for a frame; while frames are being sent (match input at 60 a
-    // second) the window shrinks to BUSY_POLL_WINDOW so senders are not held up.
+    // Waits up to `window` for a frame; a send, or wake(), ends the wait early as a Timeout.
     ReceiveResult poll(std::chrono::milliseconds window);
+    // Ends a poll under way (or the next one) early; any thread (a stop request, say).
+    void wake();
 
     // The username the connection was identified under; empty when anonymous.
     Guarded<std::string> identified_username;
     ChatHistory chat_messages;
 
   private:
-    mutable std::mutex send_lock_;
-    // Senders waiting for the lock; the poller lets them in before its next window.
-    std::atomic<int> waiting_senders_{0};
-    std::atomic<std::int64_t> last_send_ns_{0};  // steady clock
-    std::unique_ptr<WebSocketClient> connection_;
+    // The send lock for everything but a poll: wakes the poll under way (when another thread
+    // runs it) and goes before the next one.
+    std::unique_lock<std::mutex> take_turn();
+
+    std::mutex send_lock_;
+    std::unique_ptr<WebSocketClient> connection_;  // under send_lock_
+    // Taken after send_lock_ when both are held, never the other way round.
+    std::mutex turn_mutex_;
+    std::condition_variable senders_gone_;
+    int waiting_senders_ = 0;           // under turn_mutex_
+    WebSocketClient* waker_ = nullptr;  // connection_, under turn_mutex_ (wake() is any-thread)
 };
 
 // The server an event concerns, by the rules of its type; nothing when the event names none

@@ -1,7 +1,7 @@
 #include "core/background_threads.h"
 
+#include <condition_variable>
 #include <exception>
-#include <vector>
 
 #include "platform/client_logging.h"
 
@@ -47,6 +47,15 @@ void BackgroundThreads::stop_all() {
             thread.join();
         }
     }
+}
+
+bool sleep_unless_stopped(const std::stop_token& stop, std::chrono::milliseconds duration) {
+    std::mutex mutex;
+    std::condition_variable_any stopped;
+    std::unique_lock lock(mutex);
+    // Nothing else notifies: the wait ends at the stop request or the timeout.
+    stopped.wait_for(lock, stop, duration, [] { return false; });
+    return stop.stop_requested();
 }
 
 }  // namespace kelvaro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -30,5 +31,9 @@ class BackgroundThreads {
     mutable std::mutex mutex_;
     std::map<std::string, std::jthread> threads_;
 };
+
+// Waits `duration`, or less when a stop is requested first; true when stopped. The thread
+// blocks on the token instead of waking to look at it, so a waiting loop costs nothing.
+bool sleep_unless_stopped(const std::stop_token& stop, std::chrono::milliseconds duration);
 
 }  // namespace kelvaro

@@ -15,11 +15,44 @@ SDL_Window* open_fixed_window(const std::string& caption, int width, int height)
                             height, 0);
 }
 
+// Every frame is drawn in software on the window surface. The window system's own
+// framebuffer (MIT-SHM on X11) takes that surface as it is, while SDL's default on X11 copies
+// it into an OpenGL texture on every present, which without a GPU driver is Mesa's software
+// rasteriser: 46% of a core on the menu at 900x700 against 5% (bench/cpu_share.sh). Default
+// priority, so SDL_FRAMEBUFFER_ACCELERATION from the environment or an earlier hint wins.
+// Read when video starts, so this comes before SDL_InitSubSystem.
+void prefer_native_framebuffer() {
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+}
+
+void log_presentation_path(SDL_Window* window) {
+    SDL_Renderer* renderer = SDL_GetRenderer(window);
+    SDL_RendererInfo info;
+    if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0) {
+        log_info(std::string("Window frames are presented through SDL's ") + info.name +
+                 " renderer");
+    } else {
+        log_info(std::string("Window frames are presented through the ") +
+                 SDL_GetCurrentVideoDriver() + " framebuffer");
+    }
+}
+
+// Every surface SDL hands out for the window gets a fresh map: it starts with unknown pixels.
+void track_window_surface(Display& display) {
+    if (display.screen == nullptr) {
+        display.damage.reset();
+        return;
+    }
+    display.damage = std::make_unique<gfx::DamageMap>(display.screen->w, display.screen->h);
+    gfx::track_damage(display.screen, display.damage.get());
+}
+
 }  // namespace
 
 bool initialize_display(Display& display, int width, int height, bool start_fullscreen,
                         const std::string& caption) {
     SDL_setenv("SDL_VIDEO_CENTERED", "1", 0);
+    prefer_native_framebuffer();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         log_warning(std::string("SDL video initialisation failed: ") + SDL_GetError());
         return false;
@@ -56,7 +89,9 @@ bool initialize_display(Display& display, int width, int height, bool start_full
     if (display.screen != nullptr) {
         actual_width = display.screen->w;
         actual_height = display.screen->h;
+        log_presentation_path(window);
     }
+    track_window_surface(display);
     display.width = actual_width;
     display.height = actual_height;
     return true;
@@ -94,6 +129,7 @@ bool resize_display(Display& display, int width, int height) {
     display.screen = surface;
     display.width = surface->w;
     display.height = surface->h;
+    track_window_surface(display);
     return true;
 }
 
@@ -104,6 +140,7 @@ void present_display(Display& display) {
 }
 
 void close_display(Display& display) {
+    gfx::track_damage(display.screen, nullptr);
     if (display.window != nullptr) {
         SDL_DestroyWindow(display.window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "gfx/damage_map.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -9,11 +12,14 @@ struct SDL_Surface;
 namespace kelvaro {
 
 // The window and its drawing surface. `width`/`height` are the game's WIDTH and HEIGHT.
+// `damage` tracks what each frame draws on the surface, so screens that lay a full-window
+// picture first copy only what was drawn over it since (gfx/damage_map.h).
 struct Display {
     SDL_Window* window = nullptr;
     SDL_Surface* screen = nullptr;
     int width = 0;
     int height = 0;
+    std::unique_ptr<gfx::DamageMap> damage;
 };
 
 // Sets SDL_VIDEO_CENTERED (unless set), initialises SDL video and opens a fullscreen

@@ -4,14 +4,21 @@
 
 #include "core/app_shell.h"
 #include "core/client.h"
+#include "gfx/damage_map.h"
 
 namespace kelvaro {
 
 namespace {
 
+// Fills through SDL, so the window's damage map is told (gfx does that for its own writes).
 void fill(SDL_Surface* screen, const IntRect& r, Rgb c) {
     SDL_Rect rect{r.x, r.y, r.w, r.h};
     SDL_FillRect(screen, &rect, SDL_MapRGB(screen->format, c.r, c.g, c.b));
+    gfx::mark_written(screen, rect);
+}
+
+void fill_all(SDL_Surface* screen, Rgb c) {
+    fill(screen, IntRect{0, 0, screen->w, screen->h}, c);
 }
 
 }  // namespace
@@ -19,7 +26,7 @@ void fill(SDL_Surface* screen, const IntRect& r, Rgb c) {
 void draw_plain_frame(Client& client, Rgb color) {
     SDL_Surface* screen = client.display.screen;
     if (screen != nullptr) {
-        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, color.r, color.g, color.b));
+        fill_all(screen, color);
     }
     present_frame(client);
 }
@@ -40,7 +47,7 @@ void draw_plain_game(Client& client) {
         return;
     }
     const GameSession& game = client.game;
-    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 34, 90, 40));
+    fill_all(screen, Rgb{34, 90, 40});
     fill(screen, IntRect{0, 0, game.width, TOP_BAR_HEIGHT}, Rgb{20, 24, 32});
     fill(screen, IntRect{0, game.height - BOTTOM_BAR_HEIGHT, game.width, BOTTOM_BAR_HEIGHT},
          Rgb{20, 24, 32});

@@ -1,6 +1,7 @@
 #include "gfx/compositing.h"
 
 #include "gfx/blend_kernels.h"
+#include "gfx/damage_map.h"
 #include "gfx/surface.h"
 
 namespace kelvaro::gfx {
@@ -40,6 +41,7 @@ void blit(SDL_Surface* dst, SDL_Surface* src, int x, int y, BlendMode mode) {
     if (!has_fast_layout(dst)) {
         // Foreign targets are rare (none of ours): let SDL do it.
         SDL_Rect at{x, y, src->w, src->h};
+        mark_written(dst, at);
         SDL_BlendMode previous;
         SDL_GetSurfaceBlendMode(src, &previous);
         SDL_SetSurfaceBlendMode(
@@ -54,6 +56,7 @@ void blit(SDL_Surface* dst, SDL_Surface* src, int x, int y, BlendMode mode) {
     if (!clip_to(dst, area)) {
         return;
     }
+    mark_written(dst, area);
     const bool src_alpha = has_alpha_channel(src);
     Uint8 alpha_mod = 255;
     SDL_GetSurfaceAlphaMod(src, &alpha_mod);
@@ -105,6 +108,7 @@ void blend_fill_rect(SDL_Surface* dst, const SDL_Rect& rect, Color color) {
     if (!clip_to(dst, area)) {
         return;
     }
+    mark_written(dst, area);
     if (!has_fast_layout(dst)) {
         SurfacePtr layer = make_layer(rect.w, rect.h);
         SDL_FillRect(layer.get(), nullptr,

@@ -68,4 +68,21 @@ void draw_rect(SDL_Surface* surface, const SDL_Rect& rect, Color color, int widt
     }
 }
 
+void blend_rect_rows(SDL_Surface* surface, const SDL_Rect& rect, int radius,
+                     const std::function<Color(int row)>& row_color) {
+    if (surface == nullptr || rect.w <= 0 || rect.h <= 0) {
+        return;
+    }
+    const RoundedRect shape = RoundedRect::make(rect, radius);
+    for (int k = 0; k < rect.h; ++k) {
+        const Color color = row_color(k);
+        if (color.a == 0) {
+            continue;  // blending nothing leaves the target as it is
+        }
+        detail::SpanPainter painter(surface, color, detail::SpanPainter::Mode::Blend);
+        const auto [a, b] = shape.row_span(rect.y + k);
+        painter.span(rect.y + k, a, b);
+    }
+}
+
 }  // namespace kelvaro::gfx

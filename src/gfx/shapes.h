@@ -2,6 +2,7 @@
 
 #include <SDL_surface.h>
 
+#include <functional>
 #include <span>
 
 #include "gfx/color.h"
@@ -51,5 +52,10 @@ void draw_polygon(SDL_Surface* surface, std::span<const Point> points, Color col
 // `layer_area` limits the result to the layer the shape would have been drawn in.
 void blend_circle(SDL_Surface* surface, Point center, int radius, Color color,
                   const SDL_Rect& layer_area);
+// A filled rectangle with rounded corners (as draw_rect) whose row k has the colour
+// row_color(k): the same pixels as writing those rows into a transparent layer, cutting the
+// corners away and compositing the layer. Gradients, without a layer per call.
+void blend_rect_rows(SDL_Surface* surface, const SDL_Rect& rect, int radius,
+                     const std::function<Color(int row)>& row_color);
 
 }  // namespace kelvaro::gfx

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gfx/blend_kernels.h"
+#include "gfx/damage_map.h"
 #include "gfx/surface.h"
 
 namespace kelvaro::gfx::detail {
@@ -15,7 +16,12 @@ SpanPainter::SpanPainter(SDL_Surface* surface, Color color, Mode mode)
       argb_(std::uint32_t(color.a) << 24 | std::uint32_t(color.r) << 16 |
             std::uint32_t(color.g) << 8 | color.b),
       fast_(has_fast_layout(surface)),
-      locked_(false) {
+      locked_(false),
+      damage_(damage_of(surface)),
+      painted_left_(0),
+      painted_top_(0),
+      painted_right_(0),
+      painted_bottom_(0) {
     SDL_Rect clip;
     SDL_GetClipRect(surface, &clip);
     left_ = clip.x;
@@ -28,6 +34,10 @@ SpanPainter::SpanPainter(SDL_Surface* surface, Color color, Mode mode)
 }
 
 SpanPainter::~SpanPainter() {
+    if (damage_ != nullptr && painted_right_ > painted_left_) {
+        damage_->mark({painted_left_, painted_top_, painted_right_ - painted_left_,
+                       painted_bottom_ - painted_top_});
+    }
     if (locked_) {
         SDL_UnlockSurface(surface_);
     }
@@ -48,6 +58,19 @@ void SpanPainter::span(int y, int x0, int x1) {
     x1 = std::min(x1, right_);
     if (x0 >= x1) {
         return;
+    }
+    if (damage_ != nullptr) {
+        if (painted_right_ <= painted_left_) {
+            painted_left_ = x0;
+            painted_right_ = x1;
+            painted_top_ = y;
+            painted_bottom_ = y + 1;
+        } else {
+            painted_left_ = std::min(painted_left_, x0);
+            painted_right_ = std::max(painted_right_, x1);
+            painted_top_ = std::min(painted_top_, y);
+            painted_bottom_ = std::max(painted_bottom_, y + 1);
+        }
     }
     if (fast_) {
         std::uint32_t* row = row_pointer(surface_, y);

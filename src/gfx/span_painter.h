@@ -6,6 +6,10 @@
 
 #include "gfx/color.h"
 
+namespace kelvaro::gfx {
+class DamageMap;
+}
+
 namespace kelvaro::gfx::detail {
 
 // Every shape is rasterised into horizontal runs of pixels; the painter clips each run to the
@@ -35,6 +39,9 @@ class SpanPainter {
     bool fast_;
     bool locked_;
     int left_, top_, right_, bottom_;
+    // The box of everything painted, marked on a tracked surface when the painter ends.
+    DamageMap* damage_;
+    int painted_left_, painted_top_, painted_right_, painted_bottom_;
 };
 
 }  // namespace kelvaro::gfx::detail

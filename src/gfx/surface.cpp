@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "gfx/damage_map.h"
+
 namespace kelvaro::gfx {
 
 SurfacePtr adopt_surface(SDL_Surface* surface) {
@@ -86,6 +88,7 @@ Color get_pixel(SDL_Surface* surface, int x, int y) {
 
 void set_pixel(SDL_Surface* surface, int x, int y, Color color) {
     SDL_Rect one{x, y, 1, 1};
+    mark_written(surface, one);
     SDL_FillRect(surface, &one, SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a));
 }
 

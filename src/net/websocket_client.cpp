@@ -1,5 +1,6 @@
 #include "net/websocket_client.h"
 
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
@@ -44,6 +46,8 @@ struct WebSocketClient::Impl {
     bool close_done = false;
     bool write_done = false;
     beast::error_code write_ec;
+    // Set by wake() from any thread; the receive loop takes it.
+    std::atomic<bool> wake_requested{false};
 
     template <typename Fn>
     decltype(auto) visit(Fn&& fn) {
@@ -271,8 +275,15 @@ ReceiveResult WebSocketClient::receive(std::chrono::milliseconds timeout) {
             });
         });
     }
-    if (!impl.run_until(impl.read_done, SteadyClock::now() + timeout)) {
-        return {ReceiveStatus::Timeout, {}, {}};
+    const auto deadline = SteadyClock::now() + timeout;
+    impl.ioc.restart();
+    while (!impl.read_done) {
+        // wake() sets the flag before posting, so a wake is seen here or ends the run below.
+        if (impl.wake_requested.exchange(false) || impl.ioc.run_one_until(deadline) == 0) {
+            if (!impl.read_done) {
+                return {ReceiveStatus::Timeout, {}, {}};
+            }
+        }
     }
     impl.read_pending = false;
     impl.read_done = false;
@@ -283,6 +294,15 @@ ReceiveResult WebSocketClient::receive(std::chrono::milliseconds timeout) {
     ReceiveResult result{ReceiveStatus::Message, beast::buffers_to_string(impl.buffer.data()), {}};
     impl.buffer.consume(impl.buffer.size());
     return result;
+}
+
+void WebSocketClient::wake() noexcept {
+    impl_->wake_requested = true;
+    try {
+        // Any handler ends a run_one_until under way; this one only does that.
+        asio::post(impl_->ioc, [] {});
+    } catch (...) {
+    }
 }
 
 void WebSocketClient::close() noexcept {

@@ -31,7 +31,8 @@ struct ReceiveResult {
 // One client WebSocket connection (ws:// or wss://, the latter verified against the system
 // certificate store and the host name). A receive timeout leaves the connection usable, so
 // callers can poll; a closed or broken connection reports Closed from then on.
-// One thread at a time: callers that share a connection between threads serialise access.
+// One thread at a time (wake() excepted): callers that share a connection between threads
+// serialise access.
 class WebSocketClient {
   public:
     // Connects and completes the handshake within `timeout` (resolving included).
@@ -50,6 +51,11 @@ class WebSocketClient {
     // Waits up to `timeout` for the next frame. A frame that is still arriving when the
     // timeout passes is delivered by a later call.
     ReceiveResult receive(std::chrono::milliseconds timeout);
+
+    // Ends a receive under way on another thread early, as a Timeout (the connection stays
+    // usable); without one, the next receive returns at once. The one call that may come from
+    // any thread, so a caller can block in long receives and still hand the connection over.
+    void wake() noexcept;
 
     bool is_open() const;
 

@@ -7,6 +7,7 @@
 
 #include "backend/availability.h"
 #include "backend/ws_request.h"
+#include "core/background_threads.h"
 #include "core/client.h"
 #include "platform/client_logging.h"
 
@@ -81,17 +82,13 @@ bool check_server_status(Client& client) {
 }
 
 void _network_ping_loop(Client& client, std::stop_token stop, double interval) {
-    const auto step = std::chrono::milliseconds(50);
     const auto period = std::chrono::milliseconds(static_cast<int>(interval * 1000));
     while (!stop.stop_requested() && !client.shutdown_flag) {
         const auto ping =
             measure_network_ping(client.online.addresses, client.backend.backend_available);
         client.online.network_ping_ms = ping ? *ping : -1;
-        // Real time, in short steps, so a stop request ends the loop quickly.
-        for (auto waited = std::chrono::milliseconds(0);
-             waited < period && !stop.stop_requested() && !client.shutdown_flag; waited += step) {
-            std::this_thread::sleep_for(step);
-        }
+        // Real time; an operator's shutdown ends the main loop, which stops this thread.
+        sleep_unless_stopped(stop, period);
     }
 }
 

@@ -1,9 +1,10 @@
 #include "online/online_services.h"
 
-#include <thread>
+#include <chrono>
 
 #include "backend/backend_http.h"
 #include "core/app_shell.h"
+#include "core/background_threads.h"
 #include "core/client.h"
 #include "online/availability_screens.h"
 #include "online/availability_service.h"
@@ -44,21 +45,13 @@ void configure_coin_ledger(Client& client) {
     client.online.coins.configure(std::move(sync));
 }
 
-void wait_interruptibly(const std::stop_token& stop, const Client& client, double seconds) {
-    const auto step = std::chrono::milliseconds(50);
-    const auto total = std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    for (auto waited = std::chrono::milliseconds(0);
-         waited < total && !stop.stop_requested() && !client.shutdown_flag; waited += step) {
-        std::this_thread::sleep_for(step);
-    }
-}
-
 }  // namespace
 
 void _coins_auto_sync_loop(Client& client, std::stop_token stop, double interval) {
+    const auto period = std::chrono::milliseconds(static_cast<int>(interval * 1000));
     while (!stop.stop_requested() && !client.shutdown_flag) {
-        wait_interruptibly(stop, client, interval);
-        if (stop.stop_requested() || client.shutdown_flag) {
+        // An operator's shutdown ends the main loop, which stops this thread.
+        if (sleep_unless_stopped(stop, period) || client.shutdown_flag) {
             break;
         }
         try {

@@ -1,12 +1,13 @@
 #include "online/push_listener.h"
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "backend/login.h"
 #include "backend/push_channel.h"
 #include "backend/ws_request.h"
 #include "core/app_shell.h"
+#include "core/background_threads.h"
 #include "core/client.h"
 #include "online/login_service.h"
 #include "platform/client_logging.h"
@@ -34,17 +35,8 @@ ChatMessage chat_message_from(const Json& entry) {
     return message;
 }
 
-// Short receive windows keep senders waiting at most this long for the connection.
-constexpr std::chrono::milliseconds POLL_WINDOW{20};
 constexpr std::chrono::milliseconds IDENTIFY_INTERVAL{1000};
-
-void wait_interruptibly(const std::stop_token& stop, std::chrono::milliseconds total) {
-    const auto step = std::chrono::milliseconds(50);
-    for (auto waited = std::chrono::milliseconds(0); waited < total && !stop.stop_requested();
-         waited += step) {
-        std::this_thread::sleep_for(step);
-    }
-}
+constexpr std::chrono::milliseconds RECONNECT_PAUSE{1000};
 
 void on_banned(Client& client, const Json& data) {
     std::string target = text_field(data, "username");
@@ -119,6 +111,9 @@ void dispatch_push_frame(Client& client, const PushHooks& hooks, const std::stri
 
 void _ws_push_listener(Client& client, const PushHooks& hooks, std::stop_token stop) {
     PushChannel& push = client.online.push;
+    // The listener blocks in its poll until a frame, the next identify or a sender; a stop
+    // request wakes it the same way.
+    const std::stop_callback wake_on_stop(stop, [&push] { push.wake(); });
     while (!stop.stop_requested()) {
         const auto url = backend_ws_url(client.online.addresses);
         std::unique_ptr<WebSocketClient> connection;
@@ -131,7 +126,7 @@ void _ws_push_listener(Client& client, const PushHooks& hooks, std::stop_token s
         }
         if (!connection) {
             client.backend.backend_available = false;
-            wait_interruptibly(stop, std::chrono::milliseconds(1000));
+            sleep_unless_stopped(stop, RECONNECT_PAUSE);
             continue;
         }
         push.attach(std::move(connection));
@@ -139,24 +134,27 @@ void _ws_push_listener(Client& client, const PushHooks& hooks, std::stop_token s
         client.backend.backend_available = true;
         _try_identify_persistent_ws(client);
 
-        auto quiet_since = std::chrono::steady_clock::now();
+        auto identified_at = std::chrono::steady_clock::now();
         while (!stop.stop_requested()) {
-            const ReceiveResult result = push.poll(POLL_WINDOW);
+            const auto until_identify =
+                identified_at + IDENTIFY_INTERVAL - std::chrono::steady_clock::now();
+            const ReceiveResult result =
+                push.poll(std::max(std::chrono::milliseconds(1),
+                                   std::chrono::ceil<std::chrono::milliseconds>(until_identify)));
             if (result.status == ReceiveStatus::Closed) {
                 break;
             }
-            if (result.status == ReceiveStatus::Timeout) {
-                const auto now = std::chrono::steady_clock::now();
-                if (now - quiet_since >= IDENTIFY_INTERVAL) {
-                    _try_identify_persistent_ws(client);
-                    quiet_since = now;
-                }
-                continue;
+            if (result.status == ReceiveStatus::Message) {
+                dispatch_push_frame(client, hooks, result.text);
             }
-            dispatch_push_frame(client, hooks, result.text);
+            const auto now = std::chrono::steady_clock::now();
+            if (now - identified_at >= IDENTIFY_INTERVAL) {
+                _try_identify_persistent_ws(client);
+                identified_at = now;
+            }
         }
         push.detach();
-        wait_interruptibly(stop, std::chrono::milliseconds(1000));
+        sleep_unless_stopped(stop, RECONNECT_PAUSE);
     }
     push.detach();
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "gfx/compositing.h"
+#include "gfx/damage_map.h"
 #include "ui/world_scenery.h"
 
 namespace kelvaro {
@@ -276,14 +277,9 @@ int BackgroundCache::renders() const {
 void draw_game_world(BackgroundCache& cache, SDL_Surface* surface, int width, int height,
                      const std::string& map_name, int bottom_bar_height, std::int64_t) {
     const auto entry = cache.get(WorldKey{width, height, map_name, bottom_bar_height});
-    SDL_Surface* picture = entry->picture.get();
-    if (surface->format->format == picture->format->format) {
-        // Same layout as the window: SDL's plain copy, a memcpy per row.
-        SDL_Rect at{0, 0, picture->w, picture->h};
-        SDL_BlitSurface(picture, nullptr, surface, &at);
-        return;
-    }
-    gfx::blit(surface, picture, 0, 0, gfx::BlendMode::Copy);
+    // A plain copy (a memcpy per row), of only the tiles the last frame drew on when the window
+    // keeps a damage map.
+    gfx::lay_background(surface, entry->picture);
 }
 
 std::vector<SceneryRect> get_scenery_hitboxes(BackgroundCache& cache, int width, int height,

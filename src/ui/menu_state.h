@@ -6,6 +6,7 @@
 
 #include <SDL_surface.h>
 
+#include "gfx/damage_map.h"
 #include "gfx/surface.h"
 #include "ui/ui_colors.h"
 
@@ -59,11 +60,9 @@ struct StaticLayer {
     int height = 0;
     gfx::SurfacePtr image;
     bool fits(const SDL_Surface* s) const { return image && s->w == width && s->h == height; }
-    // Puts the picture back: a plain copy, the cheapest way to cover the window.
-    void restore(SDL_Surface* s) const {
-        SDL_SetSurfaceBlendMode(image.get(), SDL_BLENDMODE_NONE);
-        SDL_BlitSurface(image.get(), nullptr, s, nullptr);
-    }
+    // Puts the picture back: a plain copy, of only the tiles drawn on since the last time when
+    // the window keeps a damage map.
+    void restore(SDL_Surface* s) const { gfx::lay_background(s, image); }
 };
 
 // The menus' own values: the map choice's open time, the colour button's cooldown, the

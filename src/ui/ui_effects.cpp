@@ -33,20 +33,16 @@ void _draw_vertical_gradient(SDL_Surface* surface, const SDL_Rect& rect, Color t
     if (rect.w <= 0 || rect.h <= 0) {
         return;
     }
-    gfx::SurfacePtr layer = gfx::make_layer(rect.w, rect.h);
+    // Blended row by row straight onto the target: the pixels of the gradient layer cut to
+    // the rounded rectangle and composited, without two layers and a min pass per call (the
+    // hotbar draws six of these twice a frame).
     const int steps = std::max(1, rect.h);
-    for (int r = 0; r < rect.h; ++r) {
+    gfx::blend_rect_rows(surface, rect, radius, [&](int r) {
         const double t = static_cast<double>(r) / steps;
         Color row = _lerp_color(top_color, bottom_color, t);
         row.a = static_cast<std::uint8_t>(top_color.a + (bottom_color.a - top_color.a) * t);
-        gfx::draw_rect(layer.get(), {0, r, rect.w, 1}, row);
-    }
-    if (radius > 0) {
-        gfx::SurfacePtr mask = gfx::make_layer(rect.w, rect.h);
-        gfx::draw_rect(mask.get(), {0, 0, rect.w, rect.h}, WHITE, 0, radius);
-        gfx::blit(layer.get(), mask.get(), 0, 0, gfx::BlendMode::Min);
-    }
-    gfx::blit(surface, layer.get(), rect.x, rect.y);
+        return row;
+    });
 }
 
 void draw_soft_circle(SDL_Surface* surface, gfx::Point center, int radius, Color color) {

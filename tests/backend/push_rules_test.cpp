@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "backend/availability.h"
 #include "backend/background_tasks.h"
 #include "backend/push_channel.h"
+#include "net_support/scripted_ws_peer.h"
 
 namespace kelvaro {
 namespace {
@@ -76,6 +81,47 @@ TEST(PushChannel, SendWithoutConnectionIsNotSent) {
     EXPECT_FALSE(channel.send_text("{}"));
     EXPECT_EQ(channel.poll(std::chrono::milliseconds(1)).status, ReceiveStatus::Closed);
     channel.detach();  // nothing to close
+}
+
+TEST(PushChannel, SendersGetTheConnectionFromALongPoll) {
+    using namespace std::chrono_literals;
+    test::ScriptedWsPeer peer({0ms,
+                               {test::PeerStep::send("ack"), test::PeerStep::wait(200ms),
+                                test::PeerStep::close_frame()}});
+    PushChannel channel;
+    channel.attach(WebSocketClient::connect(peer.url(), 2s));
+    std::vector<std::string> frames;
+    // The listener polls an hour at a time, as long as nothing wakes it.
+    std::jthread listener([&channel, &frames](std::stop_token stop) {
+        const std::stop_callback wake_on_stop(stop, [&channel] { channel.wake(); });
+        while (!stop.stop_requested()) {
+            const ReceiveResult result = channel.poll(std::chrono::hours(1));
+            if (result.status == ReceiveStatus::Closed) {
+                break;
+            }
+            if (result.status == ReceiveStatus::Message) {
+                frames.push_back(result.text);
+            }
+        }
+    });
+    EXPECT_TRUE(channel.is_open());  // asking, too, takes the connection from the poll
+    EXPECT_TRUE(channel.send_text("hello"));
+    listener.join();  // the peer's close frame ends the listener
+    EXPECT_EQ(frames, std::vector<std::string>{"ack"});
+    EXPECT_EQ(peer.session(0).first_frame, "hello");
+
+    // A stop request wakes a listener blocked in its poll.
+    test::ScriptedWsPeer quiet({0ms, {test::PeerStep::wait(10s)}});
+    channel.attach(WebSocketClient::connect(quiet.url(), 2s));
+    std::jthread idle([&channel](std::stop_token stop) {
+        const std::stop_callback wake_on_stop(stop, [&channel] { channel.wake(); });
+        while (!stop.stop_requested()) {
+            channel.poll(std::chrono::hours(1));
+        }
+    });
+    idle.request_stop();
+    idle.join();
+    channel.detach();
 }
 
 TEST(Availability, MaintenanceReplies) {

@@ -188,5 +188,17 @@ TEST(BackgroundThreads, StartOnceAndStopOnExit) {
     EXPECT_TRUE(stopped.load());
 }
 
+TEST(BackgroundThreads, SleepEndsAtAStopRequest) {
+    EXPECT_FALSE(sleep_unless_stopped(std::stop_token{}, std::chrono::milliseconds(1)));
+    std::atomic<bool> stopped{false};
+    // An hour-long sleep: the join below returns only because the stop request wakes it.
+    std::jthread sleeper([&stopped](std::stop_token stop) {
+        stopped = sleep_unless_stopped(stop, std::chrono::hours(1));
+    });
+    sleeper.request_stop();
+    sleeper.join();
+    EXPECT_TRUE(stopped.load());
+}
+
 }  // namespace
 }  // namespace kelvaro

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "net/net_error.h"
 #include "net_support/scripted_ws_peer.h"
 #include "net_support/tls_ws_peer.h"
@@ -101,6 +103,25 @@ TEST(WebSocketClient, WssVerifiesTheCertificateAndTheAddress) {
     WebSocketOptions broken;
     broken.extra_ca_pem = "not a certificate";
     EXPECT_THROW(WebSocketClient::connect(peer.url(), 3s, broken), NetError);
+}
+
+TEST(WebSocketClient, WakeEndsALongReceiveAndKeepsTheConnection) {
+    ScriptedWsPeer peer({0ms, {PeerStep::wait(300ms), PeerStep::send("late")}});
+    auto client = WebSocketClient::connect(peer.url(), 2s);
+    client->send_text("hello");
+    // An hour-long receive on another thread ends only through the wake.
+    ReceiveResult woken;
+    std::thread receiver([&] { woken = client->receive(std::chrono::hours(1)); });
+    client->wake();
+    receiver.join();
+    EXPECT_EQ(woken.status, ReceiveStatus::Timeout);
+    EXPECT_TRUE(client->is_open());
+    // A wake with no receive under way ends the next one; the frame still arrives later.
+    client->wake();
+    EXPECT_EQ(client->receive(std::chrono::hours(1)).status, ReceiveStatus::Timeout);
+    const ReceiveResult frame = client->receive(3s);
+    ASSERT_EQ(frame.status, ReceiveStatus::Message);
+    EXPECT_EQ(frame.text, "late");
 }
 
 TEST(WebSocketClient, CloseIsIdempotentAndSentToThePeer) {

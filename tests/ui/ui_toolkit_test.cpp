@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "gfx/compositing.h"
+#include "gfx/shapes.h"
 #include "gfx/surface.h"
 #include "ui/light_backdrop.h"
 #include "ui/light_palette.h"
@@ -61,6 +64,65 @@ TEST(Gradients, RectangleGradientStopsShortOfTheBottomAndCarriesAlpha) {
     gfx::SurfacePtr untouched = gfx::make_opaque_surface(4, 4, Color(9, 9, 9));
     _draw_vertical_gradient(untouched.get(), {0, 0, 4, 0}, WHITE, WHITE);
     EXPECT_EQ(get_pixel(untouched.get(), 0, 0), Color(9, 9, 9));
+}
+
+// The gradient as a layer: rows written, corners cut with a min against a rounded mask, the
+// layer composited. The direct drawing must give these pixels exactly.
+void gradient_through_a_layer(SDL_Surface* surface, const SDL_Rect& rect, Color top, Color bottom,
+                              int radius) {
+    gfx::SurfacePtr layer = gfx::make_layer(rect.w, rect.h);
+    const int steps = std::max(1, rect.h);
+    for (int r = 0; r < rect.h; ++r) {
+        const double t = static_cast<double>(r) / steps;
+        Color row = _lerp_color(top, bottom, t);
+        row.a = static_cast<std::uint8_t>(top.a + (bottom.a - top.a) * t);
+        gfx::draw_rect(layer.get(), {0, r, rect.w, 1}, row);
+    }
+    if (radius > 0) {
+        gfx::SurfacePtr mask = gfx::make_layer(rect.w, rect.h);
+        gfx::draw_rect(mask.get(), {0, 0, rect.w, rect.h}, WHITE, 0, radius);
+        gfx::blit(layer.get(), mask.get(), 0, 0, gfx::BlendMode::Min);
+    }
+    gfx::blit(surface, layer.get(), rect.x, rect.y);
+}
+
+TEST(Gradients, RoundedGradientHasThePixelsOfTheLayerComposited) {
+    struct Case {
+        SDL_Rect rect;
+        Color top;
+        Color bottom;
+        int radius;
+    };
+    const std::vector<Case> cases = {
+        {{5, 6, 108, 60}, Color(34, 34, 46, 235), Color(20, 20, 28, 235), 12},
+        {{40, 10, 70, 30}, Color(70, 55, 20, 220), Color(40, 32, 14, 220), 15},
+        {{-8, 50, 40, 40}, Color(200, 90, 10), Color(10, 90, 200), 0},
+        {{90, -5, 50, 24}, Color(0, 0, 255, 200), Color(0, 0, 255, 0), 40},  // radius clamped
+    };
+    for (const bool layered_target : {false, true}) {
+        for (const Case& c : cases) {
+            auto make_target = [&] {
+                gfx::SurfacePtr t =
+                    layered_target ? gfx::make_layer(120, 80) : gfx::make_opaque_surface(120, 80);
+                for (int y = 0; y < 80; ++y) {
+                    gfx::draw_rect(t.get(), {0, y, 120, 1},
+                                   Color(y * 3, 255 - y * 2, (y * 11) % 256, y * 3 + 10));
+                }
+                return t;
+            };
+            gfx::SurfacePtr direct = make_target();
+            gfx::SurfacePtr reference = make_target();
+            _draw_vertical_gradient(direct.get(), c.rect, c.top, c.bottom, c.radius);
+            gradient_through_a_layer(reference.get(), c.rect, c.top, c.bottom, c.radius);
+            for (int y = 0; y < 80; ++y) {
+                for (int x = 0; x < 120; ++x) {
+                    ASSERT_EQ(get_pixel(direct.get(), x, y), get_pixel(reference.get(), x, y))
+                        << "at " << x << "," << y << " radius " << c.radius
+                        << (layered_target ? " on a layer" : " on an opaque surface");
+                }
+            }
+        }
+    }
 }
 
 TEST(Gradients, LerpClampsAndTruncates) {
