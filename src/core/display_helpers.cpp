@@ -119,6 +119,8 @@ bool resize_display(Display& display, int width, int height) {
     // A resized window is an ordinary resizable window, even when it started fullscreen.
     SDL_SetWindowFullscreen(display.window, 0);
     SDL_SetWindowResizable(display.window, SDL_TRUE);
+    // Below this the main menu's grid no longer fits beside its footer.
+    SDL_SetWindowMinimumSize(display.window, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
     SDL_SetWindowSize(display.window, width, height);
     SDL_Surface* surface = SDL_GetWindowSurface(display.window);
     if (surface == nullptr) {

@@ -32,8 +32,12 @@ bool initialize_display(Display& display, int width, int height, bool start_full
 // Makes the image the window icon; false (and the default icon stays) on failure.
 bool set_window_icon(Display& display, const std::filesystem::path& path);
 
-// A resizable window of that size. On failure logs "Failed to resize display to {w}x{h}"
-// and keeps the old surface.
+// The smallest window a resize leaves: the main menu's grid needs this much room.
+inline constexpr int MIN_WINDOW_WIDTH = 800;
+inline constexpr int MIN_WINDOW_HEIGHT = 600;
+
+// A resizable window of that size (never below the minimum). On failure logs "Failed to resize
+// display to {w}x{h}" and keeps the old surface.
 bool resize_display(Display& display, int width, int height);
 
 // Shows the finished frame.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -48,6 +49,20 @@ TEST(Display, PrefersTheNativeFramebufferUnlessToldOtherwise) {
                      ", hint " + (c.earlier_hint ? c.earlier_hint : "-"));
         EXPECT_EQ(hint_after_opening(c.environment, c.earlier_hint), c.expected);
     }
+}
+
+TEST(Display, ResizedWindowKeepsTheMinimumSize) {
+    Display display;
+    ASSERT_TRUE(initialize_display(display, 900, 700, false, "display"));
+    for (const auto& [w, h, want_w, want_h] :
+         {std::array{1280, 800, 1280, 800}, std::array{640, 480, 800, 600},
+          std::array{1000, 500, 1000, 600}}) {
+        ASSERT_TRUE(resize_display(display, w, h));
+        EXPECT_EQ(display.width, want_w) << w << "x" << h;
+        EXPECT_EQ(display.height, want_h) << w << "x" << h;
+        EXPECT_EQ(display.screen->w, want_w);
+    }
+    close_display(display);
 }
 
 }  // namespace
