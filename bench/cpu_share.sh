@@ -25,7 +25,7 @@
 # The CPU share is utime+stime from /proc/PID/stat over the measurement, as a percentage of one
 # core. Frames are counted by a small LD_PRELOAD shim around SDL_UpdateWindowSurface
 # (presents/s) and SDL_PollEvent (a main-loop pass ends its event drain with one empty poll:
-# passes/s). A run presents the play screen twice per pass. Environment variables such as
+# passes/s). A pass presents one frame. Environment variables such as
 # SDL_FRAMEBUFFER_ACCELERATION=1 pass through to the game, so presentation paths can be
 # compared. Needs Xvfb, xdotool, ImageMagick's import, python3 and a C compiler.
 set -euo pipefail
@@ -318,9 +318,13 @@ awk -v t0="$time0" -v t1="$time1" -v c0="$ticks0" -v c1="$ticks1" -v hz="$clock_
         100 * (c1 - c0) / hz / elapsed, elapsed, (p1 - p0) / elapsed, (f1 - f0) / elapsed,
         rss / 1024, threads
 }'
-if [[ "$screen_name" == run ]] &&
-    awk -v f="$((presents1 - presents0))" -v p="$((passes1 - passes0))" 'BEGIN { exit !(f < 1.98 * p) }'; then
-    echo "warning: fewer than two presents per pass, so the run ended during the measurement" >&2
+# The run's bottom bar is dark; the game-over screen that follows a death is light.
+if [[ "$screen_name" == run ]]; then
+    bar_y=$((${size#*x} - 30))
+    pixel="$(import -window root -crop "1x1+10+$bar_y" txt:- 2>/dev/null | sed -n 's/.*srgb(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p')"
+    if [[ -n "$pixel" ]] && awk -v rgb="$pixel" 'BEGIN { split(rgb, c, " "); exit !(c[1] + c[2] + c[3] > 240) }'; then
+        echo "warning: the bottom bar is gone, so the run ended during the measurement" >&2
+    fi
 fi
 if [[ "$per_thread" == 1 ]]; then
     join <(sort "$work/threads.before") <(sort "$work/threads.after") |

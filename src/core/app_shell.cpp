@@ -246,16 +246,20 @@ void run_frame(Client& client) {
             client.login_message_timer -= 1;
         }
     } else {
+        // The first stage's game frame is not drawn on its own: the second stage's frame of
+        // the same pass covers it. Only its particle step is kept (`first_game_frame`), so a
+        // pass still advances the blood twice and shows what the second drawing showed.
+        bool first_game_frame = false;
         if (state == GameState::PLAYING) {
             std::unique_lock lock(game.world.mutex);
             const bool typing = client.input.typing_command || client.input.typing_chat;
             if (!typing && !game.world.players.empty()) {
                 move_and_fire(client);
                 update_game(game, client.sim_env());
-                draw_game(client);
+                first_game_frame = true;
             } else if (client.input.typing_chat) {
                 client.input.local_input_state = LocalInputState{};
-                draw_game(client);
+                first_game_frame = true;
             }
         } else if (state != GameState::CREATE_SERVER && state != GameState::SETTINGS &&
                    state != GameState::INFO && state != GameState::GAME_OVER) {
@@ -265,6 +269,10 @@ void run_frame(Client& client) {
         const bool joining = game.match.match_connecting ||
                              (game.match.has_match_start_info && game.match.match_connect_failed);
         if (joining) {
+            if (first_game_frame) {
+                std::unique_lock lock(game.world.mutex);
+                draw_game(client);  // the overlay goes over the game frame
+            }
             if (client.shell.draw_match_loading) {
                 client.shell.draw_match_loading(client);
             } else {
@@ -277,7 +285,13 @@ void run_frame(Client& client) {
                 draw_screen(client, second);
             } else if (second == GameState::PLAYING) {
                 std::unique_lock lock(game.world.mutex);
+                if (first_game_frame) {
+                    advance_blood_particles(game.wave);
+                }
                 draw_game(client);
+            } else if (first_game_frame) {
+                std::unique_lock lock(game.world.mutex);
+                advance_blood_particles(game.wave);
             }
         }
     }

@@ -200,17 +200,21 @@ TEST(MainLoop, NoBackendRecheckDuringAMatch) {
     EXPECT_EQ(started, 3);  // at once, then every 10 s
 }
 
-TEST(MainLoop, PlayScreenIsDrawnTwicePerPass) {
+TEST(MainLoop, PlayScreenIsPresentedOncePerPassWithTwoParticleSteps) {
     HeadlessClient h;
     ASSERT_TRUE(h.start());
     h.client.backend.backend_available = true;
     begin_single_player_run(h.client, "grass");
+    int presented = 0;
+    h.client.shell.before_present = [&presented](Client&) { ++presented; };
     h.client.game.wave.blood_particles.push_back(BloodParticle{100, 100, 1, 0, 40});
     add_notification(h.client, "hello");
     run_frame(h.client);
+    EXPECT_EQ(presented, 1);
     ASSERT_EQ(h.client.game.wave.blood_particles.size(), 1u);
     EXPECT_EQ(h.client.game.wave.blood_particles[0].life, 38);  // two steps in one pass
     EXPECT_EQ(h.client.game.wave.blood_particles[0].x, 102.0);
+    h.client.shell.before_present = nullptr;
     for (int i = 0; i < 301; ++i)
         run_frame(h.client);  // a little over 5 s
     EXPECT_TRUE(h.client.game.notifications.snapshot().empty());
@@ -326,7 +330,7 @@ TEST(MainLoop, PolledWidgetsSeeInjectedPointerOnEveryScreen) {
     h.client.game.game_state = GameState::SETTINGS;  // a screen that would take every event
     int taken = 0;
     h.client.shell.screen_event_handlers[GameState::SETTINGS] = [&taken](Client&,
-                                                                          const SDL_Event& e) {
+                                                                         const SDL_Event& e) {
         taken += e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN;
     };
     push_mouse(SDL_MOUSEMOTION, 120, 340);
