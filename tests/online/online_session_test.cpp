@@ -40,12 +40,15 @@ TEST(OnlineLogin, CreateAccountAndLogInByButtonAndByEnter) {
     OnlineClient player(server.host(), folder.path());
     ASSERT_EQ(player->game.game_state.load(), GameState::LOGIN);
 
-    player.create_account("ann", "secret1");
+    // A new password shorter than 8 characters: the server's reason, and no account.
+    player.create_account("ann", "short7x");
+    EXPECT_EQ(player->online.login.login_message, "Password must be at least 8 characters");
+    player.create_account("ann", "secret-one");
     EXPECT_EQ(player->online.login.login_message, "Account created! Now login.");
     // Set to 180, then counted down by the press's pass and the release's.
     EXPECT_EQ(player->login_message_timer, 178);
     EXPECT_FALSE(player->backend.logged_in());
-    player.create_account("ann", "secret1");
+    player.create_account("ann", "secret-one");
     EXPECT_EQ(player->online.login.login_message, "Account already exists");
 
     // A wrong password stays on the login screen with the server's reason.
@@ -56,7 +59,7 @@ TEST(OnlineLogin, CreateAccountAndLogInByButtonAndByEnter) {
 
     // By the button, a record whose score is 0 keeps the score stored locally.
     player->game.wave.score = 77;
-    player.fill_login("ann", "secret1");
+    player.fill_login("ann", "secret-one");
     player.click(login_layout(player->game.width, player->game.height).login_button);
     EXPECT_EQ(player->game.game_state.load(), GameState::MENU);
     EXPECT_EQ(player->backend.nickname.get(), "ann");
@@ -74,7 +77,7 @@ TEST(OnlineLogin, CreateAccountAndLogInByButtonAndByEnter) {
 
     // By Enter, the record's score (0) replaces it.
     player->game.wave.score = 77;
-    log_in_by_enter(player, "ann", "secret1");
+    log_in_by_enter(player, "ann", "secret-one");
     EXPECT_EQ(player->game.game_state.load(), GameState::MENU);
     EXPECT_EQ(player->game.wave.score, 0);
     EXPECT_EQ(player->game.weapons.owned_weapons, std::vector<std::string>{"Pistol"});
@@ -94,11 +97,11 @@ TEST(OnlineLogin, BannedAccountOpensTheBannedScreenWithItsExpiry) {
     OnlineServer server;
     test::TempDir folder;
     OnlineClient player(server.host(), folder.path());
-    player.create_account("bob", "secret1");
+    player.create_account("bob", "secret-one");
     ASSERT_EQ(server.admin({"ban", "bob", "--reason", "cheating", "--by", "mod1", "--days", "2"}),
               0);
 
-    log_in_by_enter(player, "bob", "secret1");
+    log_in_by_enter(player, "bob", "secret-one");
     EXPECT_EQ(player->game.game_state.load(), GameState::BANNED);
     EXPECT_EQ(player->online.login.login_message, "Account banned");
     const BanScreenState ban = player->online.ban.get();
@@ -115,7 +118,7 @@ TEST(OnlineCoins, KillCoinsGoInOneBatchAndTheServerConfirmsThem) {
     OnlineServer server;
     test::TempDir folder;
     OnlineClient player(server.host(), folder.path());
-    new_account(player, "cara", "secret1");
+    new_account(player, "cara", "secret-one");
     player->online.tasks.join_all();
     const std::int64_t before = server_balance(player);
 
@@ -142,7 +145,7 @@ TEST(OnlineCoins, ARejectedSpendIsRefunded) {
     OnlineServer server;
     test::TempDir folder;
     OnlineClient player(server.host(), folder.path());
-    new_account(player, "dora", "secret1");
+    new_account(player, "dora", "secret-one");
     ASSERT_EQ(server.admin({"coins", "dora", "+200"}), 0);
     player->online.coins.sync_coins_balance();
     player->online.tasks.join_all();
@@ -170,7 +173,7 @@ TEST(OnlinePersistence, ProgressAndSettingsSurviveARestart) {
     test::TempDir folder;
     {
         OnlineClient player(server.host(), folder.path());
-        new_account(player, "erin", "secret1");
+        new_account(player, "erin", "secret-one");
         player->game.wave.score = 1234;
         player->game.wave.level = 5;
         player->game.current_color = "red";
@@ -186,7 +189,7 @@ TEST(OnlinePersistence, ProgressAndSettingsSurviveARestart) {
     EXPECT_EQ(again->game.wave.score, 1234);
     EXPECT_EQ(again->config.value("nickname", ""), "erin");
     // ...and the backend keeps it for the account.
-    log_in_by_enter(again, "erin", "secret1");
+    log_in_by_enter(again, "erin", "secret-one");
     ASSERT_EQ(again->game.game_state.load(), GameState::MENU);
     EXPECT_EQ(again->game.wave.score, 1234);
     EXPECT_EQ(again->game.wave.level, 5);
@@ -200,7 +203,7 @@ TEST(OnlinePush, BannedPushedWhilePlayingSwitchesToTheBannedScreen) {
     OnlineServer server;
     test::TempDir folder;
     OnlineClient player(server.host(), folder.path());
-    new_account(player, "finn", "secret1");
+    new_account(player, "finn", "secret-one");
     ASSERT_TRUE(player.frames_until(
         [&] { return player->online.push.identified_username.get() == "finn"; }));
     begin_single_player_run(player.client, "grass");
@@ -227,7 +230,7 @@ TEST(OnlineAvailability, OfflineAtStartUpRecoversWhenTheServerReturns) {
         player.frames_until([&] { return player->game.game_state.load() == GameState::LOGIN; }));
 
     // Somebody logged in comes back to the main menu instead.
-    new_account(player, "gus", "secret1");
+    new_account(player, "gus", "secret-one");
     server.stop();
     EXPECT_TRUE(player.frames_until([&] { return !player->backend.backend_available.load(); }));
     EXPECT_EQ(player->game.game_state.load(), GameState::MENU);  // never switched to OFFLINE
@@ -262,7 +265,7 @@ TEST(OnlineAvailability, MaintenanceAtStartUpAndTheServerScreenOfALogin) {
     ASSERT_TRUE(player.frames_until([&] { return player->backend.backend_maintenance.load(); },
                                     std::chrono::seconds(20)));
     EXPECT_EQ(player->game.game_state.load(), GameState::LOGIN);
-    player.fill_login("hal", "secret1");
+    player.fill_login("hal", "secret-one");
     std::jthread escape([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         SDL_Event event{};

@@ -1,0 +1,154 @@
+#include "server/accounts/hash_queue.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "server/server_log.h"
+
+namespace kelvaro::server {
+
+HashQueue::HashQueue(int workers, Limits limits, ConnectionOpen connection_open)
+    : limits_(limits), connection_open_(std::move(connection_open)) {
+    limits_.max_waiting = std::max<std::size_t>(1, limits_.max_waiting);
+    limits_.max_waiting_per_caller = std::max<std::size_t>(1, limits_.max_waiting_per_caller);
+    for (int i = 0; i < std::max(1, workers); ++i) {
+        workers_.emplace_back([this] { work(); });
+    }
+}
+
+HashQueue::~HashQueue() {
+    stop();
+}
+
+HashQueue::Admission HashQueue::submit(const std::string& caller, std::uint64_t connection_id,
+                                       std::function<void()> job) {
+    // A refused `job` is destroyed with the parameter, after the lock is released: what it
+    // holds may take locks of its own when it goes.
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+        return Admission::Gone;
+    }
+    // Checked under the queue's lock: a connection that closes after this point finds the job
+    // queued and drops it; one that closed before is seen here.
+    if (connection_id != 0 && connection_open_ && !connection_open_(connection_id)) {
+        ++stats_.dropped;
+        return Admission::Gone;
+    }
+    auto& mine = waiting_[caller];
+    if (waiting_count_ >= limits_.max_waiting || mine.size() >= limits_.max_waiting_per_caller) {
+        if (mine.empty()) {
+            waiting_.erase(caller);
+        }
+        ++stats_.refused;
+        return Admission::Busy;
+    }
+    if (mine.empty()) {
+        turns_.push_back(caller);
+    }
+    mine.push_back(Job{connection_id, std::move(job)});
+    ++waiting_count_;
+    ready_.notify_one();
+    return Admission::Queued;
+}
+
+void HashQueue::drop_connection(std::uint64_t connection_id) {
+    if (connection_id == 0) {
+        return;
+    }
+    std::vector<Job> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            auto& jobs = it->second;
+            for (auto job = jobs.begin(); job != jobs.end();) {
+                if (job->connection_id == connection_id) {
+                    dropped.push_back(std::move(*job));
+                    job = jobs.erase(job);
+                } else {
+                    ++job;
+                }
+            }
+            if (jobs.empty()) {
+                turns_.erase(std::remove(turns_.begin(), turns_.end(), it->first), turns_.end());
+                it = waiting_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        waiting_count_ -= dropped.size();
+        stats_.dropped += dropped.size();
+    }
+    // `dropped` goes here, outside the lock.
+}
+
+void HashQueue::stop() {
+    std::vector<Job> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ && workers_.empty()) {
+            return;
+        }
+        stopping_ = true;
+        for (auto& [caller, jobs] : waiting_) {
+            for (auto& job : jobs) {
+                dropped.push_back(std::move(job));
+            }
+        }
+        waiting_.clear();
+        turns_.clear();
+        stats_.dropped += dropped.size();
+        waiting_count_ = 0;
+    }
+    ready_.notify_all();
+    dropped.clear();
+    for (auto& worker : workers_) {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+    workers_.clear();
+}
+
+HashQueue::Stats HashQueue::stats() const {
+    std::lock_guard lock(mutex_);
+    Stats copy = stats_;
+    copy.waiting = waiting_count_;
+    return copy;
+}
+
+void HashQueue::work() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            ready_.wait(lock, [this] { return stopping_ || !turns_.empty(); });
+            if (stopping_) {
+                return;
+            }
+            // The caller at the front gets one job, then goes to the back if it has more.
+            std::string caller = std::move(turns_.front());
+            turns_.pop_front();
+            auto mine = waiting_.find(caller);
+            job = std::move(mine->second.front());
+            mine->second.pop_front();
+            if (mine->second.empty()) {
+                waiting_.erase(mine);
+            } else {
+                turns_.push_back(std::move(caller));
+            }
+            --waiting_count_;
+            ++stats_.running;
+        }
+        try {
+            job.run();
+        } catch (const std::exception& error) {
+            server_log_error(std::string("password check failed: ") + error.what());
+        }
+        job.run = nullptr;  // release what it holds before counting it finished
+        std::lock_guard lock(mutex_);
+        --stats_.running;
+        ++stats_.finished;
+    }
+}
+
+}  // namespace kelvaro::server
