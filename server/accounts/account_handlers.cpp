@@ -70,12 +70,15 @@ class SignupAttempt {
 };
 
 // Queues `check` for a hash worker under the caller's address; it answers with what `check`
-// returns. A full queue is answered at once; a closed connection not at all.
+// returns. A full queue is answered at once, and so is a check pushed out of it later; a closed
+// connection not at all.
 template <typename Check>
 void queue_password_check(ServerServices& services, const RpcContext& context,
                           const std::string& address, const RpcResponder& respond, Check check) {
-    const auto admission =
-        services.hash_queue.submit(address, context.connection_id, [check, respond]() mutable {
+    auto busy = [respond] { respond(error_reply(SERVER_BUSY_MSG)); };
+    const auto admission = services.hash_queue.submit(
+        address, context.connection_id,
+        [check, respond]() mutable {
             Json reply;
             try {
                 reply = check();
@@ -84,9 +87,10 @@ void queue_password_check(ServerServices& services, const RpcContext& context,
                 reply = error_reply("internal error");
             }
             respond(std::move(reply));
-        });
+        },
+        busy);
     if (admission == HashQueue::Admission::Busy) {
-        respond(error_reply(SERVER_BUSY_MSG));
+        busy();
     }
 }
 

@@ -20,34 +20,63 @@ HashQueue::~HashQueue() {
     stop();
 }
 
+std::optional<HashQueue::Job> HashQueue::push_out_for(std::size_t mine) {
+    auto longest = waiting_.end();
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        if (longest == waiting_.end() || it->second.size() > longest->second.size()) {
+            longest = it;
+        }
+    }
+    if (longest == waiting_.end() || longest->second.size() < mine + 2) {
+        return std::nullopt;
+    }
+    Job job = std::move(longest->second.back());
+    longest->second.pop_back();
+    --waiting_count_;
+    ++stats_.pushed_out;
+    return job;
+}
+
 HashQueue::Admission HashQueue::submit(const std::string& caller, std::uint64_t connection_id,
-                                       std::function<void()> job) {
+                                       std::function<void()> job, std::function<void()> refuse) {
     // A refused `job` is destroyed with the parameter, after the lock is released: what it
     // holds may take locks of its own when it goes.
-    std::lock_guard lock(mutex_);
-    if (stopping_) {
-        return Admission::Gone;
-    }
-    // Checked under the queue's lock: a connection that closes after this point finds the job
-    // queued and drops it; one that closed before is seen here.
-    if (connection_id != 0 && connection_open_ && !connection_open_(connection_id)) {
-        ++stats_.dropped;
-        return Admission::Gone;
-    }
-    auto& mine = waiting_[caller];
-    if (waiting_count_ >= limits_.max_waiting || mine.size() >= limits_.max_waiting_per_caller) {
-        if (mine.empty()) {
-            waiting_.erase(caller);
+    std::optional<Job> pushed_out;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            return Admission::Gone;
         }
-        ++stats_.refused;
-        return Admission::Busy;
+        // Checked under the queue's lock: a connection that closes after this point finds the
+        // job queued and drops it; one that closed before is seen here.
+        if (connection_id != 0 && connection_open_ && !connection_open_(connection_id)) {
+            ++stats_.dropped;
+            return Admission::Gone;
+        }
+        const auto found = waiting_.find(caller);
+        const std::size_t mine = found == waiting_.end() ? 0 : found->second.size();
+        if (mine >= limits_.max_waiting_per_caller) {
+            ++stats_.refused;
+            return Admission::Busy;
+        }
+        if (waiting_count_ >= limits_.max_waiting) {
+            pushed_out = push_out_for(mine);
+            if (!pushed_out) {
+                ++stats_.refused;
+                return Admission::Busy;
+            }
+        }
+        auto& queue = waiting_[caller];
+        if (queue.empty()) {
+            turns_.push_back(caller);
+        }
+        queue.push_back(Job{connection_id, std::move(job), std::move(refuse)});
+        ++waiting_count_;
     }
-    if (mine.empty()) {
-        turns_.push_back(caller);
-    }
-    mine.push_back(Job{connection_id, std::move(job)});
-    ++waiting_count_;
     ready_.notify_one();
+    if (pushed_out && pushed_out->refuse) {
+        pushed_out->refuse();
+    }
     return Admission::Queued;
 }
 

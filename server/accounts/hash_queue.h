@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -15,8 +16,9 @@ namespace kelvaro::server {
 
 // Password hashing work on a few threads of its own. Every caller (an address) has its own
 // queue and the workers serve the callers in turn, so a caller asking for many hashes waits
-// behind itself, not in front of everybody else. Bounded in all and per caller; the work of a
-// connection that closes is dropped before it runs.
+// behind itself, not in front of everybody else. Bounded in all and per caller; when the whole
+// queue is full, a caller with fewer waiting jobs takes the place of the newest job of the
+// caller with the most. The work of a connection that closes is dropped before it runs.
 class HashQueue {
   public:
     struct Limits {
@@ -36,9 +38,11 @@ class HashQueue {
         Busy,  // the queue or the caller's share of it is full
         Gone,  // the connection closed already, or the queue is stopping
     };
-    // `job` runs once on a worker when admitted; otherwise it is dropped unrun.
+    // `job` runs once on a worker when admitted; otherwise it is dropped unrun. `refuse` runs
+    // instead (on the submitting thread of the caller that took its place) when an admitted
+    // job is pushed out of a full queue.
     Admission submit(const std::string& caller, std::uint64_t connection_id,
-                     std::function<void()> job);
+                     std::function<void()> job, std::function<void()> refuse = {});
     // Drops what waits for this connection. Call it when the connection closes.
     void drop_connection(std::uint64_t connection_id);
     // Drops what waits and joins the workers (the running jobs finish). Safe to repeat.
@@ -48,8 +52,9 @@ class HashQueue {
         std::size_t waiting = 0;
         std::size_t running = 0;
         std::uint64_t finished = 0;
-        std::uint64_t dropped = 0;  // closed connections and stop
-        std::uint64_t refused = 0;  // Busy
+        std::uint64_t dropped = 0;     // closed connections and stop
+        std::uint64_t refused = 0;     // Busy
+        std::uint64_t pushed_out = 0;  // admitted, then made room for a smaller caller
     };
     Stats stats() const;
 
@@ -57,7 +62,11 @@ class HashQueue {
     struct Job {
         std::uint64_t connection_id = 0;
         std::function<void()> run;
+        std::function<void()> refuse;
     };
+    // The newest job of the caller with the most waiting, when it has at least two more than
+    // `mine`; that caller leaves the turns when it has no job left.
+    std::optional<Job> push_out_for(std::size_t mine);
     void work();
 
     Limits limits_;

@@ -87,26 +87,34 @@ TEST(HashQueue, CallersAreServedInTurn) {
     }
 }
 
-TEST(HashQueue, RefusesBeyondTheCallersShareAndTheWholeBound) {
+TEST(HashQueue, RefusesBeyondTheCallersShareAndMakesRoomForSmallerCallers) {
     HashQueue queue(1, HashQueue::Limits{3, 2});
     RunLog log;
     auto held = std::make_shared<int>(0);
+    int pushed_out = 0;
     {
         Gate gate(queue);
         EXPECT_EQ(queue.submit("a", 0, log.job('a')), HashQueue::Admission::Queued);
-        EXPECT_EQ(queue.submit("a", 0, log.job('a')), HashQueue::Admission::Queued);
-        // The refused job is dropped at once, with what it holds.
+        EXPECT_EQ(queue.submit("a", 0, log.job('x'), [&pushed_out] { ++pushed_out; }),
+                  HashQueue::Admission::Queued);
+        // Beyond a's share: refused, and dropped at once with what it holds.
         EXPECT_EQ(queue.submit("a", 0, [held] {}), HashQueue::Admission::Busy);
         EXPECT_EQ(held.use_count(), 1);
         EXPECT_EQ(queue.submit("b", 0, log.job('b')), HashQueue::Admission::Queued);
-        EXPECT_EQ(queue.submit("c", 0, log.job('c')), HashQueue::Admission::Busy);
-        EXPECT_EQ(queue.stats().waiting, 3u);
-        EXPECT_EQ(queue.stats().refused, 2u);
+        // Full: c, with none waiting, takes the place of a's newest (a has two).
+        EXPECT_EQ(queue.submit("c", 0, log.job('c')), HashQueue::Admission::Queued);
+        EXPECT_EQ(pushed_out, 1);
+        // One each now: nobody has two more than d, so d is refused.
+        EXPECT_EQ(queue.submit("d", 0, log.job('d')), HashQueue::Admission::Busy);
+        const auto stats = queue.stats();
+        EXPECT_EQ(stats.waiting, 3u);
+        EXPECT_EQ(stats.refused, 2u);
+        EXPECT_EQ(stats.pushed_out, 1u);
     }
     ASSERT_TRUE(eventually([&] { return log.get().size() == 3; }));
-    EXPECT_EQ(log.get(), "aba");
+    EXPECT_EQ(log.get(), "abc");
     // Room again once the waiting ones have run.
-    EXPECT_EQ(queue.submit("c", 0, log.job('c')), HashQueue::Admission::Queued);
+    EXPECT_EQ(queue.submit("d", 0, log.job('d')), HashQueue::Admission::Queued);
     ASSERT_TRUE(eventually([&] { return log.get().size() == 4; }));
 }
 

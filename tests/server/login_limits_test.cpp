@@ -87,7 +87,7 @@ TEST(LoginQueue, AFullQueueRefusesAtOnceAsBusy) {
     HeldWorkers held(queue, 1);
     ASSERT_TRUE(held.wait_started(1));
 
-    // One caller asks for five checks: two wait, three are refused at once.
+    // One caller asks for five checks: its share of two waits, three are refused at once.
     LoopbackWsClient flood;
     ASSERT_TRUE(flood.connect("127.0.0.2", port));
     for (int i = 0; i < 5; ++i) {
@@ -98,25 +98,32 @@ TEST(LoginQueue, AFullQueueRefusesAtOnceAsBusy) {
     }
     ASSERT_TRUE(eventually([&] { return queue.stats().waiting == 2; }));
 
-    // A second caller takes the last place; then the queue is full for everybody, sign-ups too.
+    // A second caller takes the last place.
     LoopbackWsClient second;
     ASSERT_TRUE(second.connect("127.0.0.3", port));
     second.send_request("s", "player_verify", credentials("nobody", "wrong-pass"));
     ASSERT_TRUE(eventually([&] { return queue.stats().waiting == 3; }));
-    EXPECT_EQ(call_from("127.0.0.4", port, "player_create", credentials("newbie", "long-enough"))
+    // A third one, with nothing waiting, takes the place of the first caller's newest check,
+    // which is answered as busy then.
+    LoopbackWsClient third;
+    ASSERT_TRUE(third.connect("127.0.0.4", port));
+    third.send_request("t", "player_create", credentials("newbie", "long-enough"));
+    EXPECT_EQ(msg_of(flood.read_json()), BUSY);
+    // One each now: the queue is full for everybody else, sign-ups too.
+    EXPECT_EQ(call_from("127.0.0.5", port, "player_create", credentials("other", "long-enough"))
                   .value("msg", ""),
               BUSY);
     EXPECT_EQ(queue.stats().refused, 4u);
+    EXPECT_EQ(queue.stats().pushed_out, 1u);
 
     // The waiting ones get their real answers.
     held.release();
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(msg_of(flood.read_json()), BAD_LOGIN);
-    }
+    EXPECT_EQ(msg_of(flood.read_json()), BAD_LOGIN);
     EXPECT_EQ(msg_of(second.read_json()), BAD_LOGIN);
+    EXPECT_EQ((*third.read_json())["status"], "ok");
     // The refused sign-up made nothing, and the address may still sign up.
-    EXPECT_EQ(call(server, "get_player", {{"username", "newbie"}})["status"], "error");
-    EXPECT_EQ(call_from("127.0.0.4", port, "player_create", credentials("newbie", "long-enough"))
+    EXPECT_EQ(call(server, "get_player", {{"username", "other"}})["status"], "error");
+    EXPECT_EQ(call_from("127.0.0.5", port, "player_create", credentials("other", "long-enough"))
                   .value("status", ""),
               "ok");
 }
