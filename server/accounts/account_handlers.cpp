@@ -113,7 +113,8 @@ void player_create(ServerServices& services, const RpcContext& context, const Js
     const std::string address = caller_address_key(context.peer_address);
     if (const auto refusal =
             services.login_throttle.begin_signup(address, services.clock.epoch_seconds())) {
-        throw PayloadError(*refusal);
+        respond(error_reply(*refusal));
+        return;
     }
     auto attempt = std::make_shared<SignupAttempt>(services, address);
     queue_password_check(services, context, address, respond, [&services, fields, attempt] {
@@ -171,10 +172,12 @@ void player_verify(ServerServices& services, const RpcContext& context, const Js
     fields->hwid = optional_text(payload, "hwid", HWID_MAX);
     const std::string address = caller_address_key(context.peer_address);
     // Refused without hashing; an unknown name is counted like a known one, so the answer
-    // says nothing about which names exist.
+    // says nothing about which names exist. (Answered, not thrown: a flood of these is the
+    // common case under attack, and throwing is the costly way out.)
     if (const auto refusal = services.login_throttle.begin_login(fields->username, address,
                                                                  services.clock.epoch_seconds())) {
-        throw PayloadError(*refusal);
+        respond(error_reply(*refusal));
+        return;
     }
     auto attempt = std::make_shared<LoginAttempt>(services, fields->username, address);
     queue_password_check(services, context, address, respond, [&services, fields, attempt] {
