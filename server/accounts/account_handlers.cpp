@@ -71,11 +71,15 @@ class SignupAttempt {
 
 // Queues `check` for a hash worker under the caller's address; it answers with what `check`
 // returns. A full queue is answered at once, and so is a check pushed out of it later; a closed
-// connection not at all.
+// connection not at all. An address whose logins failed lately waits behind the others.
 template <typename Check>
 void queue_password_check(ServerServices& services, const RpcContext& context,
                           const std::string& address, const RpcResponder& respond, Check check) {
     auto busy = [respond] { respond(error_reply(SERVER_BUSY_MSG)); };
+    const auto standing =
+        services.login_throttle.address_has_failures(address, services.clock.epoch_seconds())
+            ? HashQueue::Standing::Doubtful
+            : HashQueue::Standing::Good;
     const auto admission = services.hash_queue.submit(
         address, context.connection_id,
         [check, respond]() mutable {
@@ -88,7 +92,7 @@ void queue_password_check(ServerServices& services, const RpcContext& context,
             }
             respond(std::move(reply));
         },
-        busy);
+        busy, standing);
     if (admission == HashQueue::Admission::Busy) {
         busy();
     }

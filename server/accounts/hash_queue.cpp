@@ -20,25 +20,46 @@ HashQueue::~HashQueue() {
     stop();
 }
 
-std::optional<HashQueue::Job> HashQueue::push_out_for(std::size_t mine) {
+void HashQueue::leave(Turns& turns, const std::string& caller) {
+    turns.erase(std::remove(turns.begin(), turns.end(), caller), turns.end());
+}
+
+std::optional<HashQueue::Job> HashQueue::push_out_for(std::size_t mine, Standing standing) {
     auto longest = waiting_.end();
+    auto longest_doubtful = waiting_.end();
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-        if (longest == waiting_.end() || it->second.size() > longest->second.size()) {
+        const std::size_t size = it->second.jobs.size();
+        if (longest == waiting_.end() || size > longest->second.jobs.size()) {
             longest = it;
         }
+        if (it->second.standing == Standing::Doubtful &&
+            (longest_doubtful == waiting_.end() || size > longest_doubtful->second.jobs.size())) {
+            longest_doubtful = it;
+        }
     }
-    if (longest == waiting_.end() || longest->second.size() < mine + 2) {
+    auto victim = waiting_.end();
+    if (standing == Standing::Good && longest_doubtful != waiting_.end()) {
+        victim = longest_doubtful;
+    } else if (longest != waiting_.end() && longest->second.jobs.size() >= mine + 2) {
+        victim = longest;
+    }
+    if (victim == waiting_.end()) {
         return std::nullopt;
     }
-    Job job = std::move(longest->second.back());
-    longest->second.pop_back();
+    Job job = std::move(victim->second.jobs.back());
+    victim->second.jobs.pop_back();
+    if (victim->second.jobs.empty()) {
+        leave(turns_of(victim->second.standing), victim->first);
+        waiting_.erase(victim);
+    }
     --waiting_count_;
     ++stats_.pushed_out;
     return job;
 }
 
 HashQueue::Admission HashQueue::submit(const std::string& caller, std::uint64_t connection_id,
-                                       std::function<void()> job, std::function<void()> refuse) {
+                                       std::function<void()> job, std::function<void()> refuse,
+                                       Standing standing) {
     // A refused `job` is destroyed with the parameter, after the lock is released: what it
     // holds may take locks of its own when it goes.
     std::optional<Job> pushed_out;
@@ -54,23 +75,28 @@ HashQueue::Admission HashQueue::submit(const std::string& caller, std::uint64_t 
             return Admission::Gone;
         }
         const auto found = waiting_.find(caller);
-        const std::size_t mine = found == waiting_.end() ? 0 : found->second.size();
+        const std::size_t mine = found == waiting_.end() ? 0 : found->second.jobs.size();
         if (mine >= limits_.max_waiting_per_caller) {
             ++stats_.refused;
             return Admission::Busy;
         }
         if (waiting_count_ >= limits_.max_waiting) {
-            pushed_out = push_out_for(mine);
+            pushed_out = push_out_for(mine, standing);
             if (!pushed_out) {
                 ++stats_.refused;
                 return Admission::Busy;
             }
         }
-        auto& queue = waiting_[caller];
-        if (queue.empty()) {
-            turns_.push_back(caller);
+        Caller& entry = waiting_[caller];
+        if (entry.jobs.empty()) {
+            turns_of(standing).push_back(caller);
+        } else if (entry.standing != standing) {
+            // Its turn moves to the other line, at the back.
+            leave(turns_of(entry.standing), caller);
+            turns_of(standing).push_back(caller);
         }
-        queue.push_back(Job{connection_id, std::move(job), std::move(refuse)});
+        entry.standing = standing;
+        entry.jobs.push_back(Job{connection_id, std::move(job), std::move(refuse)});
         ++waiting_count_;
     }
     ready_.notify_one();
@@ -88,7 +114,7 @@ void HashQueue::drop_connection(std::uint64_t connection_id) {
     {
         std::lock_guard lock(mutex_);
         for (auto it = waiting_.begin(); it != waiting_.end();) {
-            auto& jobs = it->second;
+            auto& jobs = it->second.jobs;
             for (auto job = jobs.begin(); job != jobs.end();) {
                 if (job->connection_id == connection_id) {
                     dropped.push_back(std::move(*job));
@@ -98,7 +124,7 @@ void HashQueue::drop_connection(std::uint64_t connection_id) {
                 }
             }
             if (jobs.empty()) {
-                turns_.erase(std::remove(turns_.begin(), turns_.end(), it->first), turns_.end());
+                leave(turns_of(it->second.standing), it->first);
                 it = waiting_.erase(it);
             } else {
                 ++it;
@@ -118,13 +144,15 @@ void HashQueue::stop() {
             return;
         }
         stopping_ = true;
-        for (auto& [caller, jobs] : waiting_) {
-            for (auto& job : jobs) {
+        for (auto& [caller, entry] : waiting_) {
+            for (auto& job : entry.jobs) {
                 dropped.push_back(std::move(job));
             }
         }
         waiting_.clear();
-        turns_.clear();
+        for (auto& turns : turns_) {
+            turns.clear();
+        }
         stats_.dropped += dropped.size();
         waiting_count_ = 0;
     }
@@ -150,20 +178,23 @@ void HashQueue::work() {
         Job job;
         {
             std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return stopping_ || !turns_.empty(); });
+            ready_.wait(lock, [this] { return stopping_ || waiting_count_ > 0; });
             if (stopping_) {
                 return;
             }
-            // The caller at the front gets one job, then goes to the back if it has more.
-            std::string caller = std::move(turns_.front());
-            turns_.pop_front();
-            auto mine = waiting_.find(caller);
-            job = std::move(mine->second.front());
-            mine->second.pop_front();
-            if (mine->second.empty()) {
-                waiting_.erase(mine);
+            // The first caller in line gets one job, then goes to the back of its line if it
+            // has more; the good-standing line goes first.
+            Turns& turns =
+                turns_of(turns_of(Standing::Good).empty() ? Standing::Doubtful : Standing::Good);
+            std::string caller = std::move(turns.front());
+            turns.pop_front();
+            auto entry = waiting_.find(caller);
+            job = std::move(entry->second.jobs.front());
+            entry->second.jobs.pop_front();
+            if (entry->second.jobs.empty()) {
+                waiting_.erase(entry);
             } else {
-                turns_.push_back(std::move(caller));
+                turns.push_back(std::move(caller));
             }
             --waiting_count_;
             ++stats_.running;
@@ -174,6 +205,7 @@ void HashQueue::work() {
             server_log_error(std::string("password check failed: ") + error.what());
         }
         job.run = nullptr;  // release what it holds before counting it finished
+        job.refuse = nullptr;
         std::lock_guard lock(mutex_);
         --stats_.running;
         ++stats_.finished;

@@ -112,6 +112,15 @@ void LoginThrottle::Table::clear_hits(const std::string& key) {
     }
 }
 
+bool LoginThrottle::Table::has_hits(const std::string& key, double now) {
+    const auto it = windows_.find(key);
+    if (it == windows_.end()) {
+        return false;
+    }
+    prune(it->second, now);
+    return !it->second.hits.empty();
+}
+
 LoginThrottle::LoginThrottle(const LoginLimits& limits, std::size_t max_keys)
     : accounts_(limits.failures_per_account, static_cast<double>(limits.failure_window.count()),
                 max_keys),
@@ -152,6 +161,11 @@ void LoginThrottle::end_login(const std::string& username, const std::string& ad
     if (outcome == Outcome::Right) {
         accounts_.clear_hits(account);
     }
+}
+
+bool LoginThrottle::address_has_failures(const std::string& address, double now) {
+    std::lock_guard lock(mutex_);
+    return addresses_.has_hits(address, now);
 }
 
 std::optional<std::string> LoginThrottle::begin_signup(const std::string& address, double now) {

@@ -31,6 +31,10 @@ class LoginThrottle {
     void end_login(const std::string& username, const std::string& address, Outcome outcome,
                    double now);
 
+    // Whether logins from the address failed within the window (its checks then wait behind
+    // those of addresses in good standing).
+    bool address_has_failures(const std::string& address, double now);
+
     std::optional<std::string> begin_signup(const std::string& address, double now);
     // `hashed`: the sign-up got as far as hashing and counts; otherwise it is given back.
     void end_signup(const std::string& address, bool hashed, double now);
@@ -55,6 +59,7 @@ class LoginThrottle {
         // Ends one reservation; `hit` records it as a counted attempt.
         void release(const std::string& key, bool hit, double now);
         void clear_hits(const std::string& key);
+        bool has_hits(const std::string& key, double now);
 
       private:
         void prune(Window& window, double now) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -65,20 +66,30 @@ struct RunLog {
     }
 };
 
-TEST(HashQueue, CallersAreServedInTurn) {
+TEST(HashQueue, CallersAreServedInTurnGoodStandingFirst) {
     struct Case {
-        const char* submitted;  // one letter per job, the letter is its caller
+        // One letter per job: the letter is its caller; a capital is a submission in good
+        // standing, a small letter a doubtful one.
+        const char* submitted;
         const char* ran;
     };
-    for (const auto& c : {Case{"AAAABCC", "ABCACAA"}, Case{"BBBA", "BABB"}, Case{"ABAB", "ABAB"},
-                          Case{"AAAAB", "ABAAA"}, Case{"A", "A"}}) {
+    for (const auto& c :
+         {Case{"AAAABCC", "ABCACAA"}, Case{"BBBA", "BABB"}, Case{"ABAB", "ABAB"},
+          Case{"AAAAB", "ABAAA"}, Case{"A", "A"}, Case{"aaBcD", "BDaca"}, Case{"aB", "Ba"},
+          // A caller's latest standing counts: a's turn moves behind B.
+          Case{"AaB", "BAa"}, Case{"aAb", "aAb"}}) {
         HashQueue queue(1, HashQueue::Limits{32, 4});
         RunLog log;
         {
             Gate gate(queue);
-            for (const char* caller = c.submitted; *caller; ++caller) {
-                ASSERT_EQ(queue.submit(std::string(1, *caller), 0, log.job(*caller)),
-                          HashQueue::Admission::Queued);
+            for (const char* letter = c.submitted; *letter; ++letter) {
+                const bool good = std::isupper(static_cast<unsigned char>(*letter)) != 0;
+                const std::string caller(
+                    1, static_cast<char>(std::tolower(static_cast<unsigned char>(*letter))));
+                ASSERT_EQ(
+                    queue.submit(caller, 0, log.job(*letter), {},
+                                 good ? HashQueue::Standing::Good : HashQueue::Standing::Doubtful),
+                    HashQueue::Admission::Queued);
             }
         }
         const std::size_t jobs = std::string(c.submitted).size();
@@ -116,6 +127,35 @@ TEST(HashQueue, RefusesBeyondTheCallersShareAndMakesRoomForSmallerCallers) {
     // Room again once the waiting ones have run.
     EXPECT_EQ(queue.submit("d", 0, log.job('d')), HashQueue::Admission::Queued);
     ASSERT_TRUE(eventually([&] { return log.get().size() == 4; }));
+}
+
+TEST(HashQueue, AFullQueueMakesRoomForGoodStandingAtTheExpenseOfDoubtfulCallers) {
+    HashQueue queue(1, HashQueue::Limits{3, 4});
+    RunLog log;
+    int pushed_out = 0;
+    const auto doubtful = HashQueue::Standing::Doubtful;
+    {
+        Gate gate(queue);
+        ASSERT_EQ(queue.submit("a", 0, log.job('a'), {}, doubtful), HashQueue::Admission::Queued);
+        ASSERT_EQ(queue.submit("b", 0, log.job('b'), {}, doubtful), HashQueue::Admission::Queued);
+        ASSERT_EQ(queue.submit(
+                      "b", 0, log.job('x'), [&pushed_out] { ++pushed_out; }, doubtful),
+                  HashQueue::Admission::Queued);
+        // Full. A doubtful newcomer may take the place of b's newest (b has two more)...
+        EXPECT_EQ(queue.submit("e", 0, log.job('e'), {}, doubtful), HashQueue::Admission::Queued);
+        EXPECT_EQ(pushed_out, 1);
+        // ...but with one each, the next doubtful one is refused.
+        EXPECT_EQ(queue.submit("f", 0, log.job('f'), {}, doubtful), HashQueue::Admission::Busy);
+        // Callers in good standing take the doubtful places one by one.
+        for (const char* caller : {"C", "D", "F"}) {
+            EXPECT_EQ(queue.submit(caller, 0, log.job(*caller)), HashQueue::Admission::Queued);
+        }
+        // Only good standing left, one job each: nobody to make room.
+        EXPECT_EQ(queue.submit("G", 0, log.job('G')), HashQueue::Admission::Busy);
+        EXPECT_EQ(queue.stats().pushed_out, 4u);
+    }
+    ASSERT_TRUE(eventually([&] { return log.get().size() == 3; }));
+    EXPECT_EQ(log.get(), "CDF");
 }
 
 TEST(HashQueue, WorkOfAClosedConnectionIsDroppedUnrun) {

@@ -209,6 +209,52 @@ TEST(LoginQueue, AFloodFromOneAddressDoesNotHoldUpAnotherCaller) {
     }
 }
 
+TEST(LoginQueue, AnAddressWithFailedLoginsWaitsBehindTheOthers) {
+    test::TestBackendServer server([](server::ServerOptions& options) {
+        options.hash_workers = 1;
+        options.login_limits.queue_max = 4;
+    });
+    const auto port = server.server().port();
+    auto& queue = server.server().hash_queue();
+    ASSERT_EQ(call(server, "player_create", credentials("real", "real-password"))["status"], "ok");
+    // One failure makes 127.0.0.2 doubtful for the window.
+    ASSERT_EQ(call_from("127.0.0.2", port, "player_verify", credentials("guess", "wrong-pass"))
+                  .value("msg", ""),
+              BAD_LOGIN);
+
+    HeldWorkers first(queue, 1);
+    ASSERT_TRUE(first.wait_started(1));
+    LoopbackWsClient flood;
+    ASSERT_TRUE(flood.connect("127.0.0.2", port));
+    for (int i = 0; i < 4; ++i) {
+        flood.send_request(std::to_string(i), "player_verify",
+                           credentials("guess" + std::to_string(i), "wrong-pass"));
+    }
+    ASSERT_TRUE(eventually([&] { return queue.stats().waiting == 4; }));
+
+    // The queue is full of the doubtful address: the player takes the place of its newest check,
+    // and so does a second held job after the player.
+    LoopbackWsClient player;
+    ASSERT_TRUE(player.connect("127.0.0.1", port));
+    player.send_request("me", "player_verify", credentials("real", "real-password"));
+    EXPECT_EQ(msg_of(flood.read_json()), BUSY);
+    HeldWorkers second(queue, 1);
+    EXPECT_EQ(msg_of(flood.read_json()), BUSY);
+    EXPECT_EQ(queue.stats().pushed_out, 2u);
+
+    // Good standing first: the player, then the held job, while the flood's two still wait.
+    first.release();
+    ASSERT_TRUE(second.wait_started(1));
+    const auto reply = player.read_json();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["status"], "ok");
+    EXPECT_EQ(queue.stats().waiting, 2u);
+    second.release();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(msg_of(flood.read_json()), BAD_LOGIN);
+    }
+}
+
 TEST(LoginThrottling, FailedLoginsLockTheAccountForTheWindowAndASuccessClearsThem) {
     test::TestBackendServer server;
     const auto port = server.server().port();

@@ -60,6 +60,9 @@ TEST(LoginThrottle, ASuccessClearsTheAccountButNotTheAddress) {
     EXPECT_EQ(throttle.begin_login("erin", "10.0.0.1", T0 + 1),
               "Too many failed logins from this address; try again in 10 minutes");
     EXPECT_FALSE(attempt(throttle, "erin", "10.0.0.2", Outcome::Right, T0 + 1));
+    EXPECT_TRUE(throttle.address_has_failures("10.0.0.1", T0 + 599));
+    EXPECT_FALSE(throttle.address_has_failures("10.0.0.2", T0 + 1));  // successes only
+    EXPECT_FALSE(throttle.address_has_failures("10.0.0.1", T0 + 600));
     EXPECT_FALSE(throttle.begin_login("erin", "10.0.0.1", T0 + 600));
 }
 
