@@ -12,8 +12,8 @@ TEST(CallerAddressKey, Table) {
     };
     for (const auto& c : {
              Case{"127.0.0.1", "127.0.0.1"},
-             Case{"203.0.113.7", "203.0.113.7"},
-             Case{"::ffff:203.0.113.7", "203.0.113.7"},  // IPv4 on a dual-stack socket
+             Case{"127.1.2.3", "127.1.2.3"},
+             Case{"::ffff:127.1.2.3", "127.1.2.3"},  // IPv4 on a dual-stack socket
              Case{"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
              Case{"2001:db8:1:2:ffff::1", "2001:db8:1:2::/64"},
              Case{"::1", "::/64"},
