@@ -131,9 +131,16 @@ void HashQueue::drop_connection(std::uint64_t connection_id) {
             }
         }
         waiting_count_ -= dropped.size();
-        stats_.dropped += dropped.size();
     }
-    // `dropped` goes here, outside the lock.
+    if (dropped.empty()) {
+        return;
+    }
+    // Destroyed outside the lock, and counted once gone: what a job holds (a place in the
+    // login throttle, a connection) is given back by then.
+    const std::size_t count = dropped.size();
+    dropped.clear();
+    std::lock_guard lock(mutex_);
+    stats_.dropped += count;
 }
 
 void HashQueue::stop() {
@@ -153,11 +160,15 @@ void HashQueue::stop() {
         for (auto& turns : turns_) {
             turns.clear();
         }
-        stats_.dropped += dropped.size();
         waiting_count_ = 0;
     }
     ready_.notify_all();
+    const std::size_t count = dropped.size();
     dropped.clear();
+    {
+        std::lock_guard lock(mutex_);
+        stats_.dropped += count;
+    }
     for (auto& worker : workers_) {
         if (worker.joinable()) {
             worker.join();

@@ -59,7 +59,7 @@ class HashQueue {
         std::size_t waiting = 0;
         std::size_t running = 0;
         std::uint64_t finished = 0;
-        std::uint64_t dropped = 0;     // closed connections and stop
+        std::uint64_t dropped = 0;     // closed connections and stop; queued ones once destroyed
         std::uint64_t refused = 0;     // Busy
         std::uint64_t pushed_out = 0;  // admitted, then made room for another caller
     };

@@ -41,6 +41,16 @@ bool eventually(Condition condition) {
     return true;
 }
 
+// The queue's counts once nothing waits or runs: a reply goes out from inside its job, a
+// moment before the job is counted as finished.
+server::HashQueue::Stats settled(server::HashQueue& queue) {
+    EXPECT_TRUE(eventually([&] {
+        const auto stats = queue.stats();
+        return stats.waiting == 0 && stats.running == 0;
+    }));
+    return queue.stats();
+}
+
 // Jobs that keep hash workers until released, queued under a caller of their own.
 class HeldWorkers {
   public:
@@ -136,7 +146,7 @@ TEST(LoginQueue, WorkOfAClosedConnectionIsDroppedUnhashed) {
     const auto port = server.server().port();
     auto& queue = server.server().hash_queue();
     ASSERT_EQ(call(server, "player_create", credentials("carol", "secret-pass"))["status"], "ok");
-    const auto before = queue.stats();
+    const auto before = settled(queue);
 
     HeldWorkers held(queue, 1);
     ASSERT_TRUE(held.wait_started(1));
@@ -150,8 +160,8 @@ TEST(LoginQueue, WorkOfAClosedConnectionIsDroppedUnhashed) {
         leaving.send_request("new", "player_create", credentials("ghost", "long-enough"));
         ASSERT_TRUE(eventually([&] { return queue.stats().waiting == 4; }));
     }
-    ASSERT_TRUE(eventually([&] { return queue.stats().waiting == 0; }));
-    EXPECT_EQ(queue.stats().dropped - before.dropped, 4u);
+    ASSERT_TRUE(eventually([&] { return queue.stats().dropped - before.dropped == 4; }));
+    EXPECT_EQ(queue.stats().waiting, 0u);
     held.release();
     ASSERT_TRUE(eventually([&] { return queue.stats().finished == before.finished + 1; }));
 
@@ -159,8 +169,7 @@ TEST(LoginQueue, WorkOfAClosedConnectionIsDroppedUnhashed) {
     // would lock the account). The next login is the only check since the held one.
     EXPECT_EQ(call(server, "get_player", {{"username", "ghost"}})["status"], "error");
     EXPECT_EQ(call(server, "player_verify", credentials("carol", "secret-pass"))["status"], "ok");
-    EXPECT_EQ(queue.stats().finished, before.finished + 2);
-    EXPECT_EQ(queue.stats().running, 0u);
+    EXPECT_EQ(settled(queue).finished, before.finished + 2);
 }
 
 TEST(LoginQueue, AFloodFromOneAddressDoesNotHoldUpAnotherCaller) {
@@ -275,11 +284,11 @@ TEST(LoginThrottling, FailedLoginsLockTheAccountForTheWindowAndASuccessClearsThe
 
     // Locked from every address and in any letter case, refused without hashing.
     const std::string locked = "Too many failed logins for this account; try again in 10 minutes";
-    const auto hashed = queue.stats().finished;
+    const auto hashed = settled(queue).finished;
     EXPECT_EQ(verify_from("127.0.0.4", "carol", "secret-pass"),
               (Json{{"id", "1"}, {"status", "error"}, {"msg", locked}}));
     EXPECT_EQ(verify_from("127.0.0.4", "CAROL", "secret-pass")["msg"], locked);
-    EXPECT_EQ(queue.stats().finished, hashed);
+    EXPECT_EQ(settled(queue).finished, hashed);
 
     // A name nobody has reads exactly the same.
     for (int i = 0; i < 5; ++i) {
@@ -405,7 +414,7 @@ TEST(LoginFrames, OversizedLoginFramesAreRefusedBeforeParsing) {
     ASSERT_TRUE(client.send_text(fields + std::string(8193 - fields.size(), ' ')));
     EXPECT_EQ(msg_of(client.read_json()),
               "request too large (player_verify takes at most 8192 bytes)");
-    EXPECT_EQ(server.server().hash_queue_stats().finished, 1u);
+    EXPECT_EQ(settled(server.server().hash_queue()).finished, 1u);
 }
 
 }  // namespace
