@@ -32,6 +32,9 @@ void start_login_server(const benchmark::State&) {
     options.port = 0;
     options.data_dir = g_login->data.path();
     options.password_limits = kelvaro::server::PasswordLimits::interactive();
+    // Every caller here is one loopback address: lift its share of the hash queue so eight
+    // callers at once are measured, not refused as busy.
+    options.login_limits.queue_max_per_address = options.login_limits.queue_max;
     g_login->server = std::make_unique<kelvaro::server::BackendServer>(options, g_login->clock);
     g_login->server->start();
     g_login->ws_url = "ws://" + g_login->server->address() + "/ws";

@@ -45,7 +45,11 @@ struct ChildServer {
     int out = -1;
     std::string host;
 
-    explicit ChildServer(const std::filesystem::path& data) {
+    // `options` follow the address and data folder; `launcher` comes before the program
+    // (e.g. {"taskset", "-c", "2,3"} to pin it to two cores).
+    explicit ChildServer(const std::filesystem::path& data,
+                         std::vector<std::string> options = {"--password-cost", "min"},
+                         std::vector<std::string> launcher = {}) {
         int fds[2];
         if (pipe(fds) != 0) {
             return;
@@ -54,15 +58,19 @@ struct ChildServer {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> words{
-            server_program().string(), "--listen", "127.0.0.1:0", "--data", data.string(),
-            "--password-cost",         "min"};
+        std::vector<std::string> words = std::move(launcher);
+        for (std::string word :
+             {server_program().string(), std::string("--listen"), std::string("127.0.0.1:0"),
+              std::string("--data"), data.string()}) {
+            words.push_back(std::move(word));
+        }
+        words.insert(words.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (auto& w : words)
             argv.push_back(w.data());
         argv.push_back(nullptr);
         const bool spawned =
-            posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) == 0;
+            posix_spawnp(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         out = fds[0];

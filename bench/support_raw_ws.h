@@ -34,11 +34,21 @@ class RawWsClient {
 
     int fd() const { return fd_; }
 
-    // Connects to 127.0.0.1:port and upgrades at /ws; false on any failure.
-    bool connect(std::uint16_t port) {
+    // Connects to 127.0.0.1:port (from `source`, another loopback address, when given) and
+    // upgrades at /ws; false on any failure.
+    bool connect(std::uint16_t port, const char* source = nullptr) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         if (fd_ < 0) {
             return false;
+        }
+        if (source) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            if (inet_pton(AF_INET, source, &local.sin_addr) != 1 ||
+                (ntohl(local.sin_addr.s_addr) >> 24) != 127 ||
+                ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+                return false;
+            }
         }
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -72,10 +82,15 @@ class RawWsClient {
         frame.push_back(static_cast<char>(0x81));
         if (text.size() < 126) {
             frame.push_back(static_cast<char>(0x80 | text.size()));
-        } else {
+        } else if (text.size() <= 0xffff) {
             frame.push_back(static_cast<char>(0x80 | 126));
             frame.push_back(static_cast<char>((text.size() >> 8) & 0xff));
             frame.push_back(static_cast<char>(text.size() & 0xff));
+        } else {
+            frame.push_back(static_cast<char>(0x80 | 127));
+            for (int shift = 56; shift >= 0; shift -= 8) {
+                frame.push_back(static_cast<char>((text.size() >> shift) & 0xff));
+            }
         }
         frame.append(4, '\0');
         frame += text;

@@ -33,9 +33,12 @@ struct BackendServer::Impl {
     std::optional<ServerServices> services;
     RpcDispatcher dispatcher;
     HttpRouter router;
+    std::optional<LoginThrottle> login_throttle;
     std::optional<TransportServer> transport;
     std::optional<OperatorEventWatcher> operator_watcher;
     std::optional<Housekeeping> housekeeping;
+    // Last, so it goes first: its waiting work holds connections of the transport.
+    std::optional<HashQueue> hash_queue;
 
     Impl(ServerOptions opts, Clock& c) : options(std::move(opts)), clock(c) {}
 };
@@ -59,9 +62,18 @@ void BackendServer::start() {
     impl.codes.emplace(*impl.database);
     impl.events.emplace(*impl.database);
     impl.webhook.emplace(impl.options.webhook_url);
+    const LoginLimits& limits = impl.options.login_limits;
+    impl.login_throttle.emplace(limits);
+    impl.hash_queue.emplace(
+        impl.options.hash_workers,
+        HashQueue::Limits{limits.queue_max, limits.queue_max_per_address},
+        [&connections = impl.connections](std::uint64_t id) { return connections.contains(id); });
+    impl.connections.on_remove(
+        [&queue = *impl.hash_queue](std::uint64_t id) { queue.drop_connection(id); });
     impl.services.emplace(ServerServices{impl.clock, *impl.players, *impl.sessions, *impl.values,
                                          *impl.hasher, impl.connections, *impl.game_sessions,
-                                         *impl.coins, *impl.codes, *impl.events, *impl.webhook});
+                                         *impl.coins, *impl.codes, *impl.events, *impl.webhook,
+                                         *impl.hash_queue, *impl.login_throttle});
     add_availability_handlers(impl.dispatcher, *impl.services);
     add_account_handlers(impl.dispatcher, *impl.services);
     add_progress_handlers(impl.dispatcher, *impl.services);
@@ -75,7 +87,8 @@ void BackendServer::start() {
     transport.port = impl.options.port;
     transport.io_threads = impl.options.io_threads;
     transport.worker_threads = impl.options.worker_threads;
-    transport.slow_worker_threads = impl.options.hash_workers;
+    // Password hashing has its own workers in the hash queue; nothing else is slow.
+    transport.slow_worker_threads = 1;
     impl.transport.emplace(transport, impl.dispatcher, impl.router, impl.connections);
     impl.transport->start();
     impl.operator_watcher.emplace(*impl.services, impl.options.operator_poll_interval);
@@ -91,6 +104,17 @@ void BackendServer::stop() {
     if (impl_->transport) {
         impl_->transport->stop();
     }
+    if (impl_->hash_queue) {
+        impl_->hash_queue->stop();
+    }
+}
+
+HashQueue::Stats BackendServer::hash_queue_stats() const {
+    return impl_->hash_queue ? impl_->hash_queue->stats() : HashQueue::Stats{};
+}
+
+HashQueue& BackendServer::hash_queue() {
+    return *impl_->hash_queue;
 }
 
 std::uint16_t BackendServer::port() const {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "server/accounts/hash_queue.h"
 #include "server/settings/server_options.h"
 
 namespace kelvaro::server {
@@ -30,6 +31,10 @@ class BackendServer {
     std::string address() const;
     std::size_t open_connections() const;
     std::size_t identified_connections() const;
+    // The password hashing queue (after start): its counts, and the queue itself for tests
+    // and benchmarks that need to hold its workers.
+    HashQueue::Stats hash_queue_stats() const;
+    HashQueue& hash_queue();
 
   private:
     struct Impl;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "server/accounts/hash_queue.h"
+#include "server/accounts/login_throttle.h"
 #include "server/accounts/password_hasher.h"
 #include "server/progress/webhook_forwarder.h"
 #include "server/storage/coin_store.h"
@@ -27,6 +29,8 @@ struct ServerServices {
     RedeemCodeStore& codes;
     EventLogStore& events;
     WebhookForwarder& webhook;
+    HashQueue& hash_queue;
+    LoginThrottle& login_throttle;
 };
 
 }  // namespace kelvaro::server

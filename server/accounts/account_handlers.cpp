@@ -1,8 +1,12 @@
 #include "server/accounts/account_handlers.h"
 
+#include <memory>
+
+#include "server/accounts/caller_address.h"
 #include "server/accounts/player_records.h"
 #include "server/accounts/session_check.h"
 #include "server/accounts/username_rules.h"
+#include "server/server_log.h"
 #include "server/transport/payload_fields.h"
 
 namespace kelvaro::server {
@@ -12,35 +16,134 @@ namespace {
 constexpr std::size_t LOOKUP_NAME_MAX = 64;
 constexpr const char* BAD_LOGIN = "Invalid username or password";
 
-Json player_create(ServerServices& services, const Json& payload) {
-    const std::string username = require_text(payload, "username", LOOKUP_NAME_MAX);
-    if (const auto problem = username_problem(username)) {
-        return error_reply(*problem);
+// What a queued password check keeps of its request: the checked fields, nothing else.
+struct Credentials {
+    std::string username;
+    std::string password;
+    std::string hwid;
+};
+
+// One attempt's place in the throttle. Ending it records the outcome; dropping it unended
+// (the connection closed, the queue was full) gives the place back.
+class LoginAttempt {
+  public:
+    LoginAttempt(ServerServices& services, std::string username, std::string address)
+        : services_(services), username_(std::move(username)), address_(std::move(address)) {}
+    ~LoginAttempt() { end(LoginThrottle::Outcome::Unchecked); }
+    LoginAttempt(const LoginAttempt&) = delete;
+    LoginAttempt& operator=(const LoginAttempt&) = delete;
+
+    void end(LoginThrottle::Outcome outcome) {
+        if (!ended_) {
+            ended_ = true;
+            services_.login_throttle.end_login(username_, address_, outcome,
+                                               services_.clock.epoch_seconds());
+        }
     }
-    const std::string password = require_text(payload, "password", PASSWORD_MAX);
-    const std::string hwid = optional_text(payload, "hwid", HWID_MAX);
-    if (services.players.find(username)) {
-        return error_reply("Username already exists");
+
+  private:
+    ServerServices& services_;
+    std::string username_;
+    std::string address_;
+    bool ended_ = false;
+};
+
+class SignupAttempt {
+  public:
+    SignupAttempt(ServerServices& services, std::string address)
+        : services_(services), address_(std::move(address)) {}
+    ~SignupAttempt() { end(false); }
+    SignupAttempt(const SignupAttempt&) = delete;
+    SignupAttempt& operator=(const SignupAttempt&) = delete;
+
+    void end(bool hashed) {
+        if (!ended_) {
+            ended_ = true;
+            services_.login_throttle.end_signup(address_, hashed, services_.clock.epoch_seconds());
+        }
     }
-    const std::string hash = services.hasher.hash(password);
-    if (!services.players.create(username, hash, hwid, services.clock.epoch_seconds())) {
-        return error_reply("Username already exists");  // created meanwhile by another request
+
+  private:
+    ServerServices& services_;
+    std::string address_;
+    bool ended_ = false;
+};
+
+// Queues `check` for a hash worker under the caller's address; it answers with what `check`
+// returns. A full queue is answered at once, and so is a check pushed out of it later; a closed
+// connection not at all. An address whose logins failed lately waits behind the others.
+template <typename Check>
+void queue_password_check(ServerServices& services, const RpcContext& context,
+                          const std::string& address, const RpcResponder& respond, Check check) {
+    auto busy = [respond] { respond(error_reply(SERVER_BUSY_MSG)); };
+    const auto standing =
+        services.login_throttle.address_has_failures(address, services.clock.epoch_seconds())
+            ? HashQueue::Standing::Doubtful
+            : HashQueue::Standing::Good;
+    const auto admission = services.hash_queue.submit(
+        address, context.connection_id,
+        [check, respond]() mutable {
+            Json reply;
+            try {
+                reply = check();
+            } catch (const std::exception& error) {
+                server_log_error(std::string("password check failed: ") + error.what());
+                reply = error_reply("internal error");
+            }
+            respond(std::move(reply));
+        },
+        busy, standing);
+    if (admission == HashQueue::Admission::Busy) {
+        busy();
     }
-    return ok_reply({{"msg", "Account created"}});
 }
 
-Json player_verify(ServerServices& services, const Json& payload) {
-    const std::string username = require_text(payload, "username", LOOKUP_NAME_MAX);
-    const std::string password = require_text(payload, "password", PASSWORD_MAX);
-    const std::string hwid = optional_text(payload, "hwid", HWID_MAX);
-    auto player = services.players.find(username);
+void player_create(ServerServices& services, const RpcContext& context, const Json& payload,
+                   const RpcResponder& respond) {
+    auto fields = std::make_shared<Credentials>();
+    fields->username = require_text(payload, "username", LOOKUP_NAME_MAX);
+    if (const auto problem = username_problem(fields->username)) {
+        throw PayloadError(*problem);
+    }
+    fields->password = require_text(payload, "password", PASSWORD_MAX);
+    if (utf8_length(fields->password) < PASSWORD_MIN) {
+        throw PayloadError("Password must be at least " + std::to_string(PASSWORD_MIN) +
+                           " characters");
+    }
+    fields->hwid = optional_text(payload, "hwid", HWID_MAX);
+    if (services.players.find(fields->username)) {
+        throw PayloadError("Username already exists");
+    }
+    const std::string address = caller_address_key(context.peer_address);
+    if (const auto refusal =
+            services.login_throttle.begin_signup(address, services.clock.epoch_seconds())) {
+        respond(error_reply(*refusal));
+        return;
+    }
+    auto attempt = std::make_shared<SignupAttempt>(services, address);
+    queue_password_check(services, context, address, respond, [&services, fields, attempt] {
+        const std::string hash = services.hasher.hash(fields->password);
+        attempt->end(true);
+        if (!services.players.create(fields->username, hash, fields->hwid,
+                                     services.clock.epoch_seconds())) {
+            return error_reply("Username already exists");  // created meanwhile by another request
+        }
+        return ok_reply({{"msg", "Account created"}});
+    });
+}
+
+Json check_login(ServerServices& services, const Credentials& fields, LoginAttempt& attempt) {
+    auto player = services.players.find(fields.username);
     if (!player) {
-        services.hasher.verify_dummy(password);
+        services.hasher.verify_dummy(fields.password);
+        attempt.end(LoginThrottle::Outcome::Wrong);
         return error_reply(BAD_LOGIN);
     }
-    if (!services.hasher.verify(player->password_hash, password)) {
+    if (!services.hasher.verify(player->password_hash, fields.password)) {
+        attempt.end(LoginThrottle::Outcome::Wrong);
         return error_reply(BAD_LOGIN);
     }
+    attempt.end(LoginThrottle::Outcome::Right);
     const double now = services.clock.epoch_seconds();
     if (player->banned) {
         if (player->ban_expires && *player->ban_expires <= now) {
@@ -61,8 +164,29 @@ Json player_verify(ServerServices& services, const Json& payload) {
     }
     services.sessions.expire(now);
     const std::string token = services.sessions.open(player->id, now);
-    services.players.record_login(player->id, hwid, now);
+    services.players.record_login(player->id, fields.hwid, now);
     return ok_reply({{"msg", "Login success"}, {"player", player_record_json(*player, token)}});
+}
+
+void player_verify(ServerServices& services, const RpcContext& context, const Json& payload,
+                   const RpcResponder& respond) {
+    auto fields = std::make_shared<Credentials>();
+    fields->username = require_text(payload, "username", LOOKUP_NAME_MAX);
+    fields->password = require_text(payload, "password", PASSWORD_MAX);
+    fields->hwid = optional_text(payload, "hwid", HWID_MAX);
+    const std::string address = caller_address_key(context.peer_address);
+    // Refused without hashing; an unknown name is counted like a known one, so the answer
+    // says nothing about which names exist. (Answered, not thrown: a flood of these is the
+    // common case under attack, and throwing is the costly way out.)
+    if (const auto refusal = services.login_throttle.begin_login(fields->username, address,
+                                                                 services.clock.epoch_seconds())) {
+        respond(error_reply(*refusal));
+        return;
+    }
+    auto attempt = std::make_shared<LoginAttempt>(services, fields->username, address);
+    queue_password_check(services, context, address, respond, [&services, fields, attempt] {
+        return check_login(services, *fields, *attempt);
+    });
 }
 
 Json get_player(ServerServices& services, const Json& payload) {
@@ -114,8 +238,19 @@ void add_account_handlers(RpcDispatcher& dispatcher, ServerServices& services) {
             return fn(services, payload);
         };
     };
-    dispatcher.add("player_create", bind(player_create), RpcLane::Slow);
-    dispatcher.add("player_verify", bind(player_verify), RpcLane::Slow);
+    auto bind_deferred = [&services](void (*fn)(ServerServices&, const RpcContext&, const Json&,
+                                                const RpcResponder&)) {
+        return [&services, fn](const RpcContext& context, const Json& payload,
+                               const RpcResponder& respond) {
+            fn(services, context, payload, respond);
+        };
+    };
+    // Both are checked and throttled on the ordinary workers; only the hashing waits in the
+    // hash queue.
+    dispatcher.add_deferred("player_create", bind_deferred(player_create));
+    dispatcher.add_deferred("player_verify", bind_deferred(player_verify));
+    dispatcher.limit_frame_bytes("player_create", LOGIN_FRAME_MAX_BYTES);
+    dispatcher.limit_frame_bytes("player_verify", LOGIN_FRAME_MAX_BYTES);
     dispatcher.add("get_player", bind(get_player));
     dispatcher.add("get_players_public", bind(get_players_public));
     dispatcher.add("load_settings", bind(load_settings));

@@ -8,6 +8,7 @@ namespace kelvaro::server {
 
 inline constexpr std::size_t USERNAME_MIN = 3;
 inline constexpr std::size_t USERNAME_MAX = 20;
+inline constexpr std::size_t PASSWORD_MIN = 8;    // new passwords; older accounts keep theirs
 inline constexpr std::size_t PASSWORD_MAX = 128;  // bounds the work of one hash
 inline constexpr std::size_t HWID_MAX = 128;
 

@@ -84,6 +84,16 @@ ServerOptions parse_server_options(const std::vector<std::string>& args) {
             options.webhook_url = line;
         } else if (flag == "--io-threads") {
             options.io_threads = parse_count(flag, value(), 64);
+        } else if (flag == "--login-queue") {
+            options.login_limits.queue_max = parse_count(flag, value(), 100'000);
+        } else if (flag == "--login-queue-per-address") {
+            options.login_limits.queue_max_per_address = parse_count(flag, value(), 100'000);
+        } else if (flag == "--failed-logins-per-account") {
+            options.login_limits.failures_per_account = parse_count(flag, value(), 1'000'000);
+        } else if (flag == "--failed-logins-per-address") {
+            options.login_limits.failures_per_address = parse_count(flag, value(), 1'000'000);
+        } else if (flag == "--signups-per-address") {
+            options.login_limits.signups_per_address = parse_count(flag, value(), 1'000'000);
         } else {
             throw UsageError("unknown option " + flag);
         }

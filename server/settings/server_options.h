@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "server/accounts/login_limits.h"
 #include "server/accounts/password_hasher.h"
 
 namespace kelvaro::server {
@@ -17,6 +18,7 @@ struct ServerOptions {
     std::filesystem::path data_dir = "data";
     PasswordLimits password_limits = PasswordLimits::interactive();
     int hash_workers = 2;  // argon2id hashes at once
+    LoginLimits login_limits;
     int io_threads = 2;
     int worker_threads = 4;
     // Where game events are forwarded; empty = nowhere. Read from a file so the address (a
@@ -34,8 +36,9 @@ class UsageError : public std::runtime_error {
 };
 
 // `--listen HOST:PORT`, `--data DIR`, `--password-cost interactive|moderate|min`,
-// `--hash-workers N`, `--workers N`, `--io-threads N`, `--webhook-file FILE`. Throws
-// UsageError.
+// `--hash-workers N`, `--workers N`, `--io-threads N`, `--webhook-file FILE`, and the login
+// limits `--login-queue N`, `--login-queue-per-address N`, `--failed-logins-per-account N`,
+// `--failed-logins-per-address N`, `--signups-per-address N`. Throws UsageError.
 ServerOptions parse_server_options(const std::vector<std::string>& args);
 
 // "HOST:PORT" with an IPv4 address, a name or a bracketed IPv6 address.
@@ -45,6 +48,9 @@ inline constexpr const char* SERVER_USAGE =
     "usage: kelvaro-server [--listen HOST:PORT] [--data DIR] [--password-cost "
     "interactive|moderate|min]\n"
     "                      [--hash-workers N] [--workers N] [--io-threads N]\n"
+    "                      [--login-queue N] [--login-queue-per-address N]\n"
+    "                      [--failed-logins-per-account N] [--failed-logins-per-address N]\n"
+    "                      [--signups-per-address N]\n"
     "                      [--webhook-file FILE  (holds the game-event webhook address)]\n"
     "       kelvaro-server admin --data DIR COMMAND ...   (kelvaro-server admin --help)\n";
 

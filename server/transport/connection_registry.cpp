@@ -13,20 +13,34 @@ std::uint64_t ConnectionRegistry::add(std::weak_ptr<PushConnection> connection) 
 }
 
 void ConnectionRegistry::remove(std::uint64_t id) {
-    std::lock_guard lock(mutex_);
-    const auto it = connections_.find(id);
-    if (it == connections_.end()) {
-        return;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = connections_.find(id);
+        if (it == connections_.end()) {
+            return;
+        }
+        if (it->second.identity) {
+            --identified_;
+        }
+        connections_.erase(it);
     }
-    if (it->second.identity) {
-        --identified_;
+    for (const auto& listener : remove_listeners_) {
+        listener(id);
     }
-    connections_.erase(it);
 }
 
 std::size_t ConnectionRegistry::size() const {
     std::lock_guard lock(mutex_);
     return connections_.size();
+}
+
+bool ConnectionRegistry::contains(std::uint64_t id) const {
+    std::lock_guard lock(mutex_);
+    return connections_.count(id) != 0;
+}
+
+void ConnectionRegistry::on_remove(std::function<void(std::uint64_t id)> listener) {
+    remove_listeners_.push_back(std::move(listener));
 }
 
 bool ConnectionRegistry::push_to(std::uint64_t id, std::string text) {

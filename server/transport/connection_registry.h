@@ -42,6 +42,10 @@ class ConnectionRegistry {
     std::uint64_t add(std::weak_ptr<PushConnection> connection);
     void remove(std::uint64_t id);
     std::size_t size() const;
+    bool contains(std::uint64_t id) const;
+    // Told the id of every connection that closes, outside the registry's lock (work waiting
+    // for a closed connection is dropped this way). Add listeners before the server starts.
+    void on_remove(std::function<void(std::uint64_t id)> listener);
     // False when the connection is gone.
     bool push_to(std::uint64_t id, std::string text);
     void close_all();
@@ -78,6 +82,7 @@ class ConnectionRegistry {
     std::uint64_t next_id_ = 1;
     std::unordered_map<std::uint64_t, Entry> connections_;
     std::size_t identified_ = 0;
+    std::vector<std::function<void(std::uint64_t)>> remove_listeners_;
 };
 
 }  // namespace kelvaro::server

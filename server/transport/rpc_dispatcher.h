@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,8 +26,30 @@ struct RpcContext {
 // Returns the reply fields, `status` included; may throw PayloadError for bad fields.
 using RpcHandler = std::function<Json(const RpcContext&, const Json& payload)>;
 
-// Quick handlers share the main workers; slow ones (password hashing) get their own few
-// threads, so a burst of logins never holds up pings and other cheap requests.
+// Takes the finished reply frame of one request; any thread, at most once.
+using RpcReplySink = std::function<void(std::string frame)>;
+
+// The reply of a request that finishes on another thread (a password check waiting for a
+// hash worker). Copies share one state: the first call sends, later ones are ignored; when
+// every copy is dropped unanswered nothing is sent (the connection is gone).
+class RpcResponder {
+  public:
+    RpcResponder(Json id, RpcReplySink sink);
+    void operator()(Json reply) const;
+
+  private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// Checks the payload on the calling worker, then either answers at once or hands `respond` on
+// to whatever finishes the work. May throw PayloadError before handing it on.
+using RpcDeferredHandler =
+    std::function<void(const RpcContext&, const Json& payload, const RpcResponder& respond)>;
+
+// Quick handlers share the main workers; slow ones get their own few threads, so they never
+// hold up pings and other cheap requests. (Password checks are deferred handlers instead:
+// their hashing waits in a fair, bounded queue of its own, see accounts/hash_queue.h.)
 enum class RpcLane { Quick, Slow };
 
 // A parsed request on its way to its handler, or the error reply it already has.
@@ -32,6 +57,7 @@ struct PreparedRequest {
     Json id;  // echoed when text or a number
     Json payload = Json::object();
     const RpcHandler* handler = nullptr;
+    const RpcDeferredHandler* deferred = nullptr;
     std::string type;
     Json early_reply;  // set when the request was refused before any handler
     RpcLane lane = RpcLane::Quick;
@@ -41,25 +67,38 @@ struct PreparedRequest {
 class RpcDispatcher {
   public:
     void add(const std::string& type, RpcHandler handler, RpcLane lane = RpcLane::Quick);
+    void add_deferred(const std::string& type, RpcDeferredHandler handler);
     bool has(const std::string& type) const;
+    // Frames of `type` longer than this are refused before the document is built.
+    void limit_frame_bytes(const std::string& type, std::size_t max_bytes);
 
     // Parses and checks the envelope. Never throws.
     PreparedRequest prepare(std::string_view frame) const;
+    // Runs the handler and hands the framed reply to `sink`: at once, or later from another
+    // thread for a deferred handler. Never throws.
+    void dispatch(PreparedRequest& request, const RpcContext& context, RpcReplySink sink) const;
     // Runs the handler and frames the reply: always an object with `status`, the request id
-    // echoed. Never throws.
+    // echoed; a deferred handler is waited for on the calling thread. Never throws.
     Json finish_json(PreparedRequest& request, const RpcContext& context) const;
     std::string finish(PreparedRequest& request, const RpcContext& context) const;
 
-    // prepare + finish on the calling thread.
+    // prepare + dispatch, waiting on the calling thread for the reply.
     std::string handle(std::string_view frame, const RpcContext& context) const;
     Json handle_json(std::string_view frame, const RpcContext& context) const;
 
   private:
     struct Entry {
         RpcHandler handler;
-        RpcLane lane;
+        RpcDeferredHandler deferred;
+        RpcLane lane = RpcLane::Quick;
+        std::size_t max_frame_bytes = 0;  // 0: only the transport's own bound
     };
+    void add_entry(const std::string& type, Entry entry);
+    std::string handle_prepared(PreparedRequest& request, const RpcContext& context) const;
+    const Entry* too_large_for(const std::string& type, std::size_t frame_bytes) const;
+
     std::unordered_map<std::string, Entry> handlers_;
+    std::size_t smallest_frame_limit_ = SIZE_MAX;
 };
 
 }  // namespace kelvaro::server

@@ -129,17 +129,20 @@ class WsSession : public PushConnection, public std::enable_shared_from_this<WsS
         }
     }
 
-    // On a worker: run the handler, then hand the reply to the connection's strand.
+    // On a worker: run the handler, then hand the reply (now, or later from whichever thread
+    // finishes a deferred one) to the connection's strand.
     void answer(PreparedRequest& prepared) {
-        auto reply =
-            std::make_shared<const std::string>(shared_.dispatcher.finish(prepared, context_));
-        asio::post(ws_.get_executor(), [self = shared_from_this(), reply] {
-            --self->in_flight_;
-            self->queue(reply);
-            if (!self->reading_ && !self->finished_ && !self->closing_) {
-                self->read();
-            }
-        });
+        shared_.dispatcher.dispatch(
+            prepared, context_, [self = shared_from_this()](std::string frame) {
+                auto reply = std::make_shared<const std::string>(std::move(frame));
+                asio::post(self->ws_.get_executor(), [self, reply] {
+                    --self->in_flight_;
+                    self->queue(reply);
+                    if (!self->reading_ && !self->finished_ && !self->closing_) {
+                        self->read();
+                    }
+                });
+            });
     }
 
     void queue(std::shared_ptr<const std::string> frame) {

@@ -43,12 +43,15 @@ TEST(OnlineLogin, CreateAccountAndLogInByButtonAndByEnter) {
     OnlineClient player(server.host(), folder.path());
     ASSERT_EQ(player->game.game_state.load(), GameState::LOGIN);
 
-    player.create_account("ann", "secret1");
+    // A new password shorter than 8 characters: the server's reason, and no account.
+    player.create_account("ann", "short7x");
+    EXPECT_EQ(player->online.login.login_message, "Password must be at least 8 characters");
+    player.create_account("ann", "secret-one");
     EXPECT_EQ(player->online.login.login_message, "Account created! Now login.");
     // Set to 180, then counted down by the press's pass and the release's.
     EXPECT_EQ(player->login_message_timer, 178);
     EXPECT_FALSE(player->backend.logged_in());
-    player.create_account("ann", "secret1");
+    player.create_account("ann", "secret-one");
     EXPECT_EQ(player->online.login.login_message, "Account already exists");
 
     // A wrong password stays on the login screen with the server's reason.
@@ -59,7 +62,7 @@ TEST(OnlineLogin, CreateAccountAndLogInByButtonAndByEnter) {
 
     // By the button, a record whose score is 0 keeps the score stored locally.
     player->game.wave.score = 77;
-    player.fill_login("ann", "secret1");
+    player.fill_login("ann", "secret-one");
     player.click(login_layout(player->game.width, player->game.height).login_button);
     EXPECT_EQ(player->game.game_state.load(), GameState::MENU);
     EXPECT_EQ(player->backend.nickname.get(), "ann");
@@ -77,7 +80,7 @@ TEST(OnlineLogin, CreateAccountAndLogInByButtonAndByEnter) {
 
     // By Enter, the record's score (0) replaces it.
     player->game.wave.score = 77;
-    log_in_by_enter(player, "ann", "secret1");
+    log_in_by_enter(player, "ann", "secret-one");
     EXPECT_EQ(player->game.game_state.load(), GameState::MENU);
     EXPECT_EQ(player->game.wave.score, 0);
     EXPECT_EQ(player->game.weapons.owned_weapons, std::vector<std::string>{"Pistol"});
@@ -97,11 +100,11 @@ TEST(OnlineLogin, BannedAccountOpensTheBannedScreenWithItsExpiry) {
     OnlineServer server;
     test::TempDir folder;
     OnlineClient player(server.host(), folder.path());
-    player.create_account("bob", "secret1");
+    player.create_account("bob", "secret-one");
     ASSERT_EQ(server.admin({"ban", "bob", "--reason", "cheating", "--by", "mod1", "--days", "2"}),
               0);
 
-    log_in_by_enter(player, "bob", "secret1");
+    log_in_by_enter(player, "bob", "secret-one");
     EXPECT_EQ(player->game.game_state.load(), GameState::BANNED);
     EXPECT_EQ(player->online.login.login_message, "Account banned");
     const BanScreenState ban = player->online.ban.get();
@@ -144,7 +147,7 @@ TEST(OnlineTextEntry, LoginAndChatFieldsKeepCharactersWholeAndCountCharacters) {
     player.key(SDLK_BACKSPACE);
     EXPECT_EQ(login.login_password, "ß€");
 
-    new_account(player, "tess", "secret1");
+    new_account(player, "tess", "secret-one");
     player->shell.send_chat_message = make_chat_message_sender(player->online.addresses);
     ASSERT_TRUE(player.frames_until(
         [&] { return player->online.push.identified_username.get() == "tess"; }));
@@ -185,7 +188,7 @@ TEST(OnlineCoins, KillCoinsGoInOneBatchAndTheServerConfirmsThem) {
     OnlineServer server;
     test::TempDir folder;
     OnlineClient player(server.host(), folder.path());
-    new_account(player, "cara", "secret1");
+    new_account(player, "cara", "secret-one");
     player->online.tasks.join_all();
     const std::int64_t before = server_balance(player);
 
@@ -212,7 +215,7 @@ TEST(OnlineCoins, ARejectedSpendIsRefunded) {
     OnlineServer server;
     test::TempDir folder;
     OnlineClient player(server.host(), folder.path());
-    new_account(player, "dora", "secret1");
+    new_account(player, "dora", "secret-one");
     ASSERT_EQ(server.admin({"coins", "dora", "+200"}), 0);
     player->online.coins.sync_coins_balance();
     player->online.tasks.join_all();
@@ -240,7 +243,7 @@ TEST(OnlinePersistence, ProgressAndSettingsSurviveARestart) {
     test::TempDir folder;
     {
         OnlineClient player(server.host(), folder.path());
-        new_account(player, "erin", "secret1");
+        new_account(player, "erin", "secret-one");
         player->game.wave.score = 1234;
         player->game.wave.level = 5;
         player->game.current_color = "red";
@@ -256,7 +259,7 @@ TEST(OnlinePersistence, ProgressAndSettingsSurviveARestart) {
     EXPECT_EQ(again->game.wave.score, 1234);
     EXPECT_EQ(again->config.value("nickname", ""), "erin");
     // ...and the backend keeps it for the account.
-    log_in_by_enter(again, "erin", "secret1");
+    log_in_by_enter(again, "erin", "secret-one");
     ASSERT_EQ(again->game.game_state.load(), GameState::MENU);
     EXPECT_EQ(again->game.wave.score, 1234);
     EXPECT_EQ(again->game.wave.level, 5);
@@ -270,7 +273,7 @@ TEST(OnlinePush, BannedPushedWhilePlayingSwitchesToTheBannedScreen) {
     OnlineServer server;
     test::TempDir folder;
     OnlineClient player(server.host(), folder.path());
-    new_account(player, "finn", "secret1");
+    new_account(player, "finn", "secret-one");
     ASSERT_TRUE(player.frames_until(
         [&] { return player->online.push.identified_username.get() == "finn"; }));
     begin_single_player_run(player.client, "grass");
@@ -297,7 +300,7 @@ TEST(OnlineAvailability, OfflineAtStartUpRecoversWhenTheServerReturns) {
         player.frames_until([&] { return player->game.game_state.load() == GameState::LOGIN; }));
 
     // Somebody logged in comes back to the main menu instead.
-    new_account(player, "gus", "secret1");
+    new_account(player, "gus", "secret-one");
     server.stop();
     EXPECT_TRUE(player.frames_until([&] { return !player->backend.backend_available.load(); }));
     EXPECT_EQ(player->game.game_state.load(), GameState::MENU);  // never switched to OFFLINE
@@ -332,7 +335,7 @@ TEST(OnlineAvailability, MaintenanceAtStartUpAndTheServerScreenOfALogin) {
     ASSERT_TRUE(player.frames_until([&] { return player->backend.backend_maintenance.load(); },
                                     std::chrono::seconds(20)));
     EXPECT_EQ(player->game.game_state.load(), GameState::LOGIN);
-    player.fill_login("hal", "secret1");
+    player.fill_login("hal", "secret-one");
     std::jthread escape([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         SDL_Event event{};

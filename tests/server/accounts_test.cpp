@@ -23,12 +23,12 @@ Json credentials(const Json& username, const Json& password, const Json& hwid = 
 
 TEST(PlayerCreate, CreatesOnceAndRefusesDuplicatesInAnyCase) {
     test::TestBackendServer server;
-    auto reply = call(server, "player_create", credentials("Alice_01", "pw"));
+    auto reply = call(server, "player_create", credentials("Alice_01", "long-enough"));
     EXPECT_EQ(reply["status"], "ok");
     EXPECT_TRUE(reply["msg"].is_string());
 
     for (const char* again : {"Alice_01", "alice_01", "ALICE_01"}) {
-        reply = call(server, "player_create", credentials(again, "other"));
+        reply = call(server, "player_create", credentials(again, "other-pass"));
         EXPECT_EQ(reply["status"], "error") << again;
         EXPECT_NE(reply["msg"].get<std::string>().find("already exists"), std::string::npos);
     }
@@ -37,21 +37,21 @@ TEST(PlayerCreate, CreatesOnceAndRefusesDuplicatesInAnyCase) {
 TEST(PlayerCreate, RejectsBadFields) {
     test::TestBackendServer server;
     const Json cases[] = {
-        credentials("ab", "pw"),
-        credentials(std::string(21, 'a'), "pw"),
-        credentials("bad name", "pw"),
-        credentials("semi;colon", "pw"),
-        credentials("ünï", "pw"),
-        credentials(12345, "pw"),
-        credentials(nullptr, "pw"),
+        credentials("ab", "long-enough"),
+        credentials(std::string(21, 'a'), "long-enough"),
+        credentials("bad name", "long-enough"),
+        credentials("semi;colon", "long-enough"),
+        credentials("ünï", "long-enough"),
+        credentials(12345, "long-enough"),
+        credentials(nullptr, "long-enough"),
         credentials("good_name", nullptr),
         credentials("good_name", ""),
         credentials("good_name", 42),
-        credentials("good_name", Json::array({"pw"})),
-        credentials(std::string(100000, 'a'), "pw"),
+        credentials("good_name", Json::array({"long-enough"})),
+        credentials(std::string(100000, 'a'), "long-enough"),
         credentials("good_name", std::string(100000, 'p')),
-        credentials("good_name", "pw", 7),
-        credentials("good_name", "pw", std::string(5000, 'h')),
+        credentials("good_name", "long-enough", 7),
+        credentials("good_name", "long-enough", std::string(5000, 'h')),
     };
     for (const auto& payload : cases) {
         const auto reply = call(server, "player_create", payload);

@@ -23,6 +23,22 @@ struct RecordingConnection : PushConnection {
     }
 };
 
+TEST(ConnectionRegistry, RemoveListenersHearOfEachClosedConnectionOnce) {
+    ConnectionRegistry registry;
+    std::vector<std::uint64_t> heard;
+    registry.on_remove([&heard](std::uint64_t id) { heard.push_back(id); });
+    auto a = std::make_shared<RecordingConnection>();
+    const auto ia = registry.add(a);
+    const auto ib = registry.add(a);
+    EXPECT_TRUE(registry.contains(ia));
+    registry.remove(ib);
+    registry.remove(ib);       // already gone: nobody is told again
+    registry.remove(ib + 10);  // never there
+    EXPECT_FALSE(registry.contains(ib));
+    EXPECT_TRUE(registry.contains(ia));
+    EXPECT_EQ(heard, std::vector<std::uint64_t>{ib});
+}
+
 TEST(ConnectionRegistry, IdentifiedConnectionsAreOnlineAndGetPushes) {
     ConnectionRegistry registry;
     auto a = std::make_shared<RecordingConnection>();

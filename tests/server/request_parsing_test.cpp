@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "server/accounts/username_rules.h"
 #include "server/transport/http_router.h"
 #include "server/transport/payload_fields.h"
@@ -77,6 +80,86 @@ TEST(RpcDispatcher, PrepareSortsRequestsIntoLanes) {
     auto unknown = dispatcher.prepare(R"({"id":"u","type":"nope"})");
     EXPECT_EQ(unknown.handler, nullptr);
     EXPECT_EQ(dispatcher.finish_json(unknown, RpcContext{})["msg"], "unknown type");
+}
+
+TEST(RpcDispatcher, DeferredHandlersAnswerLaterFromAnotherThread) {
+    RpcDispatcher dispatcher;
+    std::vector<std::jthread> finishing;
+    dispatcher.add_deferred("later", [&finishing](const RpcContext& context, const Json& payload,
+                                                  const RpcResponder& respond) {
+        const auto n = require_text(payload, "n", 3);  // bad fields are refused at once
+        finishing.emplace_back([respond, n, peer = context.peer_address] {
+            respond(ok_reply({{"n", n}, {"peer", peer}}));
+            respond(error_reply("a second answer is ignored"));
+        });
+    });
+    dispatcher.add_deferred("dropped", [](const RpcContext&, const Json&, const RpcResponder&) {});
+
+    std::promise<std::string> sent;
+    auto reply = sent.get_future();
+    auto request = dispatcher.prepare(R"({"id":"7","type":"later","payload":{"n":"abc"}})");
+    EXPECT_EQ(request.handler, nullptr);
+    RpcContext context;
+    context.peer_address = "127.0.0.9";
+    int calls = 0;
+    dispatcher.dispatch(request, context, [&sent, &calls](std::string frame) {
+        ++calls;
+        sent.set_value(std::move(frame));
+    });
+    EXPECT_EQ(Json::parse(reply.get()),
+              (Json{{"id", "7"}, {"status", "ok"}, {"n", "abc"}, {"peer", "127.0.0.9"}}));
+    finishing.clear();
+    EXPECT_EQ(calls, 1);
+
+    // The waiting form, a refusal before anything was handed on, and a request left unanswered.
+    EXPECT_EQ(dispatcher.handle_json(R"({"id":8,"type":"later","payload":{"n":"x"}})", context),
+              (Json{{"id", 8}, {"status", "ok"}, {"n", "x"}, {"peer", "127.0.0.9"}}));
+    EXPECT_EQ(dispatcher.handle_json(R"({"id":9,"type":"later","payload":{"n":5}})", context),
+              (Json{{"id", 9}, {"status", "error"}, {"msg", "n must be text"}}));
+    EXPECT_EQ(dispatcher.handle_json(R"({"type":"dropped"})", context)["status"], "error");
+}
+
+TEST(RpcDispatcher, FrameLimitsPerTypeAreCheckedBeforeTheDocumentIsBuilt) {
+    RpcDispatcher dispatcher;
+    auto echo = [](const RpcContext&, const Json& payload) { return ok_reply({{"p", payload}}); };
+    dispatcher.add("small", echo);
+    dispatcher.add("any", echo);
+    dispatcher.limit_frame_bytes("small", 64);
+    EXPECT_THROW(dispatcher.limit_frame_bytes("nope", 64), std::logic_error);
+    const std::string pad(100, 'x');
+    const Json too_large{{"status", "error"},
+                         {"msg", "request too large (small takes at most 64 bytes)"}};
+    auto with_id = [&too_large](Json id) {
+        Json framed = Json::object();
+        framed["id"] = std::move(id);
+        for (const auto& [key, value] : too_large.items()) {
+            framed[key] = value;
+        }
+        return framed;
+    };
+    struct Case {
+        std::string frame;
+        Json reply;
+    };
+    const Case cases[] = {
+        // Unfinished JSON after the envelope's keys: refused for its size, so never parsed.
+        {R"({"id":"a","type":"small","payload":{"x":")" + pad, with_id("a")},
+        {R"({"type":"small","id":12,"payload":{"x":")" + pad, with_id(12)},
+        {R"({"payload":{"x":")" + pad + R"("},"type":"small"})", too_large},
+        // A repeated "type" that the look-ahead does not take is caught after parsing.
+        {R"({"id":"d","type":"any","type":"small","payload":{"x":")" + pad + R"("}})",
+         with_id("d")},
+        // Within the bound, and other types, as usual.
+        {R"({"id":"e","type":"small","payload":{"x":"y"}})",
+         Json{{"id", "e"}, {"status", "ok"}, {"p", {{"x", "y"}}}}},
+        {R"({"id":"f","type":"any","payload":{"x":")" + pad + R"("}})",
+         Json{{"id", "f"}, {"status", "ok"}, {"p", {{"x", pad}}}}},
+        {R"(["small",")" + pad + R"("])",
+         Json{{"status", "error"}, {"msg", "malformed request: not an object"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dispatcher.handle_json(c.frame, RpcContext{}), c.reply) << c.frame;
+    }
 }
 
 TEST(HttpTarget, SplitsAndDecodes) {
