@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 
@@ -128,12 +129,26 @@ void CoinLedger::flush_kill_coin_batch(bool force) {
     }
 }
 
+CoinLedger::ChangeInFlight::ChangeInFlight(CoinLedger& ledger) : ledger_(&ledger) {
+    ledger.changes_started_ += 1;
+    ledger.changes_in_flight_ += 1;
+}
+
+void CoinLedger::ChangeInFlight::finish() {
+    if (ledger_ != nullptr) {
+        ledger_->changes_in_flight_ -= 1;
+        ledger_ = nullptr;
+    }
+}
+
 void CoinLedger::_send_earn(std::int64_t amount, const std::string& reason) {
     if (!can_sync()) {
         return;  // the local credit stays until the next balance refresh replaces it
     }
     const auto [username, token] = *sync_.auth();
-    sync_.run_background([this, amount, reason, username, token] {
+    sync_.run_background([this, amount, reason, username, token,
+                          change = std::make_shared<ChangeInFlight>(*this)]() mutable {
+        const auto done = std::move(change);  // the change ends when this task returns
         try {
             const Json body{
                 {"username", username}, {"token", token}, {"amount", amount}, {"reason", reason}};
@@ -178,7 +193,9 @@ bool CoinLedger::spend_coins(std::int64_t amount, const std::string& item,
         return true;  // the purchase stands locally
     }
     const auto [username, token] = *sync_.auth();
-    sync_.run_background([this, amount, item, on_fail, username, token] {
+    sync_.run_background([this, amount, item, on_fail, username, token,
+                          change = std::make_shared<ChangeInFlight>(*this)]() mutable {
+        const auto done = std::move(change);  // the change ends when this task returns
         try {
             const Json body{
                 {"username", username}, {"token", token}, {"amount", amount}, {"item", item}};
@@ -196,6 +213,7 @@ bool CoinLedger::spend_coins(std::int64_t amount, const std::string& item,
             if (on_fail) {
                 on_fail("Purchase failed - balance re-synced");
             }
+            done->finish();  // the re-sync comes after this change
             sync_coins_balance();
         } catch (const std::exception& error) {
             // No refund: the next refresh settles the balance.
@@ -210,7 +228,9 @@ void CoinLedger::sync_coins_balance(const CoinBalanceCallback& callback) {
         return;
     }
     const auto [username, token] = *sync_.auth();
-    sync_.run_background([this, callback, username, token] {
+    const std::uint64_t changes_before = changes_started_.load();
+    const bool overlapped_change = changes_in_flight_.load() > 0;
+    sync_.run_background([this, callback, username, token, changes_before, overlapped_change] {
         bool ok = false;
         Json data = nullptr;
         try {
@@ -218,7 +238,9 @@ void CoinLedger::sync_coins_balance(const CoinBalanceCallback& callback) {
                 sync_.get("/api/coins/" + percent_encode(username), QueryParams{{"token", token}});
             if (result.status == 200) {
                 data = json_of_success(result);
-                _apply_balance_from_response(data);
+                if (!overlapped_change && changes_started_.load() == changes_before) {
+                    _apply_balance_from_response(data);
+                }
                 ok = true;
             }
         } catch (const std::exception& error) {

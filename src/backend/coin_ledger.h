@@ -55,12 +55,29 @@ class CoinLedger {
     bool _apply_balance_from_response(const Json& data);
 
   private:
+    // An earn or spend on its way to the backend. A balance refresh that overlapped one may
+    // carry the balance from before it, so such a refresh is not applied: the change's own
+    // reply brings the newer balance.
+    class ChangeInFlight {
+      public:
+        explicit ChangeInFlight(CoinLedger& ledger);
+        ~ChangeInFlight() { finish(); }
+        ChangeInFlight(const ChangeInFlight&) = delete;
+        ChangeInFlight& operator=(const ChangeInFlight&) = delete;
+        void finish();
+
+      private:
+        CoinLedger* ledger_;
+    };
+
     void _send_earn(std::int64_t amount, const std::string& reason);
     bool can_sync() const;
 
     CoinSync sync_;
     mutable std::mutex _coins_sync_lock;
     std::atomic<std::int64_t> coins_{0};
+    std::atomic<std::uint64_t> changes_started_{0};
+    std::atomic<int> changes_in_flight_{0};
     std::int64_t _pending_kill_coins = 0;
     std::uint64_t _last_kill_coin_flush = 0;
 };

@@ -289,5 +289,35 @@ TEST_F(CoinLedgerTest, RefreshCallsBackWithTheOutcome) {
     EXPECT_EQ(ledger.coins(), 3);
 }
 
+// A refresh that overlapped an earn or a spend may answer with the balance from before it:
+// the change's own reply is the newer one, whichever order the replies come in.
+TEST_F(CoinLedgerTest, RefreshOverlappingAChangeDoesNotOverwriteItsBalance) {
+    ledger.set_coins(200);
+    ledger.sync_coins_balance();  // started first, answered last with the old 200
+    EXPECT_TRUE(ledger.spend_coins(150, "weapon:Rifle"));
+    ASSERT_EQ(api.queued.size(), 2u);
+    api.replies = {BackendHttpResult{200, Json{{"coins", 50}}},
+                   BackendHttpResult{200, Json{{"coins", 200}}}};
+    auto tasks = std::move(api.queued);
+    api.queued.clear();
+    tasks[1]();  // the spend's reply
+    tasks[0]();  // then the refresh's
+    EXPECT_EQ(ledger.coins(), 50);
+
+    // With nothing in flight a refresh applies again.
+    api.replies = {BackendHttpResult{200, Json{{"coins", 75}}}};
+    ledger.sync_coins_balance();
+    api.run_all();
+    EXPECT_EQ(ledger.coins(), 75);
+
+    // A refresh started while a change is on its way is not applied either.
+    ledger.earn_coins(5, "quest:daily_kills");
+    ledger.sync_coins_balance();
+    api.replies = {BackendHttpResult{200, Json{{"coins", 80}}},
+                   BackendHttpResult{200, Json{{"coins", 75}}}};
+    api.run_all();
+    EXPECT_EQ(ledger.coins(), 80);
+}
+
 }  // namespace
 }  // namespace kelvaro

@@ -216,6 +216,8 @@ TEST(OnlineCoins, ARejectedSpendIsRefunded) {
     test::TempDir folder;
     OnlineClient player(server.host(), folder.path());
     new_account(player, "dora", "secret-one");
+    // The login's own balance refresh must not land after the one below with the old balance.
+    player->online.tasks.join_all();
     ASSERT_EQ(server.admin({"coins", "dora", "+200"}), 0);
     player->online.coins.sync_coins_balance();
     player->online.tasks.join_all();
