@@ -1,6 +1,7 @@
 // One chat line pushed to 1,000 identified connections on loopback: the time from sending it
 // until the last of the 1,000 clients has read it, and the time until the sender's reply
-// (which the server sends once every push is queued).
+// (which the server sends once every push is queued). The server is a child process pinned
+// to two cores (support_child_server.h); the clients run on the others.
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -10,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/clock.h"
-#include "server/backend_server.h"
+#include "net/http_client.h"
 #include "server_bench_dir.h"
+#include "support_child_server.h"
 #include "support_push_accounts.h"
 
 namespace {
@@ -35,19 +36,17 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
     raise_open_files_limit();
     kelvaro::bench::BenchDir data("kelvaro-bench-fanout");
     const auto accounts = kelvaro::bench::seed_accounts(data.path(), LISTENERS + SENDERS);
-    kelvaro::SystemClock clock;
-    kelvaro::server::ServerOptions options;
-    options.host = "127.0.0.1";
-    options.port = 0;
-    options.data_dir = data.path();
-    options.password_limits = kelvaro::server::PasswordLimits::minimum();
-    kelvaro::server::BackendServer server(options, clock);
-    server.start();
-    const std::string url = "ws://" + server.address() + "/ws";
+    kelvaro::bench::ChildServer server(data.path());
+    if (server.host.empty()) {
+        state.SkipWithError("kelvaro-server did not start (build the kelvaro-server target)");
+        return;
+    }
+    kelvaro::bench::avoid_server_cpus();
+    const std::string url = "ws://" + server.host + "/ws";
 
     std::vector<kelvaro::bench::RawWsClient> listeners(LISTENERS);
     for (std::size_t i = 0; i < listeners.size(); ++i) {
-        if (!kelvaro::bench::identify_raw(listeners[i], server.port(), accounts[i])) {
+        if (!kelvaro::bench::identify_raw(listeners[i], server.port, accounts[i])) {
             state.SkipWithError("a listener could not identify");
             return;
         }
@@ -101,7 +100,9 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
         }
         last_delivery_ms_total += duration<double, std::milli>(steady_clock::now() - start).count();
     }
-    state.counters["listeners"] = static_cast<double>(server.identified_connections());
+    const auto online = kelvaro::http_get("http://" + server.host, "/online");
+    state.counters["listeners"] =
+        Json::parse(online.body, nullptr, false).value("identified_connections", -1);
     state.counters["missed"] = missed;
     state.counters["sender_reply_ms"] = reply_ms_total / static_cast<double>(state.iterations());
     state.counters["last_delivery_ms"] =
