@@ -30,7 +30,6 @@ std::int64_t optional_integer(const Json& payload, const char* key, std::int64_t
 // Code points in UTF-8 text (the parser has already checked the encoding).
 std::size_t utf8_length(const std::string& text);
 
-
 Json ok_reply(Json fields = Json::object());
 Json error_reply(const std::string& msg);
 

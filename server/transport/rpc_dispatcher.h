@@ -23,9 +23,11 @@ struct RpcContext {
 // Returns the reply fields, `status` included; may throw PayloadError for bad fields.
 using RpcHandler = std::function<Json(const RpcContext&, const Json& payload)>;
 
-// Quick handlers share the main workers; slow ones (password hashing) get their own few
-// threads, so a burst of logins never holds up pings and other cheap requests.
-enum class RpcLane { Quick, Slow };
+// Inline handlers are answered on the connection's own I/O thread, with no hop to another
+// thread: only for handlers that never block (no database, no lock held for long). Quick
+// handlers share the main workers; slow ones (password hashing) get their own few threads,
+// so a burst of logins never holds up pings and other cheap requests.
+enum class RpcLane { Inline, Quick, Slow };
 
 // A parsed request on its way to its handler, or the error reply it already has.
 struct PreparedRequest {
