@@ -563,16 +563,35 @@ void Connection::queue_raw(std::string bytes) {
 
 void Connection::push_shared(std::shared_ptr<const std::string> frame) {
     asio::post(home_.ioc, [self = shared_from_this(), frame = std::move(frame)]() mutable {
-        if (self->phase_ != Phase::WebSocket) {
-            return;
-        }
-        OutFrame out;
-        out.header_bytes = static_cast<std::uint8_t>(
-            ws::write_server_header(ws::Opcode::Text, frame->size(), out.header));
-        out.payload = std::move(frame);
-        self->queue(std::move(out));
-        self->flush();
+        self->push_now(std::move(frame));
     });
+}
+
+void Connection::push_batch(std::span<const std::shared_ptr<PushConnection>> same_loop,
+                            const std::shared_ptr<const std::string>& frame) {
+    // The registry groups by loop_key(), which only connections of this loop return.
+    std::vector<std::shared_ptr<Connection>> targets;
+    targets.reserve(same_loop.size());
+    for (const auto& connection : same_loop) {
+        targets.push_back(std::static_pointer_cast<Connection>(connection));
+    }
+    asio::post(home_.ioc, [targets = std::move(targets), frame] {
+        for (const auto& target : targets) {
+            target->push_now(frame);
+        }
+    });
+}
+
+void Connection::push_now(std::shared_ptr<const std::string> frame) {
+    if (phase_ != Phase::WebSocket) {
+        return;
+    }
+    OutFrame out;
+    out.header_bytes = static_cast<std::uint8_t>(
+        ws::write_server_header(ws::Opcode::Text, frame->size(), out.header));
+    out.payload = std::move(frame);
+    queue(std::move(out));
+    flush();
 }
 
 void Connection::close() {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,9 @@ class Connection final : public PushConnection, public std::enable_shared_from_t
     // Any thread.
     void push_shared(std::shared_ptr<const std::string> frame) override;
     void close() override;
+    const void* loop_key() const override { return &home_; }
+    void push_batch(std::span<const std::shared_ptr<PushConnection>> same_loop,
+                    const std::shared_ptr<const std::string>& frame) override;
 
     Connection* prev = nullptr;
     Connection* next = nullptr;
@@ -137,6 +141,7 @@ class Connection final : public PushConnection, public std::enable_shared_from_t
     void on_job_done(std::string reply, bool http, bool keep_alive);
 
     void queue(OutFrame frame);
+    void push_now(std::shared_ptr<const std::string> frame);
     void queue_text(std::string text);
     void queue_raw(std::string bytes);
     void flush();
