@@ -89,12 +89,16 @@ class MessageReader {
     // pause too).
     bool in_progress() const { return !pending_.empty() || in_message_; }
     // Memory held for unfinished frames and messages (what was allocated, not just used).
-    std::size_t held_bytes() const { return pending_.capacity() + message_.capacity(); }
+    std::size_t held_bytes() const { return allocated(pending_) + allocated(message_); }
     // Data messages completed, and control frames completed outside a message: a new unit
     // starting after one of these gets a deadline of its own.
     std::uint64_t units_completed() const { return units_; }
 
   private:
+    static std::size_t allocated(const std::string& text) {
+        static const std::size_t in_place = std::string().capacity();
+        return text.capacity() > in_place ? text.capacity() : 0;
+    }
     enum class Step { Continue, NeedMore, Pause, ProtocolError, TooBig };
     template <typename OnMessage>
     Step take_frame(char* data, std::size_t size, std::size_t& used, OnMessage& on_message);
