@@ -270,6 +270,11 @@ TEST(ServerProcess, UsageErrors) {
 
 TEST(ServerProcess, OutOfDescriptorsItBacksOffStaysResponsiveAndRecovers) {
     test::TempDir data;
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan (built in with ASan here) probes memory through a pipe when it checks a virtual
+    // call; with no descriptor free the probe fails and it reports a good object as bad.
+    GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
+#endif
     // Few descriptors, and a connection cap above them, so accepting runs into the limit.
     ServerProcess server(
         {"--listen", "127.0.0.1:0", "--data", data.path().string(), "--password-cost", "min",
@@ -304,7 +309,8 @@ TEST(ServerProcess, OutOfDescriptorsItBacksOffStaysResponsiveAndRecovers) {
 
     // Once callers leave, the waiting ones are taken and new ones served.
     crowd.clear();
-    ASSERT_TRUE(server.read_until(std::regex("accepting connections again"), 20s).has_value());
+    ASSERT_TRUE(server.read_until(std::regex("accepting connections again"), 20s).has_value())
+        << testing::PrintToString(server.lines());
     std::optional<Json> reply;
     for (int attempt = 0; attempt < 50 && !reply; ++attempt) {
         try {
