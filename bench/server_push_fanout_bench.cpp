@@ -28,10 +28,6 @@ constexpr int LISTENERS = 1000;
 // Chat is rate-limited per player: each timed line comes from a sender of its own.
 constexpr int SENDERS = 64;
 constexpr int ROUNDS = 50;
-// On loopback the listeners' receive work, and waking their reading threads, is done inside the
-// server's sends and counted as the server's: the figure moves with how many threads read
-// (with 3 or 4 it is higher, for the server before and after alike). Two, as here.
-constexpr std::size_t READING_THREADS = 2;
 
 void raise_open_files_limit() {
     rlimit files{};
@@ -102,7 +98,8 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
             return;
         }
     }
-    std::vector<ListenerGroup> groups(READING_THREADS);
+    const auto reading_threads = static_cast<std::size_t>(state.range(0));
+    std::vector<ListenerGroup> groups(reading_threads);
     for (std::size_t i = 0; i < listeners.size(); ++i) {
         groups[i % groups.size()].clients.push_back(&listeners[i]);
     }
@@ -169,7 +166,15 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
     state.counters["last_delivery_ms"] =
         last_delivery_ms_total / static_cast<double>(state.iterations());
 }
+// On loopback the listeners' receive work, and waking their reading threads, is done inside the
+// server's sends and counted as the server's CPU time, so the figure moves with how many
+// threads read (and with whether two server threads wake the same reading thread): it is
+// given for 1, 2 and 4 reading threads.
 BENCHMARK(BM_server_push_chat_fanout_1000)
+    ->ArgName("readers")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
     ->Iterations(ROUNDS)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

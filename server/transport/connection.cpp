@@ -25,7 +25,8 @@ namespace {
 // Frames up to this size are parsed on the connection's thread, so a cheap request is
 // answered without a hop; bigger ones are parsed by a worker.
 constexpr std::size_t INLINE_PARSE_MAX_BYTES = 16 * 1024;
-constexpr std::size_t TLS_READ_BYTES = 16 * 1024;
+// Decrypted bytes are handed over in pieces of this size (idle TLS connections keep it).
+constexpr std::size_t TLS_READ_BYTES = 4 * 1024;
 constexpr std::size_t TLS_WRITE_CHUNK_BYTES = 256 * 1024;
 // After the last frame or response, how long the peer has to close its side.
 constexpr std::int64_t CLOSE_GRACE_MS = 2000;
