@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -37,6 +38,7 @@ class ServerProcess {
         bool with_log = false;       // the log (standard error) on the same pipe
         rlim_t soft_open_files = 0;  // the child's descriptor limits; 0 = inherited
         rlim_t hard_open_files = 0;
+        std::vector<int> cpus;  // the child's CPU affinity; empty = inherited
     };
     explicit ServerProcess(const std::vector<std::string>& args) : ServerProcess(args, {}) {}
     ServerProcess(const std::vector<std::string>& args, const Options& options) {
@@ -51,7 +53,8 @@ class ServerProcess {
             argv.push_back(word.data());
         }
         argv.push_back(nullptr);
-        if (options.soft_open_files == 0 && options.hard_open_files == 0 && !options.with_log) {
+        if (options.soft_open_files == 0 && options.hard_open_files == 0 && !options.with_log &&
+            options.cpus.empty()) {
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init(&actions);
             posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
@@ -72,9 +75,17 @@ class ServerProcess {
             if (options.soft_open_files != 0) {
                 files.rlim_cur = options.soft_open_files;
             }
+            cpu_set_t cpus;
+            CPU_ZERO(&cpus);
+            for (const int cpu : options.cpus) {
+                CPU_SET(cpu, &cpus);
+            }
             pid_ = fork();
             if (pid_ == 0) {
                 setrlimit(RLIMIT_NOFILE, &files);
+                if (!options.cpus.empty()) {
+                    sched_setaffinity(0, sizeof cpus, &cpus);
+                }
                 dup2(fds[1], STDOUT_FILENO);
                 if (options.with_log) {
                     dup2(fds[1], STDERR_FILENO);
@@ -280,7 +291,7 @@ TEST(ServerProcess, OutOfDescriptorsItBacksOffStaysResponsiveAndRecovers) {
         {"--listen", "127.0.0.1:0", "--data", data.path().string(), "--password-cost", "min",
          "--io-threads", "1", "--workers", "1", "--hash-workers", "1", "--max-connections", "1000",
          "--max-per-address", "1000"},
-        {.with_log = true, .soft_open_files = 40, .hard_open_files = 40});
+        {.with_log = true, .soft_open_files = 40, .hard_open_files = 40, .cpus = {}});
     const auto listening =
         server.read_until(std::regex("listening on 127\\.0\\.0\\.1:(\\d+)"), 20s);
     ASSERT_TRUE(listening.has_value());
@@ -334,14 +345,40 @@ TEST(ServerProcess, RaisesItsOpenFilesLimitAndSaysSo) {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     ASSERT_GT(files.rlim_max, 256u);
-    ServerProcess server({"--listen", "127.0.0.1:0", "--data", data.path().string()},
-                         {.with_log = true, .soft_open_files = 256, .hard_open_files = 0});
+    ServerProcess server(
+        {"--listen", "127.0.0.1:0", "--data", data.path().string()},
+        {.with_log = true, .soft_open_files = 256, .hard_open_files = 0, .cpus = {}});
     const auto line = server.read_until(std::regex("open files limit"), 20s);
     ASSERT_TRUE(line.has_value());
     EXPECT_NE(server.lines().back().find("raised from 256 to " + std::to_string(files.rlim_max)),
               std::string::npos)
         << server.lines().back();
     EXPECT_TRUE(server.read_until(std::regex("listening on"), 20s).has_value());
+}
+
+TEST(ServerProcess, SizesItsThreadsToTheCoresItMayUse) {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    std::vector<int> two;  // the first two CPUs this test may use (or the one, if that is all)
+    for (int cpu = 0; cpu < CPU_SETSIZE && two.size() < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &mine)) {
+            two.push_back(cpu);
+        }
+    }
+    test::TempDir data;
+    ServerProcess server(
+        {"--listen", "127.0.0.1:0", "--data", data.path().string()},
+        {.with_log = true, .soft_open_files = 0, .hard_open_files = 0, .cpus = two});
+    const auto threads = server.read_until(
+        std::regex(
+            "threads: (\\d+) I/O, (\\d+) workers, \\d+ hash workers \\((\\d+) usable cores\\)"),
+        20s);
+    ASSERT_TRUE(threads.has_value()) << testing::PrintToString(server.lines());
+    const auto count = std::to_string(two.size());
+    EXPECT_EQ((*threads)[3].str(), count);
+    EXPECT_EQ((*threads)[1].str(), count);
+    EXPECT_EQ((*threads)[2].str(), "2");  // at least two workers, whatever the cores
 }
 
 TEST(ServerProcess, AddressInUseIsAFailure) {
