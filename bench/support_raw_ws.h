@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -123,6 +124,28 @@ class RawWsClient {
             buffer_.append(chunk, static_cast<std::size_t>(n));
         }
         return has_text_frame();
+    }
+
+    // Reads whatever is waiting without blocking; false once the connection has closed.
+    bool pull() {
+        char chunk[16384];
+        const auto n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n > 0) {
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+            return true;
+        }
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+
+    // The next text frame already read (no system call), skipping control frames; null when
+    // no whole one is buffered.
+    std::optional<std::string> take_text() {
+        while (auto frame = take_frame()) {
+            if (frame->first == 0x1) {
+                return std::move(frame->second);
+            }
+        }
+        return std::nullopt;
     }
 
   private:

@@ -5,6 +5,7 @@
 #include "server/accounts/account_handlers.h"
 #include "server/availability/availability_handlers.h"
 #include "server/coins/coin_routes.h"
+#include "server/data_folder.h"
 #include "server/housekeeping.h"
 #include "server/moderation/moderation_handlers.h"
 #include "server/progress/progress_handlers.h"
@@ -52,7 +53,9 @@ BackendServer::~BackendServer() {
 
 void BackendServer::start() {
     auto& impl = *impl_;
+    secure_data_folder(impl.options.data_dir);
     impl.database.emplace(database_path(impl.options.data_dir));
+    secure_data_folder(impl.options.data_dir);  // the journal files the first open made
     impl.players.emplace(*impl.database);
     impl.sessions.emplace(*impl.database);
     impl.values.emplace(*impl.database);
@@ -89,6 +92,10 @@ void BackendServer::start() {
     transport.worker_threads = impl.options.worker_threads;
     // Password hashing has its own workers in the hash queue; nothing else is slow.
     transport.slow_worker_threads = 1;
+    transport.limits = impl.options.limits;
+    transport.allowed_origins = impl.options.allowed_origins;
+    transport.tls_certificate_file = impl.options.tls_certificate_file.string();
+    transport.tls_key_file = impl.options.tls_key_file.string();
     impl.transport.emplace(transport, impl.dispatcher, impl.router, impl.connections);
     impl.transport->start();
     impl.operator_watcher.emplace(*impl.services, impl.options.operator_poll_interval);
@@ -133,6 +140,14 @@ std::string BackendServer::address() const {
 
 std::size_t BackendServer::open_connections() const {
     return impl_->connections.size();
+}
+
+std::size_t BackendServer::all_connections() const {
+    return impl_->transport ? impl_->transport->open_connections() : 0;
+}
+
+bool BackendServer::uses_tls() const {
+    return !impl_->options.tls_certificate_file.empty();
 }
 
 std::size_t BackendServer::identified_connections() const {

@@ -29,7 +29,11 @@ class BackendServer {
     std::string host() const;
     // "HOST:PORT" as a client's backend_host.
     std::string address() const;
+    // Open WebSocket connections.
     std::size_t open_connections() const;
+    // Every open connection: HTTP, WebSocket and those still in a handshake.
+    std::size_t all_connections() const;
+    bool uses_tls() const;
     std::size_t identified_connections() const;
     // The password hashing queue (after start): its counts, and the queue itself for tests
     // and benchmarks that need to hold its workers.

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -9,10 +11,14 @@
 #include "server/operator/admin_command.h"
 #include "server/server_log.h"
 #include "server/settings/server_options.h"
+#include "server/transport/process_resources.h"
 
 int main(int argc, char** argv) {
     using namespace kelvaro::server;
     std::vector<std::string> args(argv + 1, argv + argc);
+    // What the server and the operator tool create (the data folder, the database) is for this
+    // user only.
+    umask(077);
     kelvaro::SystemClock clock;
     if (!args.empty() && args[0] == "admin") {
         return run_admin_command({args.begin() + 1, args.end()}, clock, std::cout, std::cerr);
@@ -37,6 +43,13 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Every connection is a descriptor: take all the system allows this process.
+    const OpenFilesLimit files = raise_open_files_limit();
+    server_log_info(files.now == files.before
+                        ? "open files limit " + std::to_string(files.now)
+                        : "open files limit raised from " + std::to_string(files.before) + " to " +
+                              std::to_string(files.now));
+
     BackendServer server(options, clock);
     try {
         server.start();
@@ -45,7 +58,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "kelvaro-server listening on " << server.address() << " (WebSocket /ws, data "
-              << options.data_dir.string() << ")" << std::endl;
+              << options.data_dir.string() << (server.uses_tls() ? ", TLS" : "") << ")"
+              << std::endl;
 
     int received = 0;
     sigwait(&stop_signals, &received);

@@ -199,7 +199,7 @@ Json get_player(ServerServices& services, const Json& payload) {
 }
 
 Json get_players_public(ServerServices& services, const Json& payload) {
-    const auto limit = optional_integer(payload, "limit", 100, 1, 500);
+    const auto limit = optional_limit(payload, "limit", MAX_LIST_LIMIT);
     Json players = Json::array();
     for (const auto& player : services.players.list_by_score(static_cast<int>(limit))) {
         players.push_back(public_player_json(player));

@@ -22,9 +22,13 @@ void add_availability_handlers(RpcDispatcher& dispatcher, ServerServices& servic
         const bool on = services.values.maintenance();
         return ok_reply({{"maintenance", on}, {"data", {{"maintenance", on}}}});
     });
-    dispatcher.add("ping", [&services](const RpcContext&, const Json&) {
-        return ok_reply({{"data", {{"pong", true}, {"time", services.clock.epoch_seconds()}}}});
-    });
+    // Touches nothing but the clock: answered on the connection's thread.
+    dispatcher.add(
+        "ping",
+        [&services](const RpcContext&, const Json&) {
+            return ok_reply({{"data", {{"pong", true}, {"time", services.clock.epoch_seconds()}}}});
+        },
+        RpcLane::Inline);
     dispatcher.add("get_announcement", [&services](const RpcContext&, const Json&) {
         const std::string message = services.values.get(VALUE_ANNOUNCEMENT).value_or("");
         return ok_reply({{"message", message}, {"data", {{"message", message}}}});

@@ -94,9 +94,28 @@ ServerOptions parse_server_options(const std::vector<std::string>& args) {
             options.login_limits.failures_per_address = parse_count(flag, value(), 1'000'000);
         } else if (flag == "--signups-per-address") {
             options.login_limits.signups_per_address = parse_count(flag, value(), 1'000'000);
+        } else if (flag == "--max-connections") {
+            options.limits.max_connections =
+                static_cast<std::size_t>(parse_count(flag, value(), 1'000'000));
+        } else if (flag == "--max-per-address") {
+            options.limits.max_connections_per_address =
+                static_cast<std::size_t>(parse_count(flag, value(), 1'000'000));
+        } else if (flag == "--allow-origin") {
+            const std::string& origin = value();
+            if (origin.empty()) {
+                throw UsageError("--allow-origin wants an origin such as https://example.org");
+            }
+            options.allowed_origins.push_back(origin);
+        } else if (flag == "--tls-cert") {
+            options.tls_certificate_file = value();
+        } else if (flag == "--tls-key") {
+            options.tls_key_file = value();
         } else {
             throw UsageError("unknown option " + flag);
         }
+    }
+    if (options.tls_certificate_file.empty() != options.tls_key_file.empty()) {
+        throw UsageError("--tls-cert and --tls-key go together");
     }
     return options;
 }

@@ -9,6 +9,7 @@
 
 #include "server/accounts/login_limits.h"
 #include "server/accounts/password_hasher.h"
+#include "server/transport/transport_limits.h"
 
 namespace kelvaro::server {
 
@@ -17,10 +18,16 @@ struct ServerOptions {
     std::uint16_t port = 8765;  // 0 = any free port
     std::filesystem::path data_dir = "data";
     PasswordLimits password_limits = PasswordLimits::interactive();
-    int hash_workers = 2;  // argon2id hashes at once
+    int hash_workers = 2;    // argon2id hashes at once
     LoginLimits login_limits;
-    int io_threads = 2;
-    int worker_threads = 4;
+    int io_threads = 0;      // 0: one per core the process may use (at most 16)
+    int worker_threads = 0;  // 0: one per core the process may use (2 to 32)
+    TransportLimits limits;
+    // Browser origins allowed to open /ws; without any, requests carrying Origin are refused.
+    std::vector<std::string> allowed_origins;
+    // Both or neither: with them the port speaks TLS only.
+    std::filesystem::path tls_certificate_file;
+    std::filesystem::path tls_key_file;
     // Where game events are forwarded; empty = nowhere. Read from a file so the address (a
     // secret) stays out of process listings and logs.
     std::string webhook_url;
@@ -36,8 +43,10 @@ class UsageError : public std::runtime_error {
 };
 
 // `--listen HOST:PORT`, `--data DIR`, `--password-cost interactive|moderate|min`,
-// `--hash-workers N`, `--workers N`, `--io-threads N`, `--webhook-file FILE`, and the login
-// limits `--login-queue N`, `--login-queue-per-address N`, `--failed-logins-per-account N`,
+// `--hash-workers N`, `--workers N`, `--io-threads N`, `--webhook-file FILE`,
+// `--max-connections N`, `--max-per-address N`, `--allow-origin ORIGIN` (repeatable),
+// `--tls-cert FILE` with `--tls-key FILE`, and the login limits `--login-queue N`,
+// `--login-queue-per-address N`, `--failed-logins-per-account N`,
 // `--failed-logins-per-address N`, `--signups-per-address N`. Throws UsageError.
 ServerOptions parse_server_options(const std::vector<std::string>& args);
 
@@ -52,6 +61,8 @@ inline constexpr const char* SERVER_USAGE =
     "                      [--failed-logins-per-account N] [--failed-logins-per-address N]\n"
     "                      [--signups-per-address N]\n"
     "                      [--webhook-file FILE  (holds the game-event webhook address)]\n"
+    "                      [--max-connections N] [--max-per-address N]\n"
+    "                      [--allow-origin ORIGIN]... [--tls-cert FILE --tls-key FILE]\n"
     "       kelvaro-server admin --data DIR COMMAND ...   (kelvaro-server admin --help)\n";
 
 }  // namespace kelvaro::server

@@ -1,6 +1,7 @@
 #include "server/transport/connection_registry.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace kelvaro::server {
@@ -133,8 +134,19 @@ std::size_t ConnectionRegistry::push_where(const std::string& text, Pick pick) {
         }
     }
     const auto frame = std::make_shared<const std::string>(text);
-    for (auto& target : targets) {
-        target->push_shared(frame);
+    std::stable_sort(targets.begin(), targets.end(), [](const auto& a, const auto& b) {
+        return std::less<const void*>()(a->loop_key(), b->loop_key());
+    });
+    for (std::size_t begin = 0; begin < targets.size();) {
+        std::size_t end = begin + 1;
+        const void* key = targets[begin]->loop_key();
+        while (end < targets.size() && key && targets[end]->loop_key() == key) {
+            ++end;
+        }
+        targets[begin]->push_batch(
+            std::span<const std::shared_ptr<PushConnection>>(targets.data() + begin, end - begin),
+            frame);
+        begin = end;
     }
     return targets.size();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,17 @@ class PushConnection {
         push_shared(std::make_shared<const std::string>(std::move(text)));
     }
     virtual void close() = 0;
+
+    // Connections with the same key are served by one event loop, and push_batch hands a
+    // frame to a run of them in one go (a broadcast then costs one hand-over per loop, not
+    // one per connection). By default there is no grouping and each gets push_shared.
+    virtual const void* loop_key() const { return nullptr; }
+    virtual void push_batch(std::span<const std::shared_ptr<PushConnection>> same_loop,
+                            const std::shared_ptr<const std::string>& frame) {
+        for (const auto& connection : same_loop) {
+            connection->push_shared(frame);
+        }
+    }
 };
 
 // The account a push connection was identified as (with a valid session token).

@@ -1,5 +1,6 @@
 #include "server/transport/payload_fields.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,26 @@ std::int64_t optional_integer(const Json& payload, const char* key, std::int64_t
         throw PayloadError(std::string(key) + " is out of range");
     }
     return number;
+}
+
+std::int64_t optional_limit(const Json& payload, const char* key, std::int64_t fallback,
+                            std::int64_t cap) {
+    const Json* value = field(payload, key);
+    if (!value) {
+        return std::min(fallback, cap);
+    }
+    if (!value->is_number_integer() && !value->is_number_unsigned()) {
+        throw PayloadError(std::string(key) + " must be a whole number");
+    }
+    if (value->is_number_unsigned()) {
+        return static_cast<std::int64_t>(
+            std::min(value->get<std::uint64_t>(), static_cast<std::uint64_t>(cap)));
+    }
+    const auto number = value->get<std::int64_t>();
+    if (number < 1) {
+        throw PayloadError(std::string(key) + " must be at least 1");
+    }
+    return std::min(number, cap);
 }
 
 Json ok_reply(Json fields) {

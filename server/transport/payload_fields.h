@@ -27,9 +27,16 @@ std::string optional_text(const Json& payload, const char* key, std::size_t max_
 std::int64_t optional_integer(const Json& payload, const char* key, std::int64_t fallback,
                               std::int64_t min, std::int64_t max);
 
+// The longest list one request may ask for: a bigger `limit` is served as this many, so no
+// caller can make one request cost what a hundred would.
+inline constexpr std::int64_t MAX_LIST_LIMIT = 100;
+// A list-length field: a whole number of at least 1 (missing gives `fallback`); values above
+// `cap` give `cap`.
+std::int64_t optional_limit(const Json& payload, const char* key, std::int64_t fallback,
+                            std::int64_t cap = MAX_LIST_LIMIT);
+
 // Code points in UTF-8 text (the parser has already checked the encoding).
 std::size_t utf8_length(const std::string& text);
-
 
 Json ok_reply(Json fields = Json::object());
 Json error_reply(const std::string& msg);

@@ -47,10 +47,12 @@ class RpcResponder {
 using RpcDeferredHandler =
     std::function<void(const RpcContext&, const Json& payload, const RpcResponder& respond)>;
 
-// Quick handlers share the main workers; slow ones get their own few threads, so they never
-// hold up pings and other cheap requests. (Password checks are deferred handlers instead:
-// their hashing waits in a fair, bounded queue of its own, see accounts/hash_queue.h.)
-enum class RpcLane { Quick, Slow };
+// Inline handlers are answered on the connection's own I/O thread, with no hop to another
+// thread: only for handlers that never block (no database, no lock held for long). Quick
+// handlers share the main workers; slow ones get their own few threads, so they never hold up
+// pings and other cheap requests. (Password checks are deferred handlers instead: their
+// hashing waits in a fair, bounded queue of its own, see accounts/hash_queue.h.)
+enum class RpcLane { Inline, Quick, Slow };
 
 // A parsed request on its way to its handler, or the error reply it already has.
 struct PreparedRequest {

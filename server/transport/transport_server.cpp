@@ -1,342 +1,189 @@
 #include "server/transport/transport_server.h"
 
-#include <atomic>
-#include <deque>
+#include <openssl/ssl.h>
+
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
 
 #include "server/server_log.h"
+#include "server/transport/connection.h"
+#include "server/transport/process_resources.h"
 
 namespace kelvaro::server {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
+using namespace transport_detail;
+using boost::system::error_code;
 
 namespace {
 
-constexpr std::size_t MAX_QUEUED_FRAMES = 1024;
-constexpr std::size_t MAX_QUEUED_BYTES = 4 << 20;
-constexpr auto HTTP_READ_TIMEOUT = std::chrono::seconds(30);
+constexpr std::size_t MAX_CONNECTIONS_CEILING = 20000;
+constexpr std::size_t DESCRIPTORS_KEPT_BACK = 64;  // database, log, webhook, event loops
+constexpr auto FIRST_ACCEPT_BACKOFF = std::chrono::milliseconds(50);
+constexpr auto LAST_ACCEPT_BACKOFF = std::chrono::milliseconds(1000);
 
-struct Shared {
-    TransportOptions options;
-    const RpcDispatcher& dispatcher;
-    const HttpRouter& router;
-    ConnectionRegistry& registry;
-    asio::thread_pool& workers;
-    asio::thread_pool& slow_workers;
-    std::atomic<std::size_t> open_connections{0};
-};
-
-std::string peer_of(const tcp::socket& socket) {
-    beast::error_code ec;
-    const auto endpoint = socket.remote_endpoint(ec);
-    return ec ? std::string() : endpoint.address().to_string();
+bool out_of_descriptors(const error_code& ec) {
+    return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+           ec == asio::error::no_memory ||
+           ec == error_code(ENFILE, boost::system::system_category());
 }
 
-// One upgraded connection. Reads frames, hands each to a worker, writes replies and pushes in
-// order from a queue on the connection's strand.
-class WsSession : public PushConnection, public std::enable_shared_from_this<WsSession> {
-  public:
-    WsSession(tcp::socket&& socket, Shared& shared)
-        : ws_(std::move(socket)),
-          shared_(shared),
-          peer_(peer_of(beast::get_lowest_layer(ws_).socket())) {
-        ++shared_.open_connections;
+// Deadlines are checked by each thread's sweep a few times per shortest deadline.
+std::chrono::milliseconds sweep_interval(const TransportLimits& limits) {
+    const auto shortest =
+        std::min({limits.frame_deadline, limits.request_deadline, limits.tls_handshake_deadline,
+                  limits.write_deadline, limits.idle_timeout / 2});
+    return std::clamp(shortest / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(500));
+}
+
+std::unique_ptr<asio::ssl::context> make_tls_context(const TransportOptions& options) {
+    if (options.tls_certificate_file.empty() && options.tls_key_file.empty()) {
+        return nullptr;
     }
-    ~WsSession() override { --shared_.open_connections; }
-
-    void run(http::request<http::string_body> request) {
-        beast::get_lowest_layer(ws_).expires_never();
-        websocket::stream_base::timeout timeouts{};
-        timeouts.handshake_timeout = std::chrono::seconds(10);
-        timeouts.idle_timeout = std::chrono::seconds(120);
-        timeouts.keep_alive_pings = true;
-        ws_.set_option(timeouts);
-        ws_.read_message_max(shared_.options.max_frame_bytes);
-        ws_.async_accept(request,
-                         beast::bind_front_handler(&WsSession::on_accept, shared_from_this()));
+    if (options.tls_certificate_file.empty() || options.tls_key_file.empty()) {
+        throw std::runtime_error("TLS needs both a certificate and a key");
     }
-
-    void push_shared(std::shared_ptr<const std::string> frame) override {
-        asio::post(ws_.get_executor(),
-                   [self = shared_from_this(), frame = std::move(frame)] { self->queue(frame); });
+    auto context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+    context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                         asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                         asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+    error_code ec;
+    context->use_certificate_chain_file(options.tls_certificate_file, ec);
+    if (ec) {
+        throw std::runtime_error("cannot use the TLS certificate " + options.tls_certificate_file +
+                                 ": " + ec.message());
     }
-
-    void close() override {
-        asio::post(ws_.get_executor(), [self = shared_from_this()] {
-            if (self->closing_ || self->finished_) {
-                return;
-            }
-            self->closing_ = true;
-            // A close frame may not overlap a write: wait for the queue to drain first.
-            if (self->outbox_.empty()) {
-                self->send_close();
-            }
-        });
+    // The key's text never reaches a message: only its file name does.
+    context->use_private_key_file(options.tls_key_file, asio::ssl::context::pem, ec);
+    if (ec) {
+        throw std::runtime_error("cannot use the TLS key " + options.tls_key_file + ": " +
+                                 ec.message());
     }
-
-  private:
-    void on_accept(beast::error_code ec) {
-        if (ec) {
-            return;
-        }
-        context_.connection_id = shared_.registry.add(weak_from_this());
-        context_.peer_address = peer_;
-        registered_ = true;
-        read();
+    if (SSL_CTX_check_private_key(context->native_handle()) != 1) {
+        throw std::runtime_error("the TLS key " + options.tls_key_file +
+                                 " does not belong to the certificate");
     }
-
-    void read() {
-        reading_ = true;
-        ws_.async_read(buffer_, beast::bind_front_handler(&WsSession::on_read, shared_from_this()));
-    }
-
-    void on_read(beast::error_code ec, std::size_t) {
-        reading_ = false;
-        if (ec) {
-            finish();
-            return;
-        }
-        std::string frame = beast::buffers_to_string(buffer_.data());
-        buffer_.consume(buffer_.size());
-        ++in_flight_;
-        asio::post(shared_.workers, [self = shared_from_this(), frame = std::move(frame)] {
-            auto prepared =
-                std::make_shared<PreparedRequest>(self->shared_.dispatcher.prepare(frame));
-            if (prepared->lane == RpcLane::Slow) {
-                asio::post(self->shared_.slow_workers,
-                           [self, prepared] { self->answer(*prepared); });
-            } else {
-                self->answer(*prepared);
-            }
-        });
-        if (in_flight_ < shared_.options.max_requests_in_flight) {
-            read();
-        }
-    }
-
-    // On a worker: run the handler, then hand the reply (now, or later from whichever thread
-    // finishes a deferred one) to the connection's strand.
-    void answer(PreparedRequest& prepared) {
-        shared_.dispatcher.dispatch(
-            prepared, context_, [self = shared_from_this()](std::string frame) {
-                auto reply = std::make_shared<const std::string>(std::move(frame));
-                asio::post(self->ws_.get_executor(), [self, reply] {
-                    --self->in_flight_;
-                    self->queue(reply);
-                    if (!self->reading_ && !self->finished_ && !self->closing_) {
-                        self->read();
-                    }
-                });
-            });
-    }
-
-    void queue(std::shared_ptr<const std::string> frame) {
-        if (finished_ || closing_) {
-            return;
-        }
-        if (outbox_.size() >= MAX_QUEUED_FRAMES || queued_bytes_ + frame->size() > MAX_QUEUED_BYTES) {
-            // A peer that never reads must not hold unbounded memory: drop it.
-            beast::error_code ignored;
-            beast::get_lowest_layer(ws_).socket().close(ignored);
-            finish();
-            return;
-        }
-        queued_bytes_ += frame->size();
-        outbox_.push_back(std::move(frame));
-        if (outbox_.size() == 1) {
-            write();
-        }
-    }
-
-    void write() {
-        ws_.text(true);
-        ws_.async_write(asio::buffer(*outbox_.front()),
-                        beast::bind_front_handler(&WsSession::on_write, shared_from_this()));
-    }
-
-    void on_write(beast::error_code ec, std::size_t) {
-        if (ec) {
-            outbox_.clear();
-            queued_bytes_ = 0;
-            finish();
-            return;
-        }
-        queued_bytes_ -= outbox_.front()->size();
-        outbox_.pop_front();
-        if (!outbox_.empty()) {
-            write();
-        } else if (closing_) {
-            send_close();
-        }
-    }
-
-    void send_close() {
-        ws_.async_close(websocket::close_code::going_away,
-                        [self = shared_from_this()](beast::error_code) { self->finish(); });
-    }
-
-    void finish() {
-        if (finished_) {
-            return;
-        }
-        finished_ = true;
-        if (registered_) {
-            shared_.registry.remove(context_.connection_id);
-        }
-    }
-
-    websocket::stream<beast::tcp_stream> ws_;
-    Shared& shared_;
-    std::string peer_;
-    beast::flat_buffer buffer_;
-    std::deque<std::shared_ptr<const std::string>> outbox_;
-    RpcContext context_;
-    std::size_t queued_bytes_ = 0;
-    std::size_t in_flight_ = 0;
-    bool reading_ = false;
-    bool registered_ = false;
-    bool finished_ = false;
-    bool closing_ = false;
-};
-
-// A plain HTTP connection (keep-alive) until it asks for an upgrade.
-class HttpSession : public std::enable_shared_from_this<HttpSession> {
-  public:
-    HttpSession(tcp::socket&& socket, Shared& shared)
-        : stream_(std::move(socket)), shared_(shared) {}
-
-    void run() { read(); }
-
-  private:
-    void read() {
-        parser_.emplace();
-        parser_->header_limit(8 * 1024);
-        parser_->body_limit(shared_.options.max_http_body_bytes);
-        stream_.expires_after(HTTP_READ_TIMEOUT);
-        http::async_read(stream_, buffer_, *parser_,
-                         beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
-    }
-
-    void on_read(beast::error_code ec, std::size_t) {
-        if (ec == http::error::end_of_stream) {
-            beast::error_code ignored;
-            stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-            return;
-        }
-        if (ec) {
-            if (ec == http::error::body_limit || ec == http::error::header_limit) {
-                reply_now(413, R"({"status":"error","msg":"request too large"})", false);
-            }
-            return;
-        }
-        auto request = parser_->release();
-        if (websocket::is_upgrade(request)) {
-            if (request.target() == "/ws") {
-                std::make_shared<WsSession>(stream_.release_socket(), shared_)
-                    ->run(std::move(request));
-            } else {
-                reply_now(404, R"({"status":"error","msg":"not found"})", false);
-            }
-            return;
-        }
-        HttpRequestData data;
-        data.method = std::string(request.method_string());
-        split_target(std::string(request.target()), data.path, data.query);
-        data.body = std::move(request.body());
-        data.peer_address = peer_of(stream_.socket());
-        const bool keep_alive = request.keep_alive();
-        asio::post(shared_.workers, [self = shared_from_this(), data = std::move(data),
-                                     keep_alive] {
-            HttpReply reply = self->shared_.router.handle(data);
-            std::string body = reply.body.dump(-1, ' ', false, Json::error_handler_t::replace);
-            asio::post(self->stream_.get_executor(),
-                       [self, status = reply.status, body = std::move(body), keep_alive]() mutable {
-                           self->reply_now(status, std::move(body), keep_alive);
-                       });
-        });
-    }
-
-    void reply_now(int status, std::string body, bool keep_alive) {
-        auto response = std::make_shared<http::response<http::string_body>>(
-            static_cast<http::status>(status), 11);
-        response->set(http::field::server, "kelvaro-server");
-        response->set(http::field::content_type, "application/json");
-        response->keep_alive(keep_alive);
-        response->body() = std::move(body);
-        response->prepare_payload();
-        http::async_write(stream_, *response,
-                          [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
-                              if (ec || !response->keep_alive()) {
-                                  beast::error_code ignored;
-                                  self->stream_.socket().shutdown(tcp::socket::shutdown_send,
-                                                                  ignored);
-                                  return;
-                              }
-                              self->read();
-                          });
-    }
-
-    beast::tcp_stream stream_;
-    Shared& shared_;
-    beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
-};
+    // Idle TLS connections give their record buffers back.
+    SSL_CTX_set_mode(context->native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    return context;
+}
 
 }  // namespace
 
 struct TransportServer::Impl {
     TransportOptions options;
-    asio::io_context ioc;
-    asio::thread_pool workers;
-    asio::thread_pool slow_workers;
-    Shared shared;
-    tcp::acceptor acceptor;
-    std::vector<std::thread> threads;
-    std::uint16_t bound_port = 0;
-    bool running = false;
+    const RpcDispatcher& dispatcher;
+    const HttpRouter& router;
+    ConnectionRegistry& registry;
 
-    Impl(TransportOptions opts, const RpcDispatcher& dispatcher, const HttpRouter& router,
-         ConnectionRegistry& registry)
-        : options(opts),
-          ioc(std::max(1, opts.io_threads)),
-          workers(static_cast<std::size_t>(std::max(1, opts.worker_threads))),
-          slow_workers(static_cast<std::size_t>(std::max(1, opts.slow_worker_threads))),
-          shared{opts, dispatcher, router, registry, workers, slow_workers, {}},
-          acceptor(asio::make_strand(ioc)) {}
+    std::unique_ptr<asio::ssl::context> tls;
+    std::optional<asio::thread_pool> workers;
+    std::optional<asio::thread_pool> slow_workers;
+    std::unique_ptr<Shared> shared;
+    std::vector<std::unique_ptr<IoThread>> threads;
+    std::optional<tcp::acceptor> acceptor;  // on the first thread
+    std::optional<asio::steady_timer> backoff_timer;
+    std::chrono::milliseconds backoff = FIRST_ACCEPT_BACKOFF;
+    std::chrono::milliseconds sweep_every{500};
+    std::size_t max_connections = 0;
+    std::size_t next_thread = 0;
+    bool accept_paused = false;
+    std::atomic<bool> running{false};
+    std::uint16_t bound_port = 0;
+
+    Impl(TransportOptions opts, const RpcDispatcher& d, const HttpRouter& r, ConnectionRegistry& c)
+        : options(std::move(opts)), dispatcher(d), router(r), registry(c) {}
 
     void accept() {
-        acceptor.async_accept(
-            asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-                if (ec == asio::error::operation_aborted || !acceptor.is_open()) {
-                    return;
-                }
-                if (!ec) {
-                    if (shared.open_connections.load() >= options.max_connections) {
-                        beast::error_code ignored;
-                        socket.close(ignored);
-                    } else {
-                        beast::error_code ignored;
-                        socket.set_option(tcp::no_delay(true), ignored);
-                        std::make_shared<HttpSession>(std::move(socket), shared)->run();
-                    }
-                }
+        IoThread& target = *threads[next_thread++ % threads.size()];
+        acceptor->async_accept(target.ioc,
+                               [this, &target](const error_code& ec, tcp::socket socket) {
+                                   on_accept(ec, std::move(socket), target);
+                               });
+    }
+
+    void on_accept(const error_code& ec, tcp::socket socket, IoThread& target) {
+        if (!running || ec == asio::error::operation_aborted || !acceptor->is_open()) {
+            return;
+        }
+        if (ec) {
+            if (out_of_descriptors(ec)) {
+                pause_accepting();
+                return;
+            }
+            accept();  // a connection that went away before it was taken, and the like
+            return;
+        }
+        if (accept_paused) {
+            accept_paused = false;
+            backoff = FIRST_ACCEPT_BACKOFF;
+            server_log_info("accepting connections again");
+        }
+        admit(std::move(socket), target);
+        accept();
+    }
+
+    // With no descriptor left, the listening socket stays readable and an accept loop that
+    // retried at once would spin: wait, longer each time, while connections close.
+    void pause_accepting() {
+        if (!accept_paused) {
+            accept_paused = true;
+            server_log_warning(
+                "out of file descriptors (" + std::to_string(shared->open_connections.load()) +
+                " connections open, open files limit " + std::to_string(open_files_limit()) +
+                "): accepting paused, retrying with back-off");
+        }
+        backoff_timer->expires_after(backoff);
+        backoff = std::min(backoff * 2, LAST_ACCEPT_BACKOFF);
+        backoff_timer->async_wait([this](const error_code& ec) {
+            if (!ec && running) {
                 accept();
-            });
+            }
+        });
+    }
+
+    void admit(tcp::socket socket, IoThread& target) {
+        error_code ec;
+        const auto endpoint = socket.remote_endpoint(ec);
+        if (ec) {
+            return;  // already gone
+        }
+        std::string peer = endpoint.address().to_string();
+        std::string key = address_key(peer);
+        // Every connection counts, plain HTTP and handshakes too.
+        if (shared->open_connections.load() >= max_connections) {
+            socket.close(ec);
+            return;
+        }
+        if (!shared->addresses.acquire(key)) {
+            socket.close(ec);
+            return;
+        }
+        shared->open_connections.fetch_add(1);
+        socket.set_option(tcp::no_delay(true), ec);
+        auto connection = std::make_shared<Connection>(std::move(socket), target, *shared,
+                                                       std::move(key), std::move(peer));
+        asio::post(target.ioc, [connection] { connection->start(); });
+    }
+
+    void sweep(IoThread& thread) {
+        thread.sweep_timer.expires_after(sweep_every);
+        thread.sweep_timer.async_wait([this, &thread](const error_code& ec) {
+            if (ec || !running) {
+                return;
+            }
+            const auto now = steady_now_ms();
+            for (Connection* connection = thread.connections.head; connection;) {
+                Connection* following = connection->next;
+                connection->check_deadlines(now);
+                connection = following;
+            }
+            sweep(thread);
+        });
     }
 };
 
@@ -350,33 +197,70 @@ TransportServer::~TransportServer() {
 
 void TransportServer::start() {
     auto& impl = *impl_;
-    beast::error_code ec;
-    const auto address = asio::ip::make_address(impl.options.host, ec);
+    const auto& options = impl.options;
+    const int cores = usable_cores();
+    const int io_count = options.io_threads > 0 ? options.io_threads : std::clamp(cores, 1, 16);
+    const int worker_count =
+        options.worker_threads > 0 ? options.worker_threads : std::clamp(cores, 2, 32);
+    const int slow_count = std::max(1, options.slow_worker_threads);
+    const std::size_t files = open_files_limit();
+    impl.max_connections =
+        options.limits.max_connections > 0
+            ? options.limits.max_connections
+            : std::clamp<std::size_t>(
+                  files > DESCRIPTORS_KEPT_BACK * 2 ? files - DESCRIPTORS_KEPT_BACK : files / 2, 1,
+                  MAX_CONNECTIONS_CEILING);
+
+    impl.tls = make_tls_context(options);
+    impl.workers.emplace(static_cast<std::size_t>(worker_count));
+    impl.slow_workers.emplace(static_cast<std::size_t>(slow_count));
+    impl.shared.reset(new Shared{options.limits,
+                                 impl.dispatcher,
+                                 impl.router,
+                                 impl.registry,
+                                 *impl.workers,
+                                 *impl.slow_workers,
+                                 impl.tls.get(),
+                                 OriginPolicy(options.allowed_origins),
+                                 AddressSlots(options.limits.max_connections_per_address),
+                                 {},
+                                 {}});
+    for (int i = 0; i < io_count; ++i) {
+        auto thread = std::make_unique<IoThread>();
+        thread->scratch = std::make_unique<char[]>(SCRATCH_BYTES);
+        impl.threads.push_back(std::move(thread));
+    }
+    impl.sweep_every = sweep_interval(options.limits);
+
+    error_code ec;
+    const auto address = asio::ip::make_address(options.host, ec);
     if (ec) {
-        throw std::runtime_error("invalid listen address " + impl.options.host + ": " +
-                                 ec.message());
+        throw std::runtime_error("invalid listen address " + options.host + ": " + ec.message());
     }
-    const tcp::endpoint endpoint(address, impl.options.port);
-    impl.acceptor.open(endpoint.protocol(), ec);
+    const tcp::endpoint endpoint(address, options.port);
+    impl.acceptor.emplace(impl.threads.front()->ioc);
+    impl.backoff_timer.emplace(impl.threads.front()->ioc);
+    impl.acceptor->open(endpoint.protocol(), ec);
     if (!ec) {
-        impl.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-        impl.acceptor.bind(endpoint, ec);
+        impl.acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+        impl.acceptor->bind(endpoint, ec);
     }
     if (!ec) {
-        impl.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        impl.acceptor->listen(asio::socket_base::max_listen_connections, ec);
     }
     if (ec) {
-        throw std::runtime_error("cannot listen on " + impl.options.host + ":" +
-                                 std::to_string(impl.options.port) + ": " + ec.message());
+        throw std::runtime_error("cannot listen on " + options.host + ":" +
+                                 std::to_string(options.port) + ": " + ec.message());
     }
-    impl.bound_port = impl.acceptor.local_endpoint().port();
-    impl.accept();
+    impl.bound_port = impl.acceptor->local_endpoint().port();
     impl.running = true;
-    for (int i = 0; i < std::max(1, impl.options.io_threads); ++i) {
-        impl.threads.emplace_back([&impl] {
+    impl.accept();
+    for (auto& thread : impl.threads) {
+        impl.sweep(*thread);
+        thread->thread = std::thread([&ioc = thread->ioc] {
             for (;;) {
                 try {
-                    impl.ioc.run();
+                    ioc.run();
                     return;
                 } catch (const std::exception& error) {
                     server_log_error(std::string("connection handler failed: ") + error.what());
@@ -384,30 +268,55 @@ void TransportServer::start() {
             }
         });
     }
+    server_log_info("threads: " + std::to_string(io_count) + " I/O, " +
+                    std::to_string(worker_count) + " workers, " + std::to_string(slow_count) +
+                    " hash workers (" + std::to_string(cores) + " usable cores)");
+    server_log_info("connections: at most " + std::to_string(impl.max_connections) + ", " +
+                    std::to_string(options.limits.max_connections_per_address) +
+                    " per address (open files limit " + std::to_string(files) + ")" +
+                    (impl.tls ? "; TLS on" : ""));
 }
 
 void TransportServer::stop() {
     auto& impl = *impl_;
-    if (!impl.running) {
+    if (!impl.running.exchange(false)) {
         return;
     }
-    impl.running = false;
-    asio::post(impl.acceptor.get_executor(), [&impl] {
-        beast::error_code ignored;
-        impl.acceptor.close(ignored);
+    asio::post(impl.threads.front()->ioc, [&impl] {
+        error_code ignored;
+        impl.acceptor->close(ignored);
+        impl.backoff_timer->cancel();
     });
-    impl.shared.registry.close_all();
+    for (auto& thread : impl.threads) {
+        asio::post(thread->ioc, [&list = thread->connections, &timer = thread->sweep_timer] {
+            timer.cancel();
+            for (Connection* connection = list.head; connection;) {
+                Connection* following = connection->next;
+                connection->shut_down();
+                connection = following;
+            }
+        });
+    }
     // Let close frames go out briefly, then stop everything that is left.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    impl.ioc.stop();
     for (auto& thread : impl.threads) {
-        thread.join();
+        thread->ioc.stop();
     }
+    for (auto& thread : impl.threads) {
+        thread->thread.join();
+    }
+    impl.workers->stop();
+    impl.slow_workers->stop();
+    impl.workers->join();
+    impl.slow_workers->join();
+    // Work still queued holds connections: drop it before the loops the connections live on.
+    impl.workers.reset();
+    impl.slow_workers.reset();
+    impl.acceptor.reset();
+    impl.backoff_timer.reset();
     impl.threads.clear();
-    impl.workers.stop();
-    impl.slow_workers.stop();
-    impl.workers.join();
-    impl.slow_workers.join();
+    impl.shared.reset();
+    impl.tls.reset();
 }
 
 std::uint16_t TransportServer::port() const {
@@ -416,6 +325,10 @@ std::uint16_t TransportServer::port() const {
 
 std::string TransportServer::host() const {
     return impl_->options.host;
+}
+
+std::size_t TransportServer::open_connections() const {
+    return impl_->shared ? impl_->shared->open_connections.load() : 0;
 }
 
 }  // namespace kelvaro::server

@@ -4,23 +4,27 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/transport/connection_registry.h"
 #include "server/transport/http_router.h"
 #include "server/transport/rpc_dispatcher.h"
+#include "server/transport/transport_limits.h"
 
 namespace kelvaro::server {
 
 struct TransportOptions {
     std::string host = "127.0.0.1";
-    std::uint16_t port = 8765;  // 0 = a free port chosen by the system
-    int io_threads = 2;
-    int worker_threads = 4;       // handlers run here, never on the socket threads
+    std::uint16_t port = 8765;    // 0 = a free port chosen by the system
+    int io_threads = 0;           // 0: one per usable core, at most 16
+    int worker_threads = 0;       // 0: one per usable core, 2 to 32; handlers run here
     int slow_worker_threads = 2;  // handlers of the slow lane (password hashing)
-    std::size_t max_frame_bytes = 1 << 20;
-    std::size_t max_http_body_bytes = 64 * 1024;
-    std::size_t max_connections = 20000;
-    std::size_t max_requests_in_flight = 16;  // per connection; reading pauses beyond
+    TransportLimits limits;
+    // Browser origins allowed to open /ws ("*" any); requests without Origin always are.
+    std::vector<std::string> allowed_origins;
+    // Both set: the port speaks TLS only (PEM files).
+    std::string tls_certificate_file;
+    std::string tls_key_file;
 };
 
 // One listening port: WebSocket upgrades at /ws go to the dispatcher (one request per
@@ -33,13 +37,16 @@ class TransportServer {
     TransportServer(const TransportServer&) = delete;
     TransportServer& operator=(const TransportServer&) = delete;
 
-    // Binds and starts the threads; throws std::runtime_error when the address is unusable.
+    // Binds and starts the threads; throws std::runtime_error when the address is unusable
+    // or the TLS files cannot be used.
     void start();
     // Closes every connection and joins the threads. Safe to repeat.
     void stop();
 
     std::uint16_t port() const;
     std::string host() const;
+    // Every open connection: HTTP, WebSocket and those still in their handshake.
+    std::size_t open_connections() const;
 
   private:
     struct Impl;

@@ -4,10 +4,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
-
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -15,61 +11,14 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "net_support/test_certificate.h"
+
 namespace kelvaro::test {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-
-namespace {
-
-std::string bio_text(BIO* bio) {
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    return std::string(data, static_cast<std::size_t>(size));
-}
-
-// A P-256 key and a one-day self-signed certificate with `ip` as its only subject name.
-std::pair<std::string, std::string> make_certificate(const std::string& ip) {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    if (!key || !cert) {
-        throw std::runtime_error("OpenSSL key generation failed");
-    }
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("kelvaro test"), -1, -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    const std::string san = "IP:" + ip;
-    for (const auto& [nid, value] :
-         {std::pair{NID_subject_alt_name, san},
-          std::pair{NID_basic_constraints, std::string("critical,CA:TRUE")}}) {
-        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
-        X509_add_ext(cert, ext, -1);
-        X509_EXTENSION_free(ext);
-    }
-    X509_sign(cert, key, EVP_sha256());
-    BIO* cert_bio = BIO_new(BIO_s_mem());
-    BIO* key_bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(cert_bio, cert);
-    PEM_write_bio_PrivateKey(key_bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-    auto result = std::pair{bio_text(cert_bio), bio_text(key_bio)};
-    BIO_free(cert_bio);
-    BIO_free(key_bio);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    return result;
-}
-
-}  // namespace
 
 struct TlsWsPeer::Impl {
     std::string cert_pem;
@@ -104,7 +53,9 @@ struct TlsWsPeer::Impl {
 };
 
 TlsWsPeer::TlsWsPeer(const std::string& certificate_ip) : impl_(std::make_unique<Impl>()) {
-    std::tie(impl_->cert_pem, impl_->key_pem) = make_certificate(certificate_ip);
+    auto certificate = make_test_certificate(certificate_ip);
+    impl_->cert_pem = std::move(certificate.certificate_pem);
+    impl_->key_pem = std::move(certificate.key_pem);
     impl_->ssl.use_certificate_chain(asio::buffer(impl_->cert_pem));
     impl_->ssl.use_private_key(asio::buffer(impl_->key_pem), asio::ssl::context::pem);
     const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);

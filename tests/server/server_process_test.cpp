@@ -1,19 +1,27 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "backend/ws_rpc_request.h"
 #include "net/websocket_client.h"
+#include "net_support/raw_peer.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -26,15 +34,18 @@ using namespace std::chrono_literals;
 // The real kelvaro-server program as a child process with its standard output on a pipe.
 class ServerProcess {
   public:
-    explicit ServerProcess(const std::vector<std::string>& args) {
+    struct Options {
+        bool with_log = false;       // the log (standard error) on the same pipe
+        rlim_t soft_open_files = 0;  // the child's descriptor limits; 0 = inherited
+        rlim_t hard_open_files = 0;
+        std::vector<int> cpus;  // the child's CPU affinity; empty = inherited
+    };
+    explicit ServerProcess(const std::vector<std::string>& args) : ServerProcess(args, {}) {}
+    ServerProcess(const std::vector<std::string>& args, const Options& options) {
         int fds[2];
         if (pipe(fds) != 0) {
             throw std::runtime_error("pipe failed");
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
         std::vector<std::string> words{KELVARO_SERVER_PROGRAM};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -42,11 +53,52 @@ class ServerProcess {
             argv.push_back(word.data());
         }
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, KELVARO_SERVER_PROGRAM, &actions, nullptr, argv.data(), environ) !=
-            0) {
-            throw std::runtime_error("cannot start kelvaro-server");
+        if (options.soft_open_files == 0 && options.hard_open_files == 0 && !options.with_log &&
+            options.cpus.empty()) {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+            posix_spawn_file_actions_addclose(&actions, fds[0]);
+            const int spawned =
+                posix_spawn(&pid_, KELVARO_SERVER_PROGRAM, &actions, nullptr, argv.data(), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            if (spawned != 0) {
+                throw std::runtime_error("cannot start kelvaro-server");
+            }
+        } else {
+            // posix_spawn cannot set limits: fork, and only async-signal-safe calls before exec.
+            rlimit files{};
+            getrlimit(RLIMIT_NOFILE, &files);
+            if (options.hard_open_files != 0) {
+                files.rlim_max = options.hard_open_files;
+            }
+            if (options.soft_open_files != 0) {
+                files.rlim_cur = options.soft_open_files;
+            }
+            cpu_set_t cpus;
+            CPU_ZERO(&cpus);
+            for (const int cpu : options.cpus) {
+                CPU_SET(cpu, &cpus);
+            }
+            pid_ = fork();
+            if (pid_ == 0) {
+                setrlimit(RLIMIT_NOFILE, &files);
+                if (!options.cpus.empty()) {
+                    sched_setaffinity(0, sizeof cpus, &cpus);
+                }
+                dup2(fds[1], STDOUT_FILENO);
+                if (options.with_log) {
+                    dup2(fds[1], STDERR_FILENO);
+                }
+                close(fds[0]);
+                close(fds[1]);
+                execve(KELVARO_SERVER_PROGRAM, argv.data(), environ);
+                _exit(127);
+            }
+            if (pid_ < 0) {
+                throw std::runtime_error("cannot start kelvaro-server");
+            }
         }
-        posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         out_ = fds[0];
     }
@@ -81,6 +133,39 @@ class ServerProcess {
         return line;
     }
 
+    // Reads lines until one matches `pattern`; the match, or nothing after `limit`.
+    std::optional<std::smatch> read_until(const std::regex& pattern,
+                                          std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            last_line_ = read_line(std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()));
+            lines_.push_back(last_line_);
+            std::smatch match;
+            if (std::regex_search(last_line_, match, pattern)) {
+                return match;
+            }
+        }
+        return std::nullopt;
+    }
+    // Every line read so far by read_until.
+    const std::vector<std::string>& lines() const { return lines_; }
+
+    // User and system CPU time so far.
+    std::chrono::milliseconds cpu_time() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int index = 3; index <= 15 && fields >> field; ++index) {
+            if (index >= 14) {
+                ticks += std::stol(field);
+            }
+        }
+        return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
+    }
+
     void signal(int sig) { kill(pid_, sig); }
 
     // The exit code, or -1 when it did not end within `limit`.
@@ -101,6 +186,8 @@ class ServerProcess {
     pid_t pid_ = -1;
     int out_ = -1;
     std::string buffer_;
+    std::string last_line_;
+    std::vector<std::string> lines_;
 };
 
 int run_program(const std::vector<std::string>& args) {
@@ -179,9 +266,119 @@ TEST(ServerProcess, UsageErrors) {
     EXPECT_EQ(run_program({"--bogus"}), 2);
     EXPECT_EQ(run_program({"--help"}), 0);
     EXPECT_EQ(run_program({"--webhook-file", "/nonexistent/webhook.txt"}), 2);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"--tls-cert", "server.crt"},
+          {"--tls-key", "server.key"},
+          {"--max-per-address", "0"},
+          {"--max-connections", "many"},
+          {"--allow-origin", ""}}) {
+        EXPECT_EQ(run_program(words), 2) << words[0];
+    }
     test::TempDir data;
     EXPECT_EQ(run_program({"admin", "--data", data.path().string(), "fly"}), 2);
     EXPECT_EQ(run_program({"admin", "--data", data.path().string(), "rank", "nobody", "admin"}), 1);
+}
+
+TEST(ServerProcess, OutOfDescriptorsItBacksOffStaysResponsiveAndRecovers) {
+    test::TempDir data;
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan (built in with ASan here) probes memory through a pipe when it checks a virtual
+    // call; with no descriptor free the probe fails and it reports a good object as bad.
+    GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
+#endif
+    // Few descriptors, and a connection cap above them, so accepting runs into the limit.
+    ServerProcess server(
+        {"--listen", "127.0.0.1:0", "--data", data.path().string(), "--password-cost", "min",
+         "--io-threads", "1", "--workers", "1", "--hash-workers", "1", "--max-connections", "1000",
+         "--max-per-address", "1000"},
+        {.with_log = true, .soft_open_files = 40, .hard_open_files = 40, .cpus = {}});
+    const auto listening =
+        server.read_until(std::regex("listening on 127\\.0\\.0\\.1:(\\d+)"), 20s);
+    ASSERT_TRUE(listening.has_value());
+    const auto port = static_cast<std::uint16_t>(std::stoi((*listening)[1].str()));
+    const std::string ws_url = "ws://127.0.0.1:" + std::to_string(port) + "/ws";
+    auto keeper = WebSocketClient::connect(ws_url, 5s);
+    auto ping = [&keeper] {
+        keeper->send_text(R"({"id":"k","type":"ping"})");
+        const auto reply = keeper->receive(5s);
+        return reply.status == ReceiveStatus::Message;
+    };
+    ASSERT_TRUE(ping());
+
+    // More callers than descriptors: the kernel queues them, the server runs out.
+    std::vector<test::RawPeer> crowd;
+    for (int i = 0; i < 80; ++i) {
+        crowd.emplace_back(port);
+    }
+    ASSERT_TRUE(server.read_until(std::regex("out of file descriptors"), 20s).has_value());
+    // It does not spin on the waiting callers: a second passes with little of it on the CPU.
+    const auto cpu_before = server.cpu_time();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(server.cpu_time() - cpu_before, 500ms);
+    // The connection it has is served all along.
+    EXPECT_TRUE(ping());
+
+    // Once callers leave, the waiting ones are taken and new ones served.
+    crowd.clear();
+    ASSERT_TRUE(server.read_until(std::regex("accepting connections again"), 20s).has_value())
+        << testing::PrintToString(server.lines());
+    std::optional<Json> reply;
+    for (int attempt = 0; attempt < 50 && !reply; ++attempt) {
+        try {
+            reply = ws_rpc_request(ws_url, "ping", nullptr, 2);
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ((*reply)["status"], "ok");
+    // Said once for the whole episode, not once per attempt.
+    EXPECT_EQ(std::count_if(server.lines().begin(), server.lines().end(),
+                            [](const std::string& line) {
+                                return line.find("out of file descriptors") != std::string::npos;
+                            }),
+              1);
+}
+
+TEST(ServerProcess, RaisesItsOpenFilesLimitAndSaysSo) {
+    test::TempDir data;
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_GT(files.rlim_max, 256u);
+    ServerProcess server(
+        {"--listen", "127.0.0.1:0", "--data", data.path().string()},
+        {.with_log = true, .soft_open_files = 256, .hard_open_files = 0, .cpus = {}});
+    const auto line = server.read_until(std::regex("open files limit"), 20s);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_NE(server.lines().back().find("raised from 256 to " + std::to_string(files.rlim_max)),
+              std::string::npos)
+        << server.lines().back();
+    EXPECT_TRUE(server.read_until(std::regex("listening on"), 20s).has_value());
+}
+
+TEST(ServerProcess, SizesItsThreadsToTheCoresItMayUse) {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    std::vector<int> two;  // the first two CPUs this test may use (or the one, if that is all)
+    for (int cpu = 0; cpu < CPU_SETSIZE && two.size() < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &mine)) {
+            two.push_back(cpu);
+        }
+    }
+    test::TempDir data;
+    ServerProcess server(
+        {"--listen", "127.0.0.1:0", "--data", data.path().string()},
+        {.with_log = true, .soft_open_files = 0, .hard_open_files = 0, .cpus = two});
+    const auto threads = server.read_until(
+        std::regex(
+            "threads: (\\d+) I/O, (\\d+) workers, \\d+ hash workers \\((\\d+) usable cores\\)"),
+        20s);
+    ASSERT_TRUE(threads.has_value()) << testing::PrintToString(server.lines());
+    const auto count = std::to_string(two.size());
+    EXPECT_EQ((*threads)[3].str(), count);
+    EXPECT_EQ((*threads)[1].str(), count);
+    EXPECT_EQ((*threads)[2].str(), "2");  // at least two workers, whatever the cores
 }
 
 TEST(ServerProcess, AddressInUseIsAFailure) {
