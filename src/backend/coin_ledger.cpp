@@ -132,8 +132,10 @@ void CoinLedger::_send_earn(std::int64_t amount, const std::string& reason) {
     if (!can_sync()) {
         return;  // the local credit stays until the next balance refresh replaces it
     }
-    const auto [username, token] = *sync_.auth();
-    sync_.run_background([this, amount, reason, username, token] {
+    // Named copies, not a structured binding: clang before 16 cannot capture those.
+    const auto credentials = *sync_.auth();
+    sync_.run_background([this, amount, reason, username = credentials.first,
+                          token = credentials.second] {
         try {
             const Json body{
                 {"username", username}, {"token", token}, {"amount", amount}, {"reason", reason}};
@@ -173,31 +175,32 @@ bool CoinLedger::spend_coins(std::int64_t amount, const std::string& item,
     if (!can_sync()) {
         return true;  // the purchase stands locally
     }
-    const auto [username, token] = *sync_.auth();
-    sync_.run_background([this, amount, item, on_fail, username, token] {
-        try {
-            const Json body{
-                {"username", username}, {"token", token}, {"amount", amount}, {"item", item}};
-            const BackendHttpResult result = sync_.post("/api/coins/spend", body);
-            if (result.status == 200) {
-                _apply_balance_from_response(json_of_success(result));
-                return;
+    const auto credentials = *sync_.auth();
+    sync_.run_background(
+        [this, amount, item, on_fail, username = credentials.first, token = credentials.second] {
+            try {
+                const Json body{
+                    {"username", username}, {"token", token}, {"amount", amount}, {"item", item}};
+                const BackendHttpResult result = sync_.post("/api/coins/spend", body);
+                if (result.status == 200) {
+                    _apply_balance_from_response(json_of_success(result));
+                    return;
+                }
+                {
+                    std::lock_guard lock(_coins_sync_lock);
+                    coins_ += amount;
+                }
+                log_info("[COINS] spend rejected (" + item + ", -" + std::to_string(amount) +
+                         "): HTTP " + std::to_string(result.status));
+                if (on_fail) {
+                    on_fail("Purchase failed - balance re-synced");
+                }
+                sync_coins_balance();
+            } catch (const std::exception& error) {
+                // No refund: the next refresh settles the balance.
+                log_exception("Failed to sync coin spend (" + item + ")", error);
             }
-            {
-                std::lock_guard lock(_coins_sync_lock);
-                coins_ += amount;
-            }
-            log_info("[COINS] spend rejected (" + item + ", -" + std::to_string(amount) +
-                     "): HTTP " + std::to_string(result.status));
-            if (on_fail) {
-                on_fail("Purchase failed - balance re-synced");
-            }
-            sync_coins_balance();
-        } catch (const std::exception& error) {
-            // No refund: the next refresh settles the balance.
-            log_exception("Failed to sync coin spend (" + item + ")", error);
-        }
-    });
+        });
     return true;
 }
 
@@ -205,8 +208,9 @@ void CoinLedger::sync_coins_balance(const CoinBalanceCallback& callback) {
     if (!can_sync()) {
         return;
     }
-    const auto [username, token] = *sync_.auth();
-    sync_.run_background([this, callback, username, token] {
+    const auto credentials = *sync_.auth();
+    sync_.run_background([this, callback, username = credentials.first,
+                          token = credentials.second] {
         bool ok = false;
         Json data = nullptr;
         try {
