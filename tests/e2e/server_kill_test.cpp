@@ -48,7 +48,8 @@ bool is_ok(const std::optional<Json>& reply) {
 struct Acknowledged {
     std::mutex mutex;
     std::vector<std::string> accounts;
-    std::int64_t settings_save = 0;  // the highest acknowledged "save" of keeper's settings
+    std::int64_t settings_save = 0;  // the last acknowledged "save" of keeper's settings
+    std::int64_t score = 0;          // the last acknowledged score of keeper
 };
 
 TEST(ServerKill, AcknowledgedWritesSurviveASigkillUnderLoad) {
@@ -64,6 +65,7 @@ TEST(ServerKill, AcknowledgedWritesSurviveASigkillUnderLoad) {
     std::uniform_int_distribution<int> load_ms(150, 600);
     const int kills = kill_count();
     std::int64_t next_save = 0;
+    std::int64_t next_score = 0;
     for (int kill = 0; kill < kills; ++kill) {
         const auto login = ws_rpc_request(ws_url, "player_verify", keeper, 5);
         ASSERT_TRUE(is_ok(login)) << "kill " << kill;
@@ -71,6 +73,7 @@ TEST(ServerKill, AcknowledgedWritesSurviveASigkillUnderLoad) {
 
         std::atomic<bool> stop{false};
         std::atomic<std::int64_t> save_counter{next_save};
+        std::atomic<std::int64_t> score_counter{next_score};
         std::vector<std::jthread> writers;
         for (int w = 0; w < 2; ++w) {  // new accounts: rows written by the slow lane
             writers.emplace_back([&, w] {
@@ -91,30 +94,44 @@ TEST(ServerKill, AcknowledgedWritesSurviveASigkillUnderLoad) {
                 }
             });
         }
-        for (int w = 0; w < 2; ++w) {  // settings of one account, rewritten over and over
-            writers.emplace_back([&] {
-                while (!stop) {
-                    const std::int64_t save = ++save_counter;
-                    const Json payload{
-                        {"username", "keeper"},
-                        {"token", token},
-                        {"settings", {{"save", save}, {"pad", std::string(512, 'x')}}}};
-                    try {
-                        if (is_ok(ws_rpc_request(ws_url, "save_settings", payload, 2))) {
-                            std::lock_guard lock(acked.mutex);
-                            acked.settings_save = std::max(acked.settings_save, save);
-                        }
-                    } catch (const std::exception&) {
-                        return;
+        // keeper's settings and score, each rewritten by one writer: a write is sent only
+        // once the one before it was answered, so the last acknowledged value is a floor.
+        writers.emplace_back([&] {
+            while (!stop) {
+                const std::int64_t save = ++save_counter;
+                const Json payload{{"username", "keeper"},
+                                   {"token", token},
+                                   {"settings", {{"save", save}, {"pad", std::string(512, 'x')}}}};
+                try {
+                    if (is_ok(ws_rpc_request(ws_url, "save_settings", payload, 2))) {
+                        std::lock_guard lock(acked.mutex);
+                        acked.settings_save = save;
                     }
+                } catch (const std::exception&) {
+                    return;
                 }
-            });
-        }
+            }
+        });
+        writers.emplace_back([&] {
+            while (!stop) {
+                const std::int64_t score = ++score_counter;
+                const Json payload{{"username", "keeper"}, {"token", token}, {"score", score}};
+                try {
+                    if (is_ok(ws_rpc_request(ws_url, "player_update", payload, 2))) {
+                        std::lock_guard lock(acked.mutex);
+                        acked.score = score;
+                    }
+                } catch (const std::exception&) {
+                    return;
+                }
+            }
+        });
         std::this_thread::sleep_for(std::chrono::milliseconds(load_ms(random)));
         server->kill_now();
         stop = true;
         writers.clear();
         next_save = save_counter;
+        next_score = score_counter;
 
         {
             SQLite::Database db((data.path() / "kelvaro.sqlite3").string(), SQLite::OPEN_READONLY);
@@ -130,6 +147,10 @@ TEST(ServerKill, AcknowledgedWritesSurviveASigkillUnderLoad) {
             ASSERT_TRUE(is_ok(ws_rpc_request(ws_url, "get_player", Json{{"username", name}}, 5)))
                 << name << " lost after kill " << kill;
         }
+        const auto record = ws_rpc_request(ws_url, "get_player", Json{{"username", "keeper"}}, 5);
+        ASSERT_TRUE(is_ok(record));
+        EXPECT_GE((*record)["player"].value("score", std::int64_t{0}), acked.score)
+            << "kill " << kill;
         const auto again = ws_rpc_request(ws_url, "player_verify", keeper, 5);
         ASSERT_TRUE(is_ok(again));
         const auto settings = ws_rpc_request(

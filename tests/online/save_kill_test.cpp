@@ -82,7 +82,14 @@ TEST(SaveKill, EverySavedFileIsWholeWhereverTheClientIsKilled) {
             }
         }
     }
+    // A killed save leaves its temporary behind until the next save sweeps it.
+    int temporaries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "settings")) {
+        temporaries += is_temporary(entry.path());
+    }
     RecordProperty("kills", kills);
+    RecordProperty("leftover_temporaries", temporaries);
+    EXPECT_LE(temporaries, 2);
 }
 
 }  // namespace
