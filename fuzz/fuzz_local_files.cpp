@@ -1,5 +1,7 @@
 // settings/account.json as start-up reads it: the start-up configuration with its local
 // progress, the settings state normalised against it and the key bindings built from it.
+#include <stdexcept>
+
 #include "fuzz_support.h"
 #include "platform/settings_helpers.h"
 #include "platform/startup_config.h"
@@ -21,7 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (config.is_object() && config.contains("progress")) {
         (void)read_local_progress(config["progress"]);
     }
-    const Json state = normalize_settings_state(config, config, Json::object());
+    // The same document as a settings map from the backend; a section that is not a map is
+    // refused with invalid_argument, which the settings load catches.
+    Json state = startup.settings_state;
+    try {
+        state = normalize_settings_state(config, config, Json::object());
+    } catch (const std::invalid_argument&) {
+    }
     (void)build_controls_from_settings_state(state);
     (void)build_controls_from_settings_state(config);
     Controls controls = startup.controls;

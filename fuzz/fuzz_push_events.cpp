@@ -1,5 +1,7 @@
 // Pushed frames as the listener hands them over, acted on by a client without a window or a
 // reachable backend, with every subsystem hook set so server-bound events reach them.
+#include "backend/login.h"
+#include "backend/push_channel.h"
 #include "core/client.h"
 #include "fuzz_support.h"
 #include "online/push_listener.h"
@@ -44,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto frame = fuzz::parse_input(data + 1, size - 1);
     if (frame && frame->is_object()) {
-        const std::string type = frame->value("type", std::string());
+        const std::string type = text_field(*frame, "type");
         (void)push_event_server_id(type, *frame);
         (void)push_event_applies(type, *frame, 7);
     }
