@@ -66,6 +66,7 @@ TEST(ServerKill, AcknowledgedWritesSurviveASigkillUnderLoad) {
     const int kills = kill_count();
     std::int64_t next_save = 0;
     std::int64_t next_score = 0;
+    std::size_t checked_accounts = 0;
     for (int kill = 0; kill < kills; ++kill) {
         const auto login = ws_rpc_request(ws_url, "player_verify", keeper, 5);
         ASSERT_TRUE(is_ok(login)) << "kill " << kill;
@@ -143,10 +144,13 @@ TEST(ServerKill, AcknowledgedWritesSurviveASigkillUnderLoad) {
         ws_url = start_server(server, data);
         ASSERT_FALSE(ws_url.empty());
         std::lock_guard lock(acked.mutex);
-        for (const std::string& name : acked.accounts) {
-            ASSERT_TRUE(is_ok(ws_rpc_request(ws_url, "get_player", Json{{"username", name}}, 5)))
-                << name << " lost after kill " << kill;
+        // This load's accounts now; every earlier one again once the last kill is done.
+        for (std::size_t i = checked_accounts; i < acked.accounts.size(); ++i) {
+            ASSERT_TRUE(is_ok(
+                ws_rpc_request(ws_url, "get_player", Json{{"username", acked.accounts[i]}}, 5)))
+                << acked.accounts[i] << " lost after kill " << kill;
         }
+        checked_accounts = acked.accounts.size();
         const auto record = ws_rpc_request(ws_url, "get_player", Json{{"username", "keeper"}}, 5);
         ASSERT_TRUE(is_ok(record));
         EXPECT_GE((*record)["player"].value("score", std::int64_t{0}), acked.score)
@@ -161,6 +165,10 @@ TEST(ServerKill, AcknowledgedWritesSurviveASigkillUnderLoad) {
             EXPECT_GE((*settings)["settings"].value("save", std::int64_t{0}), acked.settings_save)
                 << "kill " << kill;
         }
+    }
+    for (const std::string& name : acked.accounts) {
+        ASSERT_TRUE(is_ok(ws_rpc_request(ws_url, "get_player", Json{{"username", name}}, 5)))
+            << name << " lost by the end";
     }
     RecordProperty("kills", kills);
     RecordProperty("acknowledged_accounts", static_cast<int>(acked.accounts.size()));
