@@ -63,10 +63,11 @@ struct Backend {
     }
 
     std::string session_of(const std::string& name, std::string current) {
-        players.unban(name);
+        // A valid session means not banned: the check is a read, cheaper than an unban.
         if (!current.empty() && sessions.check(name, current, clock.epoch_seconds())) {
             return current;
         }
+        players.unban(name);
         return sessions.open(players.find(name)->id, clock.epoch_seconds());
     }
 
