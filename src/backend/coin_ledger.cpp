@@ -145,8 +145,10 @@ void CoinLedger::_send_earn(std::int64_t amount, const std::string& reason) {
     if (!can_sync()) {
         return;  // the local credit stays until the next balance refresh replaces it
     }
-    const auto [username, token] = *sync_.auth();
-    sync_.run_background([this, amount, reason, username, token,
+    // Named copies, not a structured binding: clang before 16 cannot capture those.
+    const auto credentials = *sync_.auth();
+    sync_.run_background([this, amount, reason, username = credentials.first,
+                          token = credentials.second,
                           change = std::make_shared<ChangeInFlight>(*this)]() mutable {
         const auto done = std::move(change);  // the change ends when this task returns
         try {
@@ -192,8 +194,9 @@ bool CoinLedger::spend_coins(std::int64_t amount, const std::string& item,
     if (!can_sync()) {
         return true;  // the purchase stands locally
     }
-    const auto [username, token] = *sync_.auth();
-    sync_.run_background([this, amount, item, on_fail, username, token,
+    const auto credentials = *sync_.auth();
+    sync_.run_background([this, amount, item, on_fail, username = credentials.first,
+                          token = credentials.second,
                           change = std::make_shared<ChangeInFlight>(*this)]() mutable {
         const auto done = std::move(change);  // the change ends when this task returns
         try {
@@ -227,10 +230,11 @@ void CoinLedger::sync_coins_balance(const CoinBalanceCallback& callback) {
     if (!can_sync()) {
         return;
     }
-    const auto [username, token] = *sync_.auth();
+    const auto credentials = *sync_.auth();
     const std::uint64_t changes_before = changes_started_.load();
     const bool overlapped_change = changes_in_flight_.load() > 0;
-    sync_.run_background([this, callback, username, token, changes_before, overlapped_change] {
+    sync_.run_background([this, callback, username = credentials.first, token = credentials.second,
+                          changes_before, overlapped_change] {
         bool ok = false;
         Json data = nullptr;
         try {

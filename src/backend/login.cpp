@@ -132,7 +132,9 @@ std::string remaining_text(double remaining) {
     if (remaining <= 0) {
         return "Ban expired \u2014 try logging in again";
     }
-    const auto total = static_cast<std::int64_t>(std::floor(remaining));
+    // An expiry from the far future (a pushed 1e300, infinity) is capped before the whole
+    // seconds are taken: beyond what an int64 holds that conversion is undefined.
+    const auto total = static_cast<std::int64_t>(std::floor(std::min(remaining, 9.0e15)));
     const std::int64_t days = total / 86400;
     const std::int64_t hours = (total % 86400) / 3600;
     const std::int64_t minutes = (total % 3600) / 60;

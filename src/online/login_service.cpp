@@ -1,6 +1,7 @@
 #include "online/login_service.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "backend/login.h"
@@ -34,7 +35,12 @@ std::optional<std::int64_t> int_field(const Json& record, const char* key) {
         return value.get<std::int64_t>();
     }
     if (value.is_number_float()) {
-        return static_cast<std::int64_t>(value.get<double>());
+        // Outside the int64 range (or not finite) the conversion is undefined: absent then.
+        const double number = value.get<double>();
+        if (!std::isfinite(number) || std::fabs(number) >= 9e18) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(number);
     }
     if (value.is_string()) {
         try {

@@ -1,10 +1,12 @@
 #include "platform/json_store.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -89,6 +91,33 @@ struct TemporaryFile {
     }
 };
 
+// Removes the temporaries of `path` left by processes that died mid-write (a kill, a power
+// cut): nothing reads them, and without this every such death leaves one more file behind.
+// A temporary of a live process (maybe another client in the same folder) is left alone.
+void remove_stale_temporaries(const fs::path& path) {
+    const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string prefix = path.filename().string() + ".tmp.";
+    std::error_code ec;
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        const std::string rest = name.substr(prefix.size());  // "<pid>.<counter>"
+        const auto dot = rest.find('.');
+        char* stop = nullptr;
+        const long pid = std::strtol(rest.c_str(), &stop, 10);
+        if (dot == std::string::npos || stop != rest.c_str() + dot || pid <= 0 ||
+            pid == ::getpid()) {
+            continue;
+        }
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
 }  // namespace
 
 void write_file_atomically(const fs::path& path, std::string_view content) {
@@ -96,6 +125,7 @@ void write_file_atomically(const fs::path& path, std::string_view content) {
     if (!parent.empty()) {
         fs::create_directories(parent);
     }
+    remove_stale_temporaries(path);
     static std::atomic<unsigned> counter{0};
     TemporaryFile temp;
     temp.path = path;

@@ -33,6 +33,8 @@ TEST(FormatBanExpiry, LabelsNumbersDatesAndText) {
         {"1d 2h 30m drops minutes", NOW + 86400 + 2 * 3600 + 30 * 60, "Expires in 1d 2h"},
         {"3h 20m", NOW + 3 * 3600 + 20 * 60 + 5, "Expires in 3h 20m"},
         {"2 days flat", NOW + 2 * 86400, "Expires in 2d"},
+        // Past what whole seconds in an int64 hold, the wait is capped at 9e15 s.
+        {"far future", 1e300, "Expires in 104166666666d 16h"},
         // 1'800'000'000 is 2027-01-15T08:00:00Z.
         {"iso with Z", "2027-01-17T13:00:00Z", "Expires in 2d 5h"},
         {"iso with fraction", "2027-01-15T08:10:30.5", "Expires in 10m"},

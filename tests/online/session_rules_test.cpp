@@ -123,6 +123,19 @@ TEST_F(SessionRules, ButtonLoginOfABannedRecordStopsAtTheBannedScreen) {
     EXPECT_FALSE(client.online.online_players.get().contains("bob"));
 }
 
+TEST_F(SessionRules, RecordNumbersBeyondTheIntegerRangeCountAsAbsent) {
+    client.online.login.login_username = "ann";
+    client.game.wave.score = 40;
+    client.game.wave.level = 3;
+    client.online.current_player_data.set(
+        Json{{"score", 1e300}, {"level", -1e30}, {"coins", 9.5e18}, {"summer_coins", 1e19}});
+    complete_login_by_button(client);
+    EXPECT_EQ(client.game.wave.score, 40);
+    EXPECT_EQ(client.game.wave.level, 3);
+    EXPECT_EQ(client.online.coins.coins(), 0);
+    EXPECT_EQ(client.game.wave.summer_coins, 0);
+}
+
 TEST_F(SessionRules, PushedBanOnlyForThisPlayer) {
     client.backend.nickname.set("ann");
     client.game.game_state = GameState::PLAYING;

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,28 @@ TEST(JsonStore, SaveCreatesMissingFoldersAndRoundTrips) {
     const Json doc = {{"day", "2026-12-20"}, {"quests", Json::array({{{"id", "kills"}}})}};
     save_json(path, doc);
     EXPECT_EQ(load_json(path, Json()), doc);
+}
+
+TEST(JsonStore, SaveRemovesTemporariesOfDeadWritersOnly) {
+    TempDir dir;
+    const pid_t dead = fork();  // a process id that has ended
+    if (dead == 0) {
+        _exit(0);
+    }
+    ASSERT_GT(dead, 0);
+    waitpid(dead, nullptr, 0);
+    const auto path = dir / "account.json";
+    const auto stale = dir / ("account.json.tmp." + std::to_string(dead) + ".3");
+    const auto live = dir / ("account.json.tmp." + std::to_string(getppid()) + ".0");
+    const auto other = dir / ("quests.json.tmp." + std::to_string(dead) + ".0");
+    for (const auto& file : {stale, live, other}) {
+        write_file(file, "{\"half");
+    }
+    save_json(path, Json{{"a", 1}});
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(other));  // another document's, swept by its own save
+    EXPECT_EQ(load_json(path, Json()), Json({{"a", 1}}));
 }
 
 TEST(JsonStore, FailedWriteLeavesTheOldFileIntactAndReachesTheCaller) {
