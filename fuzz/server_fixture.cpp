@@ -5,6 +5,9 @@
 #include "fuzz_support.h"
 #include "platform/clock.h"
 #include "server/accounts/account_handlers.h"
+#include "server/accounts/hash_queue.h"
+#include "server/accounts/login_limits.h"
+#include "server/accounts/login_throttle.h"
 #include "server/availability/availability_handlers.h"
 #include "server/coins/coin_routes.h"
 #include "server/moderation/moderation_handlers.h"
@@ -39,8 +42,24 @@ struct Backend {
     EventLogStore events{database};
     WebhookForwarder webhook{""};
     ConnectionRegistry connections;
-    ServerServices services{clock,         players, sessions, values, hasher, connections,
-                            game_sessions, coins,   codes,    events, webhook};
+    // Limits high enough that fuzzed failures never lock the two accounts out.
+    LoginLimits limits = generous_limits();
+    LoginThrottle throttle{limits};
+    HashQueue hash_queue{1, HashQueue::Limits{limits.queue_max, limits.queue_max_per_address},
+                         [this](std::uint64_t id) { return connections.contains(id); }};
+    ServerServices services{clock,       players,       sessions, values, hasher,
+                            connections, game_sessions, coins,    codes,  events,
+                            webhook,     hash_queue,    throttle};
+
+    static LoginLimits generous_limits() {
+        LoginLimits l;
+        l.queue_max = 1'000;
+        l.queue_max_per_address = 1'000;
+        l.failures_per_account = 1'000'000'000;
+        l.failures_per_address = 1'000'000'000;
+        l.signups_per_address = 1'000'000'000;
+        return l;
+    }
     RpcDispatcher dispatcher;
     HttpRouter router;
     std::shared_ptr<DroppingConnection> push = std::make_shared<DroppingConnection>();
