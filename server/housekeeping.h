@@ -1,8 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <thread>
 
+#include "server/periodic_task.h"
 #include "server/server_services.h"
 
 namespace kelvaro::server {
@@ -13,17 +13,13 @@ namespace kelvaro::server {
 class Housekeeping {
   public:
     Housekeeping(ServerServices& services, std::chrono::milliseconds interval);
-    ~Housekeeping();
-    Housekeeping(const Housekeeping&) = delete;
-    Housekeeping& operator=(const Housekeeping&) = delete;
 
     // One pass at the services' clock; the thread calls it every interval.
     void run_once();
 
   private:
     ServerServices& services_;
-    std::chrono::milliseconds interval_;
-    std::jthread thread_;
+    PeriodicTask task_;  // last: its thread calls run_once once the rest exists
 };
 
 }  // namespace kelvaro::server

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <thread>
 
+#include "server/periodic_task.h"
 #include "server/server_services.h"
 
 namespace kelvaro::server {
@@ -14,9 +14,6 @@ namespace kelvaro::server {
 class OperatorEventWatcher {
   public:
     OperatorEventWatcher(ServerServices& services, std::chrono::milliseconds interval);
-    ~OperatorEventWatcher();
-    OperatorEventWatcher(const OperatorEventWatcher&) = delete;
-    OperatorEventWatcher& operator=(const OperatorEventWatcher&) = delete;
 
     // Reads and acts on the notes since the last call; the thread calls it every interval.
     void poll_once();
@@ -24,8 +21,7 @@ class OperatorEventWatcher {
   private:
     ServerServices& services_;
     std::int64_t last_id_ = 0;
-    std::chrono::milliseconds interval_;
-    std::jthread thread_;
+    PeriodicTask task_;  // last: its thread calls poll_once once the rest exists
 };
 
 }  // namespace kelvaro::server
