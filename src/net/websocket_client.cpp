@@ -1,6 +1,7 @@
 #include "net/websocket_client.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -87,7 +88,51 @@ struct WebSocketClient::Impl {
         } catch (...) {
         }
     }
+
+    // One step of connect(): `start` begins the async work and hands its error code to the
+    // completion it is given; the loop runs until that or `wait_until`. A timeout runs
+    // `on_timeout` (cancels what the step owns) and throws "STEP PEER timed out"; an error
+    // throws "STEP PEER failed: " and `describe`'s reading of the error code (its message when
+    // unset), worked out before the stream is abandoned.
+    template <typename Start>
+    void await_step(const std::string& step, const std::string& peer,
+                    SteadyClock::time_point wait_until, Start&& start,
+                    const std::function<void()>& on_timeout = {},
+                    const std::function<std::string(const beast::error_code&)>& describe = {}) {
+        bool done = false;
+        beast::error_code ec;
+        start([&done, &ec](beast::error_code e) {
+            ec = e;
+            done = true;
+        });
+        if (!run_until(done, wait_until)) {
+            if (on_timeout) {
+                on_timeout();
+            }
+            abandon();
+            throw NetError(step + " " + peer + " timed out");
+        }
+        if (ec) {
+            const std::string reason = describe ? describe(ec) : ec.message();
+            abandon();
+            throw NetError(step + " " + peer + " failed: " + reason);
+        }
+    }
 };
+
+namespace {
+
+// The reason a failed TLS handshake gives: the certificate check's verdict when that is what
+// refused the peer, else the error itself.
+std::string tls_failure_reason(SSL* ssl, const beast::error_code& ec) {
+    const long verdict = SSL_get_verify_result(ssl);
+    if (verdict != X509_V_OK) {
+        return std::string("certificate ") + X509_verify_cert_error_string(verdict);
+    }
+    return ec.message();
+}
+
+}  // namespace
 
 WebSocketClient::WebSocketClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -137,18 +182,8 @@ std::unique_ptr<WebSocketClient> WebSocketClient::connect(const std::string& url
         impl->plain.emplace(impl->ioc);
     }
 
-    auto fail = [&](const std::string& what, const beast::error_code& ec) -> NetError {
-        impl->abandon();
-        return NetError(what + " " + parsed->host + ":" + std::to_string(parsed->port) +
-                        " failed: " + ec.message());
-    };
-    auto timed_out = [&](const std::string& what) -> NetError {
-        impl->abandon();
-        return NetError(what + " " + parsed->host + ":" + std::to_string(parsed->port) +
-                        " timed out");
-    };
-
-    bool done = false;
+    const std::string peer = parsed->host + ":" + std::to_string(parsed->port);
+    const auto step_deadline = deadline + std::chrono::milliseconds(50);
     beast::error_code ec;
     std::vector<tcp::endpoint> endpoints;
     // An address literal needs no lookup; Asio resolves names on a thread of its own, which
@@ -157,75 +192,44 @@ std::unique_ptr<WebSocketClient> WebSocketClient::connect(const std::string& url
         endpoints.emplace_back(literal, parsed->port);
     } else {
         tcp::resolver resolver(impl->ioc);
-        ec.clear();
-        resolver.async_resolve(parsed->host, std::to_string(parsed->port),
-                               [&](beast::error_code e, tcp::resolver::results_type r) {
-                                   ec = e;
-                                   for (const auto& entry : r) {
-                                       endpoints.push_back(entry.endpoint());
-                                   }
-                                   done = true;
-                               });
-        if (!impl->run_until(done, deadline)) {
-            resolver.cancel();
-            throw timed_out("resolving");
-        }
-        if (ec) {
-            throw fail("resolving", ec);
-        }
+        impl->await_step(
+            "resolving", peer, deadline,
+            [&](auto finish) {
+                resolver.async_resolve(
+                    parsed->host, std::to_string(parsed->port),
+                    [&, finish](beast::error_code e, tcp::resolver::results_type r) {
+                        for (const auto& entry : r) {
+                            endpoints.push_back(entry.endpoint());
+                        }
+                        finish(e);
+                    });
+            },
+            [&] { resolver.cancel(); });
     }
 
     impl->tcp().expires_at(deadline);
-    done = false;
-    impl->tcp().async_connect(endpoints, [&](beast::error_code e, const tcp::endpoint&) {
-        ec = e;
-        done = true;
+    impl->await_step("connecting to", peer, step_deadline, [&](auto finish) {
+        impl->tcp().async_connect(
+            endpoints, [finish](beast::error_code e, const tcp::endpoint&) { finish(e); });
     });
-    if (!impl->run_until(done, deadline + std::chrono::milliseconds(50))) {
-        throw timed_out("connecting to");
-    }
-    if (ec) {
-        throw fail("connecting to", ec);
-    }
     impl->tcp().socket().set_option(tcp::no_delay(true), ec);
 
     if (impl->secure) {
-        done = false;
-        impl->secure->next_layer().async_handshake(asio::ssl::stream_base::client,
-                                                   [&](beast::error_code e) {
-                                                       ec = e;
-                                                       done = true;
-                                                   });
-        if (!impl->run_until(done, deadline + std::chrono::milliseconds(50))) {
-            throw timed_out("TLS handshake with");
-        }
-        if (ec) {
-            const long verdict = SSL_get_verify_result(impl->secure->next_layer().native_handle());
-            if (verdict != X509_V_OK) {
-                const std::string why = X509_verify_cert_error_string(verdict);
-                impl->abandon();
-                throw NetError("TLS handshake with " + parsed->host + ":" +
-                               std::to_string(parsed->port) + " failed: certificate " + why);
-            }
-            throw fail("TLS handshake with", ec);
-        }
+        SSL* ssl = impl->secure->next_layer().native_handle();
+        impl->await_step(
+            "TLS handshake with", peer, step_deadline,
+            [&](auto finish) {
+                impl->secure->next_layer().async_handshake(asio::ssl::stream_base::client, finish);
+            },
+            {}, [ssl](const beast::error_code& e) { return tls_failure_reason(ssl, e); });
     }
 
-    const std::string host_header = parsed->host + ":" + std::to_string(parsed->port);
-    done = false;
-    impl->visit([&](auto& ws) {
-        ws.read_message_max(options.max_frame_bytes);
-        ws.async_handshake(host_header, parsed->target, [&](beast::error_code e) {
-            ec = e;
-            done = true;
+    impl->await_step("WebSocket handshake with", peer, step_deadline, [&](auto finish) {
+        impl->visit([&](auto& ws) {
+            ws.read_message_max(options.max_frame_bytes);
+            ws.async_handshake(peer, parsed->target, finish);
         });
     });
-    if (!impl->run_until(done, deadline + std::chrono::milliseconds(50))) {
-        throw timed_out("WebSocket handshake with");
-    }
-    if (ec) {
-        throw fail("WebSocket handshake with", ec);
-    }
     impl->tcp().expires_never();
     impl->open = true;
     return std::unique_ptr<WebSocketClient>(new WebSocketClient(std::move(impl)));
