@@ -1,0 +1,20 @@
+#include "server/availability/availability_admin_commands.h"
+#include "server/coins/coin_admin_commands.h"
+#include "server/coins/redeem_code_admin_commands.h"
+#include "server/moderation/moderation_admin_commands.h"
+#include "server/operator/admin_command.h"
+
+namespace kelvaro::server {
+
+// Each subsystem keeps its rows and their handlers in its own `*_admin_commands.cpp`; a new
+// group is one more line here.
+AdminCommandTable admin_command_table() {
+    AdminCommandTable table;
+    add_availability_admin_commands(table);
+    add_moderation_admin_commands(table);
+    add_coin_admin_commands(table);
+    add_redeem_code_admin_commands(table);
+    return table;
+}
+
+}  // namespace kelvaro::server
