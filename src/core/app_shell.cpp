@@ -42,11 +42,11 @@ void update_music(Client& client) {
 // events counts as down for this one frame, at the place it was pressed.
 void refresh_ui_input(Client& client) {
     InputState& input = client.input;
-    const bool tapped = input.left_press_latched && !input.left_button_down;
-    const Point at = tapped ? input.latched_press_at : input.pointer;
+    const bool tapped = input.left_press_latched && !input.widget_button_down;
+    const Point at = tapped ? input.latched_press_at : input.widget_pointer;
     client.ui_input.mouse_x = at.x;
     client.ui_input.mouse_y = at.y;
-    client.ui_input.left_down = input.left_button_down || input.left_press_latched;
+    client.ui_input.left_down = input.widget_button_down || input.left_press_latched;
     client.ui_input.now_ms = client.clock.ticks_ms();
     input.left_press_latched = false;
 }
@@ -60,7 +60,8 @@ void draw_screen(Client& client, GameState state) {
     }
 }
 
-void draw_game(Client& client) {
+// The play screen through its hook, or a plain frame where the screens are not wired.
+void show_game_frame(Client& client) {
     if (client.shell.play.draw_game) {
         client.shell.play.draw_game(client);
     } else {
@@ -144,7 +145,8 @@ void prepare_main(Client& client) {
         if (attempt > 0) {
             client.clock.sleep_ms(500);
         }
-        reachable = client.shell.online.check_backend_blocking && client.shell.online.check_backend_blocking();
+        reachable = client.shell.online.check_backend_blocking &&
+                    client.shell.online.check_backend_blocking();
     }
     client.backend.backend_available = reachable;
     client.game.game_state =
@@ -165,8 +167,8 @@ void move_and_fire(Client& client) {
         client.input.left_mouse_held);
     std::vector<IntRect> scenery;
     if (client.shell.play.get_scenery_hitboxes) {
-        scenery = client.shell.play.get_scenery_hitboxes(client.game.width, client.game.height,
-                                                    client.game.current_map, BOTTOM_BAR_HEIGHT);
+        scenery = client.shell.play.get_scenery_hitboxes(
+            client.game.width, client.game.height, client.game.current_map, BOTTOM_BAR_HEIGHT);
     }
     IntRect& player = world.players.front();
     const LocalInputState& input = client.input.local_input_state;
@@ -249,7 +251,7 @@ void run_frame(Client& client) {
         if (joining) {
             if (first_game_frame) {
                 std::unique_lock lock(game.world.mutex);
-                draw_game(client);  // the overlay goes over the game frame
+                show_game_frame(client);  // the overlay goes over the game frame
             }
             if (client.shell.match.draw_match_loading) {
                 client.shell.match.draw_match_loading(client);
@@ -266,7 +268,7 @@ void run_frame(Client& client) {
                 if (first_game_frame) {
                     advance_blood_particles(game.wave);
                 }
-                draw_game(client);
+                show_game_frame(client);
             } else if (first_game_frame) {
                 std::unique_lock lock(game.world.mutex);
                 advance_blood_particles(game.wave);

@@ -53,14 +53,16 @@ struct BackendStatus {
 
 // Pointer and keyboard as the event routing last saw them.
 struct InputState {
+    // The aim point and the fire button of a run, as the global event handling saw them: a
+    // screen that takes a mouse event first (a button, a text field) keeps it from these.
     Point mouse_pos{DEFAULT_WIDTH / 2, DEFAULT_HEIGHT / 2};
     bool left_mouse_held = false;
     // Keys held down, from the routed key events (so injected events count too).
     std::set<SDL_Keycode> held_keys;
-    // The pointer and the left button as every event left them, whichever screen took it;
-    // the polled widgets read these each pass.
-    Point pointer{DEFAULT_WIDTH / 2, DEFAULT_HEIGHT / 2};
-    bool left_button_down = false;
+    // The pointer and the left button as every event left them, whichever screen took it:
+    // what the polled widgets read each pass (through `UiInput`).
+    Point widget_pointer{DEFAULT_WIDTH / 2, DEFAULT_HEIGHT / 2};
+    bool widget_button_down = false;
     // A left press seen since the last pass: a press released within the same frame (a tap)
     // still counts as down for that frame's widgets.
     bool left_press_latched = false;

@@ -281,14 +281,14 @@ void track_input_state(Client& client, const SDL_Event& event) {
     } else if (event.type == SDL_KEYUP) {
         input.held_keys.erase(event.key.keysym.sym);
     } else if (event.type == SDL_MOUSEMOTION) {
-        input.pointer = Point{event.motion.x, event.motion.y};
+        input.widget_pointer = Point{event.motion.x, event.motion.y};
     } else if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
                event.button.button == SDL_BUTTON_LEFT) {
-        input.pointer = Point{event.button.x, event.button.y};
-        input.left_button_down = event.type == SDL_MOUSEBUTTONDOWN;
-        if (input.left_button_down) {
+        input.widget_pointer = Point{event.button.x, event.button.y};
+        input.widget_button_down = event.type == SDL_MOUSEBUTTONDOWN;
+        if (input.widget_button_down) {
             input.left_press_latched = true;
-            input.latched_press_at = input.pointer;
+            input.latched_press_at = input.widget_pointer;
         }
     }
 }

@@ -15,7 +15,7 @@ void install_play_screens(Client& client) {
     client.shell.screens[GameState::GAME_OVER] = [](Client& c) { draw_game_over(c); };
     // The cache lives as long as the client; the movement code and a match host thread may
     // both ask, the cache keeps that safe.
-    BackgroundCache* cache = &client.play_screen._BACKGROUND_CACHE;
+    BackgroundCache* cache = &client.play_screen.background_cache;
     client.shell.play.get_scenery_hitboxes = [cache](int width, int height, const std::string& map,
                                                      int bottom_bar_height) {
         std::vector<IntRect> solid;

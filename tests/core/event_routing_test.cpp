@@ -326,7 +326,7 @@ TEST(EventRouting, LeftButtonHeldAcrossScreens) {
     r.set_state(GameState::SETTINGS);  // takes every event: the release never reaches the flag
     r.button(SDL_MOUSEBUTTONUP);
     EXPECT_TRUE(r.client.input.left_mouse_held);
-    EXPECT_FALSE(r.client.input.left_button_down);  // the polled widgets do see it
+    EXPECT_FALSE(r.client.input.widget_button_down);  // the polled widgets do see it
     r.set_state(GameState::MENU);
     r.button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT);
     EXPECT_TRUE(r.client.input.left_mouse_held);

@@ -13,7 +13,7 @@ TEST(PlayScreens, InstallWiresTheScreensAndTheSceneryOfTheMapWorld) {
     EXPECT_TRUE(f.client.shell.play.draw_game);
     EXPECT_TRUE(f.client.shell.screens.at(GameState::GAME_OVER));
     const auto solid = f.client.shell.play.get_scenery_hitboxes(900, 700, "forest", BOTTOM_BAR_HEIGHT);
-    const auto world = get_scenery_hitboxes(f.client.play_screen._BACKGROUND_CACHE, 900, 700,
+    const auto world = get_scenery_hitboxes(f.client.play_screen.background_cache, 900, 700,
                                             "forest", BOTTOM_BAR_HEIGHT);
     ASSERT_EQ(solid.size(), world.size());
     ASSERT_FALSE(solid.empty());
