@@ -18,9 +18,9 @@ struct Wave10 {
     GameHooks hooks;
     GameSession game;
     Wave10() {
-        hooks.quest_event = [](const std::string&, double) {};
-        hooks.earn_coins = [](std::int64_t, const std::string&, bool) {};
-        hooks.play_sound = [](const std::string&) {};
+        hooks.economy.quest_event = [](const std::string&, double) {};
+        hooks.online.earn_coins = [](std::int64_t, const std::string&, bool) {};
+        hooks.local.play_sound = [](const std::string&) {};
         reset_game(game, RunMode::Single, env());
         game.wave.wave = 10;
         game.wave.enemies_per_wave = 45;

@@ -6,7 +6,7 @@
 #include "core/client.h"
 #include "gfx_window_copy.h"
 #include "screens/game_screen.h"
-#include "screens/play_screens.h"
+#include "screens/screens_wiring.h"
 #include "ui/gameplay_visuals.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "gfx_window_copy.h"
 #include "screens/main_menu.h"
 #include "screens/map_select.h"
-#include "screens/menu_screens.h"
+#include "screens/screens_wiring.h"
 
 namespace {
 

@@ -34,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool in_lobby = (data[0] & 2) != 0;
 
     PushHooks hooks;
-    hooks.joined_server_id = [in_lobby] {
+    hooks.multiplayer.joined_server_id = [in_lobby] {
         return in_lobby ? std::optional<std::int64_t>(7) : std::nullopt;
     };
-    hooks.lobby_event = [](const std::string&, const Json& frame) { (void)frame.dump(); };
-    hooks.match_start = [](const Json& frame) { (void)frame.dump(); };
-    hooks.match_state = [](const Json& frame) { (void)frame.dump(); };
-    hooks.invalidate_friend_caches = [] {};
+    hooks.multiplayer.lobby_event = [](const std::string&, const Json& frame) { (void)frame.dump(); };
+    hooks.multiplayer.match_start = [](const Json& frame) { (void)frame.dump(); };
+    hooks.multiplayer.match_state = [](const Json& frame) { (void)frame.dump(); };
+    hooks.social.invalidate_friend_caches = [] {};
     const std::string text(fuzz::input_text(data + 1, size - 1));
     dispatch_push_frame(client, hooks, text);
 

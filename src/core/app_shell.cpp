@@ -1,4 +1,5 @@
 #include "core/app_shell.h"
+#include "core/local_hooks.h"
 
 #include <SDL.h>
 
@@ -41,11 +42,11 @@ void update_music(Client& client) {
 // events counts as down for this one frame, at the place it was pressed.
 void refresh_ui_input(Client& client) {
     InputState& input = client.input;
-    const bool tapped = input.left_press_latched && !input.left_button_down;
-    const Point at = tapped ? input.latched_press_at : input.pointer;
+    const bool tapped = input.left_press_latched && !input.widget_button_down;
+    const Point at = tapped ? input.latched_press_at : input.widget_pointer;
     client.ui_input.mouse_x = at.x;
     client.ui_input.mouse_y = at.y;
-    client.ui_input.left_down = input.left_button_down || input.left_press_latched;
+    client.ui_input.left_down = input.widget_button_down || input.left_press_latched;
     client.ui_input.now_ms = client.clock.ticks_ms();
     input.left_press_latched = false;
 }
@@ -59,9 +60,10 @@ void draw_screen(Client& client, GameState state) {
     }
 }
 
-void draw_game(Client& client) {
-    if (client.shell.draw_game) {
-        client.shell.draw_game(client);
+// The play screen through its hook, or a plain frame where the screens are not wired.
+void show_game_frame(Client& client) {
+    if (client.shell.play.draw_game) {
+        client.shell.play.draw_game(client);
     } else {
         draw_plain_game(client);
     }
@@ -78,29 +80,6 @@ void apply_progress(Client& client) {
         client.game.weapons.ammo_reserve[weapon] = reserve;
     }
     client.game.current_color = client.startup.color;
-}
-
-void wire_default_hooks(Client& client) {
-    GameHooks& hooks = client.hooks;
-    if (!hooks.play_sound) {
-        hooks.play_sound = [&client](const std::string& name) { play_sound(client.audio, name); };
-    }
-    if (!hooks.stop_music) {
-        hooks.stop_music = [&client] { stop_music(client.audio); };
-    }
-    if (!hooks.recolor_player_sprite) {
-        hooks.recolor_player_sprite = [&client](const std::string& color) {
-            update_player_sprite(client.sprites, color);
-        };
-    }
-    if (!hooks.is_logged_in) {
-        hooks.is_logged_in = [&client] { return client.backend.logged_in(); };
-    }
-    if (!hooks.rebuild_controls) {
-        hooks.rebuild_controls = [&client] {
-            build_controls_from_settings(client.settings.settings_state, client.settings.controls);
-        };
-    }
 }
 
 }  // namespace
@@ -140,7 +119,7 @@ bool start_client(Client& client, const StartupOptions& options) {
     client.settings.controls = client.startup.controls;
     apply_progress(client);
     set_weapon(client.game.weapons, "Pistol");
-    wire_default_hooks(client);
+    wire_local_hooks(client);
     return true;
 }
 
@@ -166,13 +145,14 @@ void prepare_main(Client& client) {
         if (attempt > 0) {
             client.clock.sleep_ms(500);
         }
-        reachable = client.shell.check_backend_blocking && client.shell.check_backend_blocking();
+        reachable = client.shell.online.check_backend_blocking &&
+                    client.shell.online.check_backend_blocking();
     }
     client.backend.backend_available = reachable;
     client.game.game_state =
         choose_first_screen(client.backend.backend_available, client.backend.backend_maintenance);
-    if (client.shell.start_background_services) {
-        client.shell.start_background_services(client);
+    for (const ScreenFunction& start_service : client.shell.background_services) {
+        start_service(client);
     }
 }
 
@@ -186,9 +166,9 @@ void move_and_fire(Client& client) {
         client.settings.controls, [&held](SDL_Keycode key) { return held.contains(key); },
         client.input.left_mouse_held);
     std::vector<IntRect> scenery;
-    if (client.shell.get_scenery_hitboxes) {
-        scenery = client.shell.get_scenery_hitboxes(client.game.width, client.game.height,
-                                                    client.game.current_map, BOTTOM_BAR_HEIGHT);
+    if (client.shell.play.get_scenery_hitboxes) {
+        scenery = client.shell.play.get_scenery_hitboxes(
+            client.game.width, client.game.height, client.game.current_map, BOTTOM_BAR_HEIGHT);
     }
     IntRect& player = world.players.front();
     const LocalInputState& input = client.input.local_input_state;
@@ -204,8 +184,8 @@ void move_and_fire(Client& client) {
                                   client.clock.epoch_seconds(), owner};
         if (shoot(client.game.weapons, client.game.banner, player, client.input.mouse_pos, context,
                   world.bullets) == ShotOutcome::Fired &&
-            client.hooks.play_sound) {
-            client.hooks.play_sound("shoot");
+            client.hooks.local.play_sound) {
+            client.hooks.local.play_sound("shoot");
         }
     }
     clamp_local_player(player, client.game.width, client.game.height);
@@ -226,8 +206,8 @@ void run_frame(Client& client) {
 
     const double now_epoch = client.clock.epoch_seconds();
     if (now_epoch - client.backend.last_backend_check > 10.0 && !in_peer_or_relayed_match(client)) {
-        if (client.shell.start_backend_check) {
-            client.shell.start_backend_check();
+        if (client.shell.online.start_backend_check) {
+            client.shell.online.start_backend_check();
         }
     }
     const GameState before = game.game_state;
@@ -271,10 +251,10 @@ void run_frame(Client& client) {
         if (joining) {
             if (first_game_frame) {
                 std::unique_lock lock(game.world.mutex);
-                draw_game(client);  // the overlay goes over the game frame
+                show_game_frame(client);  // the overlay goes over the game frame
             }
-            if (client.shell.draw_match_loading) {
-                client.shell.draw_match_loading(client);
+            if (client.shell.match.draw_match_loading) {
+                client.shell.match.draw_match_loading(client);
             } else {
                 draw_plain_frame(client, Rgb{10, 10, 14});
             }
@@ -288,7 +268,7 @@ void run_frame(Client& client) {
                 if (first_game_frame) {
                     advance_blood_particles(game.wave);
                 }
-                draw_game(client);
+                show_game_frame(client);
             } else if (first_game_frame) {
                 std::unique_lock lock(game.world.mutex);
                 advance_blood_particles(game.wave);
@@ -324,7 +304,7 @@ void add_notification(Client& client, std::string text, Rgb color) {
 
 void begin_single_player_run(Client& client, const std::string& map) {
     client.game.current_map = map;
-    fetch_current_map_events_sync(client.game.map_events, map, client.shell.backend_get);
+    fetch_current_map_events_sync(client.game.map_events, map, client.shell.online.backend_get);
     reset_game(client.game, RunMode::Single, client.sim_env());
 }
 
@@ -339,14 +319,14 @@ void on_exit(Client& client) {
     client.exit_handler_ran = true;
     try {
         const std::string nickname = client.backend.nickname.get();
-        if (!nickname.empty() && client.shell.send_client_event) {
-            client.shell.send_client_event("Player Left: " + nickname);
+        if (!nickname.empty() && client.shell.staff.send_client_event) {
+            client.shell.staff.send_client_event("Player Left: " + nickname);
         }
-        if (client.hooks.flush_kill_coin_batch) {
-            client.hooks.flush_kill_coin_batch(true);
+        if (client.hooks.online.flush_kill_coin_batch) {
+            client.hooks.online.flush_kill_coin_batch(true);
         }
-        if (client.shell.save_progress) {
-            client.shell.save_progress();
+        if (client.shell.online.save_progress) {
+            client.shell.online.save_progress();
         }
     } catch (const std::exception& error) {
         log_exception("Exit handler failed", error);
@@ -373,8 +353,8 @@ void release_client_resources(Client& client) {
 }
 
 void present_frame(Client& client) {
-    if (client.shell.before_present) {
-        client.shell.before_present(client);
+    if (client.shell.staff.before_present) {
+        client.shell.staff.before_present(client);
     }
     present_display(client.display);
 }

@@ -53,14 +53,16 @@ struct BackendStatus {
 
 // Pointer and keyboard as the event routing last saw them.
 struct InputState {
+    // The aim point and the fire button of a run, as the global event handling saw them: a
+    // screen that takes a mouse event first (a button, a text field) keeps it from these.
     Point mouse_pos{DEFAULT_WIDTH / 2, DEFAULT_HEIGHT / 2};
     bool left_mouse_held = false;
     // Keys held down, from the routed key events (so injected events count too).
     std::set<SDL_Keycode> held_keys;
-    // The pointer and the left button as every event left them, whichever screen took it;
-    // the polled widgets read these each pass.
-    Point pointer{DEFAULT_WIDTH / 2, DEFAULT_HEIGHT / 2};
-    bool left_button_down = false;
+    // The pointer and the left button as every event left them, whichever screen took it:
+    // what the polled widgets read each pass (through `UiInput`).
+    Point widget_pointer{DEFAULT_WIDTH / 2, DEFAULT_HEIGHT / 2};
+    bool widget_button_down = false;
     // A left press seen since the last pass: a press released within the same frame (a tap)
     // still counts as down for that frame's widgets.
     bool left_press_latched = false;
@@ -76,45 +78,74 @@ struct InputState {
 };
 
 using ScreenFunction = std::function<void(Client&)>;
+using ScreenEventHandler = std::function<void(Client&, const SDL_Event&)>;
 
-// What the screens and the other subsystems plug into the shell. Anything unset gets a
-// plain frame or does nothing.
-struct ShellHooks {
-    // Drawing functions by screen; the play screen and the match-loading overlay apart.
-    std::map<GameState, ScreenFunction> screens;
+// What the screens and the other subsystems plug into the shell, grouped by the subsystem that
+// provides them: each group is filled in exactly one wiring function, named above it (the
+// screens and the background services are registries every subsystem adds its own to). An
+// unset hook means that subsystem is not present: the shell draws a plain frame or does
+// nothing.
+
+// The play screen. Provider: `wire_screens` (screens/screens_wiring.cpp).
+struct PlayShellHooks {
     ScreenFunction draw_game;
-    ScreenFunction draw_match_loading;
-    // The screens' own event handlers. The routing decides which events a screen takes (and
-    // does the Escape and back keys itself); a screen without a handler still takes them.
-    // The offline and maintenance screens get every event of theirs here too.
-    std::map<GameState, std::function<void(Client&, const SDL_Event&)>> screen_event_handlers;
-    // The login screen's handler: key presses, typed text and mouse-button presses.
-    std::function<void(Client&, const SDL_Event&)> login_event_handler;
-    // Chat and command lines: send one chat line (blocking at most a second, failures
-    // ignored) and run one command line.
-    std::function<void(Client&, const std::string& message)> send_chat_message;
-    std::function<void(Client&, const std::string& text)> handle_command;
-    // The admin API's list of players online on this client.
-    std::function<void(const std::string& name)> remove_online_player;
-    // Staff check for the pause screen's F3 key.
-    std::function<bool(const std::string& name)> is_staff;
-    // Runs just before every frame is shown (the debug console overlay hooks in here).
-    std::function<void(Client&)> before_present;
     // The solid scenery of the current map.
     std::function<std::vector<IntRect>(int width, int height, const std::string& map,
                                        int bottom_bar_height)>
         get_scenery_hitboxes;
+};
+
+// Matches with other players. Provider: the multiplayer subsystem's wiring (not part of this
+// build yet: unset).
+struct MatchShellHooks {
+    ScreenFunction draw_match_loading;  // the match-loading overlay over the play screen
+};
+
+// The online session. Provider: `wire_online` (online/online_wiring.cpp).
+struct OnlineShellHooks {
+    // The login screen's handler: key presses, typed text and mouse-button presses.
+    ScreenEventHandler login_event_handler;
     // Availability: one blocking check (true when reachable) and a non-blocking one.
     std::function<bool()> check_backend_blocking;
     std::function<void()> start_backend_check;
-    // Progress save (local file and backend) and the client webhook event.
+    // Progress save (local file and backend).
     std::function<void()> save_progress;
-    std::function<void(const std::string& event)> send_client_event;
-    std::function<void()> toggle_debug_console;
+    // Send one chat line (blocking at most a second, failures ignored).
+    std::function<void(Client&, const std::string& message)> send_chat_message;
     // GET JSON from the backend's HTTP address (map events).
     BackendJsonGet backend_get;
-    // Long-running services started by `main` before the loop.
-    std::function<void(Client&)> start_background_services;
+    // Drops a name from the list of players online on this client (the admin API reads it).
+    std::function<void(const std::string& name)> remove_online_player;
+};
+
+// Staff tools: the command line, the debug console and the client webhook. Provider: the admin
+// subsystem's wiring (not part of this build yet: unset).
+struct StaffShellHooks {
+    // Runs one command line.
+    std::function<void(Client&, const std::string& text)> handle_command;
+    // Staff check for the pause screen's F3 key.
+    std::function<bool(const std::string& name)> is_staff;
+    // Runs just before every frame is shown (the debug console overlay hooks in here).
+    ScreenFunction before_present;
+    std::function<void(const std::string& event)> send_client_event;
+    std::function<void()> toggle_debug_console;
+};
+
+struct ShellHooks {
+    // Drawing functions by screen (the play screen and the match-loading overlay apart), each
+    // registered by the wiring of the subsystem that owns the screen.
+    std::map<GameState, ScreenFunction> screens;
+    // The screens' own event handlers. The routing decides which events a screen takes (and
+    // does the Escape and back keys itself); a screen without a handler still takes them.
+    // The offline and maintenance screens get every event of theirs here too.
+    std::map<GameState, ScreenEventHandler> screen_event_handlers;
+    // Long-running services, started in this order by `prepare_main` before the loop.
+    std::vector<ScreenFunction> background_services;
+
+    PlayShellHooks play;
+    MatchShellHooks match;
+    OnlineShellHooks online;
+    StaffShellHooks staff;
 };
 
 struct StartupOptions {

@@ -64,8 +64,8 @@ void weapon_keys(Client& client, const std::string& pressed) {
 }
 
 void save_progress(Client& client) {
-    if (client.shell.save_progress) {
-        client.shell.save_progress();
+    if (client.shell.online.save_progress) {
+        client.shell.online.save_progress();
     }
 }
 
@@ -75,8 +75,8 @@ void redeem_dialog_event(Client& client, const SDL_Event& event) {
     RedeemDialog& dialog = client.menu.redeem;
     const TextEntryKey key = edit_text_field(dialog.input, event, REDEEM_INPUT_LIMIT);
     if (key == TextEntryKey::enter) {
-        if (client.menu.hooks.redeem_code) {
-            const RedeemResult result = client.menu.hooks.redeem_code(client, dialog.input);
+        if (client.menu.hooks.economy.redeem_code) {
+            const RedeemResult result = client.menu.hooks.economy.redeem_code(client, dialog.input);
             dialog.message = result.message;
             dialog.message_color = result.ok ? REDEEM_SUCCESS_COLOR : REDEEM_FAILURE_COLOR;
             if (result.ok) {
@@ -132,8 +132,8 @@ void playing_key(Client& client, const SDL_Event& event) {
         if (key == TextEntryKey::enter) {
             const std::string line = play.chat_input;
             close_chat_line(client);
-            if (!is_blank(line) && client.shell.send_chat_message) {
-                client.shell.send_chat_message(client, line);
+            if (!is_blank(line) && client.shell.online.send_chat_message) {
+                client.shell.online.send_chat_message(client, line);
             }
         } else if (key == TextEntryKey::escape) {
             close_chat_line(client);
@@ -145,8 +145,8 @@ void playing_key(Client& client, const SDL_Event& event) {
         if (edit_text_field(play.command_text, event, std::nullopt) == TextEntryKey::enter) {
             const std::string line = play.command_text;
             close_command_line(client);
-            if (client.shell.handle_command) {
-                client.shell.handle_command(client, line);
+            if (client.shell.staff.handle_command) {
+                client.shell.staff.handle_command(client, line);
             }
         }
         return;
@@ -187,8 +187,8 @@ void global_key(Client& client, const SDL_Event& event) {
         }
     }
     if (key == SDLK_F2) {
-        if (client.shell.toggle_debug_console) {
-            client.shell.toggle_debug_console();
+        if (client.shell.staff.toggle_debug_console) {
+            client.shell.staff.toggle_debug_console();
         }
         return;
     }
@@ -281,14 +281,14 @@ void track_input_state(Client& client, const SDL_Event& event) {
     } else if (event.type == SDL_KEYUP) {
         input.held_keys.erase(event.key.keysym.sym);
     } else if (event.type == SDL_MOUSEMOTION) {
-        input.pointer = Point{event.motion.x, event.motion.y};
+        input.widget_pointer = Point{event.motion.x, event.motion.y};
     } else if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
                event.button.button == SDL_BUTTON_LEFT) {
-        input.pointer = Point{event.button.x, event.button.y};
-        input.left_button_down = event.type == SDL_MOUSEBUTTONDOWN;
-        if (input.left_button_down) {
+        input.widget_pointer = Point{event.button.x, event.button.y};
+        input.widget_button_down = event.type == SDL_MOUSEBUTTONDOWN;
+        if (input.widget_button_down) {
             input.left_press_latched = true;
-            input.latched_press_at = input.pointer;
+            input.latched_press_at = input.widget_pointer;
         }
     }
 }
@@ -309,8 +309,8 @@ void route_event(Client& client, const SDL_Event& event) {
     // Window close.
     if (event.type == SDL_QUIT) {
         const std::string nickname = client.backend.nickname.get();
-        if (!nickname.empty() && client.shell.remove_online_player) {
-            client.shell.remove_online_player(nickname);
+        if (!nickname.empty() && client.shell.online.remove_online_player) {
+            client.shell.online.remove_online_player(nickname);
         }
         save_progress(client);
         request_exit(client);
@@ -333,8 +333,8 @@ void route_event(Client& client, const SDL_Event& event) {
     if (captured == GameState::LOGIN) {
         const bool for_login = event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT ||
                                event.type == SDL_MOUSEBUTTONDOWN;
-        if (for_login && client.shell.login_event_handler) {
-            client.shell.login_event_handler(client, event);
+        if (for_login && client.shell.online.login_event_handler) {
+            client.shell.online.login_event_handler(client, event);
         }
         return;
     }

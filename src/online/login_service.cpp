@@ -76,8 +76,8 @@ void finish_login(Client& client, const Json& record, const std::string& nicknam
         client.game.wave.summer_coins = *summer;
     }
     // Hats belong to the shop's state, which takes them from the record when it is built.
-    if (client.shell.send_client_event) {
-        client.shell.send_client_event("Player Joined: " + nickname);
+    if (client.shell.staff.send_client_event) {
+        client.shell.staff.send_client_event("Player Joined: " + nickname);
     }
     client.online.online_players.with([&nickname](auto& names) { names.insert(nickname); });
     client.online.coins.sync_coins_balance();
@@ -186,8 +186,8 @@ void complete_login_by_enter(Client& client) {
         weapons.insert(weapons.begin(), "Pistol");
     }
     client.game.weapons.owned_weapons = weapons;
-    if (client.hooks.recolor_player_sprite) {
-        client.hooks.recolor_player_sprite(client.game.current_color);
+    if (client.hooks.local.recolor_player_sprite) {
+        client.hooks.local.recolor_player_sprite(client.game.current_color);
     }
     finish_login(client, record, nickname);
 }
@@ -222,8 +222,8 @@ void complete_login_by_button(Client& client) {
                      client.clock.epoch_seconds()));
         return;
     }
-    if (client.hooks.recolor_player_sprite) {
-        client.hooks.recolor_player_sprite(client.game.current_color);
+    if (client.hooks.local.recolor_player_sprite) {
+        client.hooks.local.recolor_player_sprite(client.game.current_color);
     }
     finish_login(client, record, nickname);
 }

@@ -12,7 +12,8 @@ class Client;
 // The login request: (success, message). A banned account switches to BANNED and fails.
 std::pair<bool, std::string> attempt_login(Client& client, const std::string& username,
                                            const std::string& password);
-// Account creation; the player is not logged in by it.
+// Account creation: the "player_create" request to the backend (a blocking network call,
+// not a local database write); the player is not logged in by it.
 std::pair<bool, std::string> create_player_db_entry(Client& client, const std::string& username,
                                                     const std::string& password = "");
 

@@ -68,7 +68,7 @@ void dispatch_push_frame(Client& client, const PushHooks& hooks, const std::stri
         const std::string type = text_field(frame, "type");
         const Json data =
             frame.contains("data") && frame["data"].is_object() ? frame["data"] : Json::object();
-        const auto joined = hooks.joined_server_id ? hooks.joined_server_id() : std::nullopt;
+        const auto joined = hooks.multiplayer.joined_server_id ? hooks.multiplayer.joined_server_id() : std::nullopt;
         if (type == "banned") {
             on_banned(client, data);
         } else if (type == "chat_message") {
@@ -79,22 +79,22 @@ void dispatch_push_frame(Client& client, const PushHooks& hooks, const std::stri
                 client.online.push.chat_messages.append(std::move(entry));
             }
         } else if (type == "lobby_update" || type == "kicked" || type == "lobby_closed") {
-            if (hooks.lobby_event && push_event_applies(type, frame, joined)) {
-                hooks.lobby_event(type, frame);
+            if (hooks.multiplayer.lobby_event && push_event_applies(type, frame, joined)) {
+                hooks.multiplayer.lobby_event(type, frame);
             }
         } else if (type == "match_start") {
-            if (hooks.match_start && push_event_applies(type, frame, joined)) {
-                hooks.match_start(data);
+            if (hooks.multiplayer.match_start && push_event_applies(type, frame, joined)) {
+                hooks.multiplayer.match_start(data);
             }
         } else if (type == "match_state") {
-            if (hooks.match_state && client.game.match.is_backend_match &&
+            if (hooks.multiplayer.match_state && client.game.match.is_backend_match &&
                 push_event_applies(type, frame, joined)) {
-                hooks.match_state(data);
+                hooks.multiplayer.match_state(data);
             }
         } else if (type == "friend_request_received" || type == "friend_request_updated" ||
                    type == "friendship_updated") {
-            if (hooks.invalidate_friend_caches) {
-                hooks.invalidate_friend_caches();
+            if (hooks.social.invalidate_friend_caches) {
+                hooks.social.invalidate_friend_caches();
             }
             if (type == "friend_request_received") {
                 std::string from = text_field(data, "from");

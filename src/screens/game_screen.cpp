@@ -144,6 +144,16 @@ void draw_other_players(Client& client, SDL_Surface* s) {
     }
 }
 
+// The health an enemy is drawn with: `advance_play_screen` has recorded one for each of them.
+int recorded_health(const WaveState& wave, const Bot& bot) {
+    const auto& table = bot.is_boss() ? wave.boss_health : wave.bot_health;
+    const auto it = table.find(bot.id);
+    if (it != table.end()) {
+        return it->second;
+    }
+    return bot.is_boss() ? BOSS_MAX_HEALTH : BOT_DEFAULT_HEALTH;
+}
+
 void draw_enemies(Client& client, SDL_Surface* s) {
     const gfx::SurfacePtr& sprite =
         enemy_sprite_for_map(client.sprites.enemies, client.game.current_map);
@@ -157,7 +167,7 @@ void draw_enemies(Client& client, SDL_Surface* s) {
             }
         }
         const int maximum = boss ? BOSS_MAX_HEALTH : BOT_DEFAULT_HEALTH;
-        const int health = std::max(0, enemy_health(client.game.wave, bot));
+        const int health = std::max(0, recorded_health(client.game.wave, bot));
         const double fraction = std::clamp(static_cast<double>(health) / maximum, 0.0, 1.0);
         const int bar_w = boss ? 70 : 40;
         const SDL_Rect bar{bot.rect.centerx() - bar_w / 2, bot.rect.y - (boss ? 18 : 14), bar_w, 7};
@@ -296,24 +306,29 @@ std::string wave_chip_text(const Client& client) {
            "/" + std::to_string(game.wave.enemies_per_wave);
 }
 
-void draw_game(Client& client) {
-    SDL_Surface* s = client.display.screen;
-    if (s == nullptr || !client.fonts) {
-        return;
+void advance_play_screen(Client& client) {
+    GameSession& game = client.game;
+    PlayScreenState& ps = client.play_screen;
+    if (ps.fps_counted_pass != client.frames) {
+        ps.fps_counted_pass = client.frames;
+        ps.fps.frame(static_cast<std::int64_t>(client.clock.ticks_ms()));
     }
+    advance_blood_particles(game.wave);
+    for (const Bot& bot : game.world.bots) {
+        enemy_health(game.wave, bot);
+    }
+}
+
+void compose_game_frame(Client& client) {
+    SDL_Surface* s = client.display.screen;
     GameSession& game = client.game;
     MatchWorld& world = game.world;
     PlayScreenState& ps = client.play_screen;
     UiFonts& fonts = *client.fonts;
     const auto tick = static_cast<std::int64_t>(client.clock.ticks_ms());
-    if (ps.fps_counted_pass != client.frames) {
-        ps.fps_counted_pass = client.frames;
-        ps.fps.frame(tick);
-    }
     const bool peer_match = game.match.is_match_host || game.match.is_match_client;
 
-    advance_blood_particles(game.wave);
-    draw_game_world(ps._BACKGROUND_CACHE, s, game.width, game.height, game.current_map,
+    draw_game_world(ps.background_cache, s, game.width, game.height, game.current_map,
                     BOTTOM_BAR_HEIGHT);
 
     if (!world.players.empty()) {
@@ -378,11 +393,15 @@ void draw_game(Client& client) {
         gfx::blit(s, fonts.render_text(">" + ps.command_text, 24, WHITE).get(), 15,
                   game.height - 35);
     }
-    try {
-        draw_readout(client, s);
-    } catch (const std::exception&) {
-        // A readout that cannot be built is simply left out of this frame.
+    draw_readout(client, s);
+}
+
+void draw_game(Client& client) {
+    if (client.display.screen == nullptr || !client.fonts) {
+        return;
     }
+    advance_play_screen(client);
+    compose_game_frame(client);
     present_frame(client);
 }
 

@@ -10,9 +10,17 @@ namespace kelvaro {
 
 class Client;
 
-// Draws and presents one frame of the play screen from the run's state. The caller holds
-// the match-world lock (the main loop does), so the lists drawn are one consistent view.
+// One frame of the play screen: `advance_play_screen`, `compose_game_frame`, then the present.
+// Nothing happens without a window. The caller holds the match-world lock (the main loop
+// does), so the lists drawn are one consistent view.
 void draw_game(Client& client);
+
+// What the play screen moves each time it is drawn: the frame-rate meter (once per pass),
+// one step of the blood particles, and the default health of every enemy seen without one.
+void advance_play_screen(Client& client);
+
+// Draws the game frame on the window from the state as it stands; changes no run state.
+void compose_game_frame(Client& client);
 
 struct RemotePosition {
     double x = 0.0;

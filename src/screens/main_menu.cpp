@@ -143,8 +143,8 @@ void change_color(Client& client) {
         }
     }
     current = std::string(color_map[next].name);
-    if (client.hooks.recolor_player_sprite) {
-        client.hooks.recolor_player_sprite(current);
+    if (client.hooks.local.recolor_player_sprite) {
+        client.hooks.local.recolor_player_sprite(current);
     }
     client.menu.color_change_cooldown = now_ms(client) + COLOR_CHANGE_COOLDOWN;
 }
@@ -366,7 +366,7 @@ void menu_sign_out(Client& client) {
     progress.coins = 0;
     progress.owned_hats.clear();
     progress.equipped_hat.reset();
-    call(client, client.menu.hooks.clear_account);
+    call(client, client.menu.hooks.online.clear_account);
     client.game.game_state = GameState::LOGIN;
     client.ui_input.block_clicks_for(400);
 }
@@ -379,11 +379,11 @@ void run_menu_action(Client& client, MenuAction action) {
             start_game(client);
             break;
         case MenuAction::Multiplayer:
-            call(client, hooks.clear_server_list_cache);
+            call(client, hooks.multiplayer.clear_server_list_cache);
             game.game_state = GameState::MULTIPLAYER;
             break;
         case MenuAction::Leaderboard:
-            call(client, hooks.clear_leaderboard_cache);
+            call(client, hooks.stats.clear_leaderboard_cache);
             game.game_state = GameState::LEADERBOARD;
             break;
         case MenuAction::Quests:
@@ -395,23 +395,23 @@ void run_menu_action(Client& client, MenuAction action) {
         case MenuAction::RedeemCode:
             // Without the shop's dialog there is nothing to open: an invisible dialog would
             // swallow every key.
-            if (hooks.draw_redeem_dialog) {
+            if (hooks.economy.draw_redeem_dialog) {
                 client.menu.redeem = RedeemDialog{true, "", "", BLACK};
             }
             client.ui_input.block_clicks_for(250);
             break;
         case MenuAction::Friends:
-            call(client, hooks.refresh_friend_data);
+            call(client, hooks.social.refresh_friend_data);
             game.game_state = GameState::FRIENDS;
             break;
         case MenuAction::MyProfile:
-            if (hooks.open_profile) {
+            if (hooks.social.open_profile) {
                 std::string name = client.backend.nickname.get();
                 if (name.empty()) {
                     name = client.online.current_player_data.with(
                         [](const Json& record) { return text_field(record, "username"); });
                 }
-                hooks.open_profile(client, name);
+                hooks.social.open_profile(client, name);
             } else {
                 game.game_state = GameState::PROFILE;
             }
@@ -420,8 +420,8 @@ void run_menu_action(Client& client, MenuAction action) {
             change_color(client);
             break;
         case MenuAction::Settings:
-            if (client.hooks.load_player_settings) {
-                client.hooks.load_player_settings();
+            if (client.hooks.online.load_player_settings) {
+                client.hooks.online.load_player_settings();
             }
             game.game_state = GameState::SETTINGS;
             break;
@@ -483,7 +483,7 @@ void draw_main_menu(Client& client) {
 
     const int strip_width = std::max(400, width - 80);
     if (client.backend.backend_available) {
-        call(client, client.menu.hooks.load_menu_announcement);
+        call(client, client.menu.hooks.online.load_menu_announcement);
     }
     const std::optional<int> strip_bottom = draw_announcement(client, s, strip_width);
 
@@ -491,12 +491,12 @@ void draw_main_menu(Client& client) {
         fonts.render_text("Version " + std::string(GAME_VERSION), 16, Color(100, 100, 100));
     gfx::blit(s, version.get(), width - 20 - version->w, height - 30);
 
-    if (client.menu.hooks.draw_poll_card) {
-        client.menu.hooks.draw_poll_card(client, 40, strip_bottom ? *strip_bottom + 10 : 12,
+    if (client.menu.hooks.stats.draw_poll_card) {
+        client.menu.hooks.stats.draw_poll_card(client, 40, strip_bottom ? *strip_bottom + 10 : 12,
                                          strip_width);
     }
-    if (client.menu.redeem.redeem_modal_open && client.menu.hooks.draw_redeem_dialog) {
-        client.menu.hooks.draw_redeem_dialog(client);
+    if (client.menu.redeem.redeem_modal_open && client.menu.hooks.economy.draw_redeem_dialog) {
+        client.menu.hooks.economy.draw_redeem_dialog(client);
     }
     present_frame(client);
 }

@@ -37,20 +37,49 @@ struct RedeemResult {
 // (server list, leaderboard, friends, shop, account, announcement, polls). Unset means that
 // subsystem is not part of this build: the button still opens its screen, which then shows a
 // plain frame, and nothing else happens.
-struct MenuHooks {
-    std::function<void(Client&)> clear_server_list_cache;
-    std::function<void(Client&)> clear_leaderboard_cache;
-    std::function<void(Client&)> refresh_friend_data;  // forced reload
-    std::function<void(Client&, const std::string& name)> open_profile;
+// What the menus call into other subsystems, grouped by the subsystem that provides them: each
+// group is filled in exactly one wiring function, named above it. Unset: not in this build.
+
+// Provider: `wire_online` (online/online_wiring.cpp).
+struct MenuOnlineHooks {
     // Sign-out: the account record, coins, hats and friend caches the other subsystems hold.
     std::function<void(Client&)> clear_account;
     // Called on each menu frame while the backend is reachable; fetches at most every 30 s.
     std::function<void(Client&)> load_menu_announcement;
+};
+
+// Provider: the multiplayer subsystem's wiring (not part of this build yet).
+struct MenuMultiplayerHooks {
+    std::function<void(Client&)> clear_server_list_cache;
+};
+
+// Leaderboard and polls. Provider: their subsystem's wiring (not part of this build yet).
+struct MenuStatsHooks {
+    std::function<void(Client&)> clear_leaderboard_cache;
     // The first active poll's card at (x, top) with that width.
     std::function<void(Client&, int x, int top, int width)> draw_poll_card;
+};
+
+// Friends and profiles. Provider: their subsystem's wiring (not part of this build yet).
+struct MenuSocialHooks {
+    std::function<void(Client&)> refresh_friend_data;  // forced reload
+    std::function<void(Client&, const std::string& name)> open_profile;
+};
+
+// Shop, redeem codes and quests. Provider: the economy subsystem's wiring (not part of this
+// build yet).
+struct MenuEconomyHooks {
     // The redeem dialog: drawn over the menu while open, and the redeem itself.
     std::function<void(Client&)> draw_redeem_dialog;
     std::function<RedeemResult(Client&, const std::string& code)> redeem_code;
+};
+
+struct MenuHooks {
+    MenuOnlineHooks online;
+    MenuMultiplayerHooks multiplayer;
+    MenuStatsHooks stats;
+    MenuSocialHooks social;
+    MenuEconomyHooks economy;
 };
 
 // A picture of the parts of a screen that only depend on the window size, taken from the

@@ -49,7 +49,7 @@ class FpsMeter {
 
 // What the play screen reads besides the run itself, and the little it keeps of its own.
 struct PlayScreenState {
-    BackgroundCache _BACKGROUND_CACHE;
+    BackgroundCache background_cache;
     ChatLog chat_messages;
     // The chat box's scroll offset among the visible messages (0 = oldest shown first).
     int _chat_scroll = 0;

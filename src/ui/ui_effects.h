@@ -14,13 +14,15 @@
 // Gradients, soft circles, panels, pills, centred text and truncation.
 namespace kelvaro {
 
-// Fills the whole surface, one row per pixel row: the top row exactly `top_color`, the bottom
-// row exactly `bottom_color` (a surface one row high gets the top colour).
+// An opaque gradient over a whole surface (its rectangle-with-alpha sibling is
+// `_draw_vertical_gradient` below): one row per pixel row, the top row exactly `top_color`,
+// the bottom row exactly `bottom_color` (a surface one row high gets the top colour).
 void draw_vertical_gradient(SDL_Surface* surface, Color top_color, Color bottom_color);
 
-// Fills `rect` through a translucent layer, alpha from the colours' fourth channels. Row r
-// gets t = r / height, so the last row stops one step short of `bottom_color`; a radius
-// rounds the corners through a minimum with a rounded mask.
+// A translucent, optionally rounded gradient over `rect` (not the whole-surface
+// `draw_vertical_gradient` above): blended onto the surface, alpha from the colours' fourth
+// channels. Row r gets t = r / height, so the last row stops one step short of
+// `bottom_color`; a radius rounds the corners through a minimum with a rounded mask.
 void _draw_vertical_gradient(SDL_Surface* surface, const SDL_Rect& rect, Color top_color,
                              Color bottom_color, int radius = 0);
 
@@ -46,7 +48,8 @@ gfx::SurfacePtr draw_centered_text(UiFonts& fonts, SDL_Surface* surface, const T
 std::string truncate_text(const TextForm& text, int max_chars);
 
 namespace ui_effects {
-// The effects unit's text form: any value, drawn at (x, y); returns the rendered image.
+// The effects unit's text form (one of three `draw_text`s): any value, turned into its text
+// form, drawn at (x, y); returns the rendered image.
 gfx::SurfacePtr draw_text(UiFonts& fonts, SDL_Surface* surface, const TextForm& text, int x, int y,
                           int size, Color color, bool bold = false);
 }  // namespace ui_effects

@@ -15,7 +15,8 @@
 // Plain text, the push button and word wrapping.
 namespace kelvaro {
 
-// Draws `text` in "Arial" at `size` with its top-left corner at (x, y).
+// The surface form of plain text (one of three `draw_text`s; the window-bound one calls it):
+// `text` in "Arial" at `size` with its top-left corner at (x, y).
 void draw_text(UiFonts& fonts, SDL_Surface* surface, std::string_view text, int x, int y, int size,
                Color color, bool bold = false);
 

@@ -22,6 +22,8 @@ struct UiWindow {
     int height() const { return screen->h; }
 };
 
+// The window-bound text form (one of three `draw_text`s): the plain text of `ui_primitives`
+// drawn on the window, top-left at (x, y).
 void draw_text(UiWindow& window, std::string_view text, int x, int y, int size = 24,
                Color color = BLACK, bool bold = false);
 

@@ -32,17 +32,17 @@ struct Routing {
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
         test::write_file(dir.path() / "settings" / "account.json",
                          R"({"display": {"start_fullscreen": false}})");
-        client.shell.save_progress = [this] { ++saves; };
-        client.shell.send_chat_message = [this](Client&, const std::string& m) {
+        client.shell.online.save_progress = [this] { ++saves; };
+        client.shell.online.send_chat_message = [this](Client&, const std::string& m) {
             sent_chat.push_back(m);
         };
-        client.shell.handle_command = [this](Client&, const std::string& t) {
+        client.shell.staff.handle_command = [this](Client&, const std::string& t) {
             commands.push_back(t);
         };
-        client.shell.remove_online_player = [this](const std::string& n) {
+        client.shell.online.remove_online_player = [this](const std::string& n) {
             removed_online.push_back(n);
         };
-        client.shell.toggle_debug_console = [this] { ++debug_toggles; };
+        client.shell.staff.toggle_debug_console = [this] { ++debug_toggles; };
         EXPECT_TRUE(start_client(client, StartupOptions{dir.path(), {}, false}));
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         client.backend.backend_available = true;
@@ -326,7 +326,7 @@ TEST(EventRouting, LeftButtonHeldAcrossScreens) {
     r.set_state(GameState::SETTINGS);  // takes every event: the release never reaches the flag
     r.button(SDL_MOUSEBUTTONUP);
     EXPECT_TRUE(r.client.input.left_mouse_held);
-    EXPECT_FALSE(r.client.input.left_button_down);  // the polled widgets do see it
+    EXPECT_FALSE(r.client.input.widget_button_down);  // the polled widgets do see it
     r.set_state(GameState::MENU);
     r.button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT);
     EXPECT_TRUE(r.client.input.left_mouse_held);
@@ -439,7 +439,7 @@ TEST(EventRouting, CapturingHandlersComeFirst) {
     r.client.game.weapons.owned_weapons = {"Pistol", "Rifle"};
     r.client.menu.redeem.redeem_modal_open = true;
     std::vector<std::string> tried;
-    r.client.menu.hooks.redeem_code = [&tried](Client&, const std::string& code) {
+    r.client.menu.hooks.economy.redeem_code = [&tried](Client&, const std::string& code) {
         tried.push_back(code);
         return RedeemResult{code == "SUMMER2", code == "SUMMER2" ? "Redeemed!" : "Invalid code"};
     };
@@ -473,7 +473,7 @@ TEST(EventRouting, CapturingHandlersComeFirst) {
 
     // The login screen gets key presses, text and button presses, and nothing goes further.
     std::vector<Uint32> login_events;
-    r.client.shell.login_event_handler = [&login_events](Client&, const SDL_Event& e) {
+    r.client.shell.online.login_event_handler = [&login_events](Client&, const SDL_Event& e) {
         login_events.push_back(e.type);
     };
     r.set_state(GameState::LOGIN);

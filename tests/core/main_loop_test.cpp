@@ -55,14 +55,14 @@ struct HeadlessClient {
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
         test::write_file(dir.path() / "settings" / "account.json",
                          R"({"display": {"start_fullscreen": false}, "color": "red"})");
-        client.shell.save_progress = [this] { ++saves; };
-        client.hooks.flush_kill_coin_batch = [this](bool force) {
+        client.shell.online.save_progress = [this] { ++saves; };
+        client.hooks.online.flush_kill_coin_batch = [this](bool force) {
             forced_flushes += force ? 1 : 0;
         };
-        client.shell.send_client_event = [this](const std::string& e) {
+        client.shell.staff.send_client_event = [this](const std::string& e) {
             client_events.push_back(e);
         };
-        client.shell.check_backend_blocking = [] { return true; };
+        client.shell.online.check_backend_blocking = [] { return true; };
     }
     bool start() { return start_client(client, StartupOptions{dir.path(), assets_dir(), true}); }
 };
@@ -155,7 +155,7 @@ TEST(MainLoop, FirstScreenAfterThreeChecks) {
     HeadlessClient h;
     ASSERT_TRUE(h.start());
     int checks = 0;
-    h.client.shell.check_backend_blocking = [&] { return ++checks == 3; };
+    h.client.shell.online.check_backend_blocking = [&] { return ++checks == 3; };
     const auto before = h.clock.ticks_ms();
     prepare_main(h.client);
     EXPECT_EQ(checks, 3);
@@ -183,7 +183,7 @@ TEST(MainLoop, NoBackendRecheckDuringAMatch) {
     HeadlessClient h;
     ASSERT_TRUE(h.start());
     int started = 0;
-    h.client.shell.start_backend_check = [&] {
+    h.client.shell.online.start_backend_check = [&] {
         ++started;
         h.client.backend.last_backend_check = h.clock.epoch_seconds();
     };
@@ -206,7 +206,7 @@ TEST(MainLoop, PlayScreenIsPresentedOncePerPassWithTwoParticleSteps) {
     h.client.backend.backend_available = true;
     begin_single_player_run(h.client, "grass");
     int presented = 0;
-    h.client.shell.before_present = [&presented](Client&) { ++presented; };
+    h.client.shell.staff.before_present = [&presented](Client&) { ++presented; };
     h.client.game.wave.blood_particles.push_back(BloodParticle{100, 100, 1, 0, 40});
     add_notification(h.client, "hello");
     run_frame(h.client);
@@ -214,7 +214,7 @@ TEST(MainLoop, PlayScreenIsPresentedOncePerPassWithTwoParticleSteps) {
     ASSERT_EQ(h.client.game.wave.blood_particles.size(), 1u);
     EXPECT_EQ(h.client.game.wave.blood_particles[0].life, 38);  // two steps in one pass
     EXPECT_EQ(h.client.game.wave.blood_particles[0].x, 102.0);
-    h.client.shell.before_present = nullptr;
+    h.client.shell.staff.before_present = nullptr;
     for (int i = 0; i < 301; ++i)
         run_frame(h.client);  // a little over 5 s
     EXPECT_TRUE(h.client.game.notifications.snapshot().empty());
@@ -248,7 +248,7 @@ TEST(MainLoop, RunStartFetchesMapEventsAndOpensASession) {
     ASSERT_TRUE(h.start());
     std::vector<std::string> paths;
     int status = 200;
-    h.client.shell.backend_get = [&](const std::string& path, const QueryParams& query,
+    h.client.shell.online.backend_get = [&](const std::string& path, const QueryParams& query,
                                      std::chrono::milliseconds) {
         paths.push_back(path + "?" + query.at(0).first + "=" + query.at(0).second);
         return BackendJsonReply{
@@ -257,7 +257,7 @@ TEST(MainLoop, RunStartFetchesMapEventsAndOpensASession) {
     };
     Json session_events;
     std::string session_map;
-    h.client.hooks.start_game_session = [&](const std::string& map, const Json& events) {
+    h.client.hooks.online.start_game_session = [&](const std::string& map, const Json& events) {
         session_map = map;
         session_events = events;
         return std::optional<std::string>("sess-1");
@@ -270,7 +270,7 @@ TEST(MainLoop, RunStartFetchesMapEventsAndOpensASession) {
     EXPECT_EQ(h.client.game.wave.current_session_id, "sess-1");
 
     // A failing start leaves the run going without a session.
-    h.client.hooks.start_game_session = [](const std::string&,
+    h.client.hooks.online.start_game_session = [](const std::string&,
                                            const Json&) -> std::optional<std::string> {
         throw std::runtime_error("timeout");
     };
@@ -294,7 +294,7 @@ TEST(MainLoop, RunStartRebuildsBindingsWhateverTheSettingsLoadDid) {
         }
         int loads = 0;
         // A load that fails leaves the settings as they are.
-        h.client.hooks.load_player_settings = [&loads] { ++loads; };
+        h.client.hooks.online.load_player_settings = [&loads] { ++loads; };
         h.client.settings.settings_state["controls"]["p1_left"] = "j";
         begin_single_player_run(h.client, "grass");
         EXPECT_EQ(loads, c.logged_in ? 1 : 0) << c.name;
@@ -363,7 +363,7 @@ TEST(MainLoop, BackgroundServicesStartOnceAndStopOnShutdown) {
     HeadlessClient h;
     ASSERT_TRUE(h.start());
     std::atomic<bool> stopped{false};
-    h.client.shell.start_background_services = [&](Client& c) {
+    h.client.shell.background_services.push_back([&](Client& c) {
         // A service that, like a kick from the admin API, ends the process from its thread.
         c.threads.start_once("kick", "Failed to start kick thread",
                              [&c, &stopped](std::stop_token stop) {
@@ -373,7 +373,7 @@ TEST(MainLoop, BackgroundServicesStartOnceAndStopOnShutdown) {
                                  }
                                  stopped = true;
                              });
-    };
+    });
     prepare_main(h.client);
     prepare_main(h.client);  // a second start-up does not start the service again
     run_main_loop(h.client);

@@ -24,15 +24,15 @@ struct SimRun {
     bool session_end_reported = true;  // false: the session end had nothing to send
 
     SimRun() {
-        hooks.quest_event = [this](const std::string& e, double a) {
+        hooks.economy.quest_event = [this](const std::string& e, double a) {
             quest_events.emplace_back(e, a);
         };
-        hooks.earn_coins = [this](std::int64_t amount, const std::string& reason, bool batch) {
+        hooks.online.earn_coins = [this](std::int64_t amount, const std::string& reason, bool batch) {
             coins.emplace_back(amount, batch ? reason + "*" : reason);
         };
-        hooks.play_sound = [this](const std::string& s) { sounds.push_back(s); };
-        hooks.summer_event_active = [this] { return summer; };
-        hooks.end_game_session = [this](const std::string&, std::int64_t, int) {
+        hooks.local.play_sound = [this](const std::string& s) { sounds.push_back(s); };
+        hooks.economy.summer_event_active = [this] { return summer; };
+        hooks.online.end_game_session = [this](const std::string&, std::int64_t, int) {
             ++session_ends;
             return session_end_reported;
         };

@@ -11,18 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "app/client_wiring.h"
 #include "core/app_shell.h"
-#include "core/backend_json_get.h"
-#include "core/chat_sender.h"
 #include "core/client.h"
 #include "online/login_screen.h"
-#include "online/online_services.h"
 #include "platform/client_logging.h"
 #include "screens/main_menu.h"
 #include "screens/map_select.h"
-#include "screens/menu_online_wiring.h"
-#include "screens/menu_screens.h"
-#include "screens/play_screens.h"
 #include "server_process.h"
 #include "support/temp_dir.h"
 #include "support/text_probe.h"
@@ -97,23 +92,14 @@ struct GameUnderTest {
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
         test::write_file(dir.path() / "settings" / "account.json",
                          R"({"display": {"start_fullscreen": false}})");
-        install_play_screens(client);
-        install_menu_screens(client);
-        client.deployment.backend_host = backend_host;
-        const BackendAddresses addresses = make_backend_addresses(client.deployment);
-        client.shell.backend_get = make_backend_json_get(addresses);
-        client.shell.send_chat_message = make_chat_message_sender(addresses);
-        EXPECT_TRUE(
-            start_client(client, StartupOptions{dir.path(), KELVARO_TEST_ASSETS_DIR, false}));
-        client.online.working_dir = dir.path();
-        install_online_services(client);
-        connect_menus_to_online(client);
+        DeploymentSettings deployment;
+        deployment.backend_host = backend_host;
+        EXPECT_TRUE(launch_client(
+            client,
+            LaunchOptions{StartupOptions{dir.path(), KELVARO_TEST_ASSETS_DIR, false}, deployment}));
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
-    ~GameUnderTest() {
-        shutdown_client(client);
-        client.online.tasks.join_all();
-    }
+    ~GameUnderTest() { close_client(client); }
 
     GameState state() const { return client.game.game_state.load(); }
     // Passes until `done` holds, at most `limit` of them.
@@ -172,8 +158,6 @@ TEST(EndToEnd, LoginMenuMapChoiceRunDeathGameOverAndBackToTheMenu) {
     ASSERT_FALSE(server.host.empty()) << "kelvaro-server did not report its address";
     GameUnderTest game(server.host);
     Client& c = game.client;
-
-    prepare_main(c);
     ASSERT_EQ(game.state(), GameState::LOGIN);
 
     // Create an account and log in, through the login screen.
@@ -317,7 +301,7 @@ TEST(EndToEnd, LoginMenuMapChoiceRunDeathGameOverAndBackToTheMenu) {
     // Pause with P; the pause box waits in its own loop, and the P pressed while it shows
     // (pushed as its frame is presented) resumes. Then stand still until the bots win.
     int pause_frames = 0;
-    c.shell.before_present = [&pause_frames](Client& cl) {
+    c.shell.staff.before_present = [&pause_frames](Client& cl) {
         if (cl.game.game_state == GameState::PAUSED) {
             ++pause_frames;
             key(SDLK_p);
@@ -325,7 +309,7 @@ TEST(EndToEnd, LoginMenuMapChoiceRunDeathGameOverAndBackToTheMenu) {
     };
     key(SDLK_p);
     run_frame(c);
-    c.shell.before_present = nullptr;
+    c.shell.staff.before_present = nullptr;
     EXPECT_EQ(pause_frames, 1);
     EXPECT_EQ(game.state(), GameState::PLAYING);
     ASSERT_TRUE(game.run_until([&] { return game.state() == GameState::GAME_OVER; }, 20000));

@@ -70,18 +70,16 @@ OnlineClient::OnlineClient(const std::string& host, const std::filesystem::path&
         test::write_file(folder / "settings" / "account.json",
                          R"({"display": {"start_fullscreen": false}})");
     }
-    client.deployment.backend_host = host;
-    client.online.working_dir = folder;
-    if (!start_client(client, StartupOptions{folder, assets_dir(), false})) {
+    DeploymentSettings deployment;
+    deployment.backend_host = host;
+    if (!launch_client(client, LaunchOptions{StartupOptions{folder, assets_dir(), false},
+                                             deployment})) {
         throw std::runtime_error("no window");
     }
-    install_online_services(client);
-    prepare_main(client);
 }
 
 OnlineClient::~OnlineClient() {
-    shutdown_client(client);
-    client.online.tasks.join_all();
+    close_client(client);
 }
 
 void OnlineClient::frames(int count) {

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/client_wiring.h"
 #include "core/app_shell.h"
 #include "core/client.h"
-#include "online/online_services.h"
 #include "platform/clock.h"
 #include "server/backend_server.h"
 #include "support/temp_dir.h"

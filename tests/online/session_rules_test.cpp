@@ -158,7 +158,7 @@ TEST_F(SessionRules, MalformedFramesAreSkippedAndChatIsKept) {
     EXPECT_TRUE(client.online.push.chat_messages.entries().empty());
 
     PushHooks hooks;
-    hooks.joined_server_id = [] { return std::optional<std::int64_t>(7); };
+    hooks.multiplayer.joined_server_id = [] { return std::optional<std::int64_t>(7); };
     dispatch_push_frame(client, hooks,
                         R"({"type":"chat_message","data":{"message":"other","server_id":8}})");
     dispatch_push_frame(client, hooks,
@@ -184,9 +184,9 @@ TEST_F(SessionRules, FriendEventsToastAndServerEventsFollowTheJoinedServer) {
     int invalidated = 0;
     std::vector<std::string> lobby_events;
     PushHooks hooks;
-    hooks.joined_server_id = [] { return std::optional<std::int64_t>(7); };
-    hooks.invalidate_friend_caches = [&invalidated] { ++invalidated; };
-    hooks.lobby_event = [&lobby_events](const std::string& type, const Json&) {
+    hooks.multiplayer.joined_server_id = [] { return std::optional<std::int64_t>(7); };
+    hooks.social.invalidate_friend_caches = [&invalidated] { ++invalidated; };
+    hooks.multiplayer.lobby_event = [&lobby_events](const std::string& type, const Json&) {
         lobby_events.push_back(type);
     };
     dispatch_push_frame(client, hooks, R"({"type":"friend_request_received","data":{}})");

@@ -13,7 +13,7 @@ TEST(GameOver, PanelRowsAndPillsSitWhereTheLayoutSays) {
     f.client.game.game_state = GameState::GAME_OVER;
     f.client.game.wave.score = 4200;
     int music_stops = 0;
-    f.client.hooks.stop_music = [&music_stops] { ++music_stops; };
+    f.client.hooks.local.stop_music = [&music_stops] { ++music_stops; };
     draw_game_over(f.client);
 
     const SDL_Rect panel = game_over_panel_rect(900, 700);

@@ -13,7 +13,7 @@
 #include "gfx/surface.h"
 #include "screens/main_menu.h"
 #include "screens/map_select.h"
-#include "screens/menu_screens.h"
+#include "screens/screens_wiring.h"
 #include "screens/pause_menu.h"
 
 namespace kelvaro::gfx {
@@ -46,14 +46,14 @@ struct MenuFixture {
         client.game.game_state = GameState::MENU;
         client.backend.backend_available = true;
         client.backend.nickname.set("amy");
-        client.shell.save_progress = [this] { ++saves; };
-        client.shell.backend_get = [this](const std::string&, const QueryParams& query,
+        client.shell.online.save_progress = [this] { ++saves; };
+        client.shell.online.backend_get = [this](const std::string&, const QueryParams& query,
                                           std::chrono::milliseconds) {
             fetched_maps.push_back(query.empty() ? "" : query.front().second);
             return BackendJsonReply{
                 200, Json{{"events", Json::array({Json{{"key", "double_score"}, {"value", 2}}})}}};
         };
-        client.hooks.recolor_player_sprite = [this](const std::string& c) {
+        client.hooks.local.recolor_player_sprite = [this](const std::string& c) {
             recolored.push_back(c);
             update_player_sprite(client.sprites, c);
         };
@@ -190,14 +190,14 @@ TEST(MainMenu, ButtonsOpenTheirScreensAndCallTheirSubsystems) {
         MenuFixture f;
         std::vector<std::string> calls;
         MenuHooks& hooks = f.client.menu.hooks;
-        hooks.clear_server_list_cache = [&](Client&) { calls.push_back("servers"); };
-        hooks.clear_leaderboard_cache = [&](Client&) { calls.push_back("leaderboard"); };
-        hooks.refresh_friend_data = [&](Client&) { calls.push_back("friends"); };
-        hooks.open_profile = [&](Client& cl, const std::string& name) {
+        hooks.multiplayer.clear_server_list_cache = [&](Client&) { calls.push_back("servers"); };
+        hooks.stats.clear_leaderboard_cache = [&](Client&) { calls.push_back("leaderboard"); };
+        hooks.social.refresh_friend_data = [&](Client&) { calls.push_back("friends"); };
+        hooks.social.open_profile = [&](Client& cl, const std::string& name) {
             calls.push_back("profile:" + name);
             cl.game.game_state = GameState::PROFILE;
         };
-        f.client.hooks.load_player_settings = [&] { calls.push_back("settings"); };
+        f.client.hooks.online.load_player_settings = [&] { calls.push_back("settings"); };
         f.click(button_of(main_menu_layout(f.client), c.action));
         draw_main_menu(f.client);
         SCOPED_TRACE(static_cast<int>(c.action));
@@ -219,7 +219,7 @@ TEST(MainMenu, ButtonsOpenTheirScreensAndCallTheirSubsystems) {
     std::string opened;
     unnamed.client.backend.nickname.set("");
     unnamed.client.online.current_player_data.set(Json{{"username", "Amy_2"}});
-    unnamed.client.menu.hooks.open_profile = [&opened](Client&, const std::string& name) {
+    unnamed.client.menu.hooks.social.open_profile = [&opened](Client&, const std::string& name) {
         opened = name;
     };
     run_menu_action(unnamed.client, MenuAction::MyProfile);
@@ -337,7 +337,7 @@ TEST(MainMenu, ColourCycleWithItsCooldown) {
 TEST(MainMenu, SignOutClearsTheAccountAndSavesNothing) {
     MenuFixture f;
     int cleared = 0;
-    f.client.menu.hooks.clear_account = [&cleared](Client&) { ++cleared; };
+    f.client.menu.hooks.online.clear_account = [&cleared](Client&) { ++cleared; };
     f.client.game.wave.score = 900;
     f.client.game.wave.level = 7;
     f.client.game.wave.summer_coins = 12;
@@ -371,8 +371,8 @@ TEST(MainMenu, AnnouncementStripAndPollCardRoom) {
     MenuFixture f;
     int fetches = 0;
     std::vector<std::pair<int, int>> cards;  // (top, width)
-    f.client.menu.hooks.load_menu_announcement = [&fetches](Client&) { ++fetches; };
-    f.client.menu.hooks.draw_poll_card = [&cards](Client&, int x, int top, int width) {
+    f.client.menu.hooks.online.load_menu_announcement = [&fetches](Client&) { ++fetches; };
+    f.client.menu.hooks.stats.draw_poll_card = [&cards](Client&, int x, int top, int width) {
         EXPECT_EQ(x, 40);
         cards.emplace_back(top, width);
     };
@@ -396,7 +396,7 @@ TEST(MainMenu, AnnouncementStripAndPollCardRoom) {
     // A narrow window keeps the strip 400 wide.
     MenuFixture narrow(420, 700);
     std::vector<int> widths;
-    narrow.client.menu.hooks.draw_poll_card = [&widths](Client&, int, int, int w) {
+    narrow.client.menu.hooks.stats.draw_poll_card = [&widths](Client&, int, int, int w) {
         widths.push_back(w);
     };
     draw_main_menu(narrow.client);
@@ -411,7 +411,7 @@ TEST(MainMenu, RedeemButtonOpensTheDialogOnlyWhenTheShopDrawsIt) {
     EXPECT_FALSE(f.client.menu.redeem.redeem_modal_open);
 
     int drawn = 0;
-    f.client.menu.hooks.draw_redeem_dialog = [&drawn](Client&) { ++drawn; };
+    f.client.menu.hooks.economy.draw_redeem_dialog = [&drawn](Client&) { ++drawn; };
     f.client.menu.redeem.input = "old";
     f.clock.advance_ms(300);
     f.click(redeem);
@@ -524,8 +524,8 @@ struct PauseFixture : MenuFixture {
     int toggles = 0;
     PauseFixture() {
         client.game.game_state = GameState::PAUSED;
-        client.shell.toggle_debug_console = [this] { ++toggles; };
-        client.shell.is_staff = [](const std::string& name) { return name == "boss"; };
+        client.shell.staff.toggle_debug_console = [this] { ++toggles; };
+        client.shell.staff.is_staff = [](const std::string& name) { return name == "boss"; };
         SDL_FillRect(window.get(), nullptr, SDL_MapRGB(window->format, 200, 100, 50));
         release();
     }

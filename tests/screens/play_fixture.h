@@ -7,7 +7,7 @@
 
 #include "core/client.h"
 #include "gfx/surface.h"
-#include "screens/play_screens.h"
+#include "screens/screens_wiring.h"
 #include "ui/gameplay_visuals.h"
 
 namespace kelvaro::gfx {

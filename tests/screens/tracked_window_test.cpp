@@ -12,7 +12,7 @@
 #include "core/wave_simulation.h"
 #include "gfx/damage_map.h"
 #include "play_fixture.h"
-#include "screens/menu_screens.h"
+#include "screens/screens_wiring.h"
 
 namespace kelvaro {
 namespace {
@@ -112,8 +112,8 @@ TEST(TrackedWindow, ARunLooksTheSameOnATrackedWindow) {
     };
     // As in a pass of the main loop: the play screen twice.
     const auto draw = [](Client& c) {
-        c.shell.draw_game(c);
-        c.shell.draw_game(c);
+        c.shell.play.draw_game(c);
+        c.shell.play.draw_game(c);
     };
     for (int frame = 0; frame < 36; ++frame) {
         ASSERT_EQ(pair.run(change, draw, frame), "") << "frame " << frame;

@@ -13,9 +13,9 @@
 #include "gfx/surface.h"
 #include "screens/main_menu.h"
 #include "screens/map_select.h"
-#include "screens/menu_screens.h"
+#include "screens/screens_wiring.h"
 #include "screens/pause_menu.h"
-#include "screens/play_screens.h"
+#include "screens/screens_wiring.h"
 #include "ui/gameplay_visuals.h"
 
 namespace {
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     c.game.current_color = "purple";
     c.backend.backend_available = true;
     c.backend.nickname.set("amy");
-    c.shell.backend_get = [](const std::string&, const QueryParams&, std::chrono::milliseconds) {
+    c.shell.online.backend_get = [](const std::string&, const QueryParams&, std::chrono::milliseconds) {
         return BackendJsonReply{
             200,
             Json{{"events", Json::array({Json{{"key", "double_score"}}, Json{{"key", "fog"}}})}}};
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     start_map(c, "snow");
     {
         std::unique_lock lock(c.game.world.mutex);
-        c.shell.draw_game(c);
+        c.shell.play.draw_game(c);
     }
     ok &= save(window.get(), out / "before_pause.png");
     c.game.game_state = GameState::PAUSED;

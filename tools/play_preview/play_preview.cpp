@@ -13,7 +13,7 @@
 #include "core/client.h"
 #include "screens/game_over_screen.h"
 #include "screens/game_screen.h"
-#include "screens/play_screens.h"
+#include "screens/screens_wiring.h"
 #include "ui/gameplay_visuals.h"
 
 namespace {

@@ -1,10 +1,12 @@
-#include "online/online_services.h"
+#include "online/online_wiring.h"
 
 #include <chrono>
 
 #include "backend/backend_http.h"
 #include "core/app_shell.h"
+#include "core/backend_json_get.h"
 #include "core/background_threads.h"
+#include "core/chat_sender.h"
 #include "core/client.h"
 #include "online/availability_screens.h"
 #include "online/availability_service.h"
@@ -71,19 +73,16 @@ void _coins_auto_sync_loop(Client& client, std::stop_token stop, double interval
     }
 }
 
-void install_online_services(Client& client, PushHooks push_hooks) {
-    client.online.addresses = make_backend_addresses(client.deployment);
-    client.online.coins.set_coins(client.startup.progress.coins);
-    configure_coin_ledger(client);
+namespace {
 
-    GameHooks& hooks = client.hooks;
+void wire_game_hooks(Client& client) {
+    OnlineRunHooks& hooks = client.hooks.online;
     hooks.earn_coins = [&client](std::int64_t amount, const std::string& reason, bool batch) {
         client.online.coins.earn_coins(amount, reason, batch);
     };
     hooks.flush_kill_coin_batch = [&client](bool force) {
         client.online.coins.flush_kill_coin_batch(force);
     };
-    hooks.is_logged_in = [&client] { return client.backend.logged_in(); };
     hooks.load_player_settings = [&client] { load_player_settings(client); };
     hooks.start_game_session = [&client](const std::string& map, const Json& events) {
         return start_game_session(client, map, events);
@@ -91,31 +90,45 @@ void install_online_services(Client& client, PushHooks push_hooks) {
     hooks.end_game_session = [&client](const std::string& id, std::int64_t score, int level) {
         return end_game_session(client, id, score, level);
     };
+}
 
-    ShellHooks& shell = client.shell;
+void wire_shell_hooks(Client& client) {
+    OnlineShellHooks& shell = client.shell.online;
     shell.check_backend_blocking = [&client] { return check_backend_connection(client, true); };
     shell.start_backend_check = [&client] { check_backend_connection(client, false); };
     shell.save_progress = [&client] { save_progress(client); };
+    shell.backend_get = make_backend_json_get(client.online.addresses);
+    shell.send_chat_message = make_chat_message_sender(client.online.addresses);
+    shell.remove_online_player = [&client](const std::string& name) {
+        client.online.online_players.with([&name](auto& names) { names.erase(name); });
+    };
+    // The login screen takes its own input (the routing hands it over).
+    shell.login_event_handler = [](Client& c, const SDL_Event& event) {
+        handle_login_events(c, event);
+    };
+}
+
+void wire_online_screens(Client& client) {
+    ShellHooks& shell = client.shell;
     shell.screens[GameState::LOGIN] = draw_login_screen;
     shell.screens[GameState::OFFLINE] = draw_offline_screen;
     shell.screens[GameState::MAINTENANCE] = draw_maintenance_screen;
     shell.screens[GameState::BANNED] = draw_banned_screen;
-
-    // The login and outage screens take their own input (the routing hands it over).
-    shell.login_event_handler = [](Client& c, const SDL_Event& event) {
-        handle_login_events(c, event);
-    };
     for (const GameState outage : {GameState::OFFLINE, GameState::MAINTENANCE}) {
         shell.screen_event_handlers[outage] = [](Client& c, const SDL_Event& event) {
             handle_availability_screen_event(c, event);
         };
     }
+}
 
-    auto earlier_services = shell.start_background_services;
-    shell.start_background_services = [earlier_services, push_hooks](Client& c) {
-        if (earlier_services) {
-            earlier_services(c);
-        }
+void wire_menu_hooks(Client& client) {
+    MenuOnlineHooks& hooks = client.menu.hooks.online;
+    hooks.load_menu_announcement = [](Client& c) { load_menu_announcement(c); };
+    hooks.clear_account = [](Client& c) { sign_out(c); };
+}
+
+void wire_background_services(Client& client, PushHooks push_hooks) {
+    client.shell.background_services.push_back([push_hooks](Client& c) {
         c.threads.start_once("network_ping", "Failed to start network ping thread",
                              [&c](std::stop_token stop) { _network_ping_loop(c, stop); });
         c.threads.start_once(
@@ -123,7 +136,20 @@ void install_online_services(Client& client, PushHooks push_hooks) {
             [&c, push_hooks](std::stop_token stop) { _ws_push_listener(c, push_hooks, stop); });
         c.threads.start_once("coins_auto_sync", "Failed to start coin auto-sync thread",
                              [&c](std::stop_token stop) { _coins_auto_sync_loop(c, stop); });
-    };
+    });
+}
+
+}  // namespace
+
+void wire_online(Client& client, PushHooks push_hooks) {
+    client.online.addresses = make_backend_addresses(client.deployment);
+    client.online.coins.set_coins(client.startup.progress.coins);
+    configure_coin_ledger(client);
+    wire_game_hooks(client);
+    wire_shell_hooks(client);
+    wire_online_screens(client);
+    wire_menu_hooks(client);
+    wire_background_services(client, std::move(push_hooks));
 }
 
 }  // namespace kelvaro

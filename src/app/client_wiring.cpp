@@ -1,0 +1,33 @@
+#include "app/client_wiring.h"
+
+#include <iostream>
+
+#include "core/app_shell.h"
+#include "online/online_wiring.h"
+#include "platform/client_logging.h"
+#include "screens/screens_wiring.h"
+
+namespace kelvaro {
+
+bool launch_client(Client& client, const LaunchOptions& options) {
+    wire_screens(client);
+    client.deployment = options.deployment ? *options.deployment
+                                           : load_deployment_settings(DEPLOYMENT_SETTINGS_FILE);
+    log_info("Starting Kelvaro 2D: " + describe_deployment_settings(client.deployment));
+    client.online.working_dir = options.startup.working_dir;
+    if (!start_client(client, options.startup)) {
+        log_warning("Kelvaro 2D cannot start without a window");
+        return false;
+    }
+    wire_online(client);
+    std::cout << "Kelvaro 2D \u2014 Version " << GAME_VERSION << std::endl;
+    prepare_main(client);
+    return true;
+}
+
+void close_client(Client& client) {
+    shutdown_client(client);
+    client.online.tasks.join_all();
+}
+
+}  // namespace kelvaro
