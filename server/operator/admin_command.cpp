@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/text.h"
 #include "server/accounts/username_rules.h"
 #include "server/availability/availability_handlers.h"
 #include "server/storage/coin_store.h"
