@@ -10,6 +10,7 @@
 #include "core/client.h"
 #include "gfx/compositing.h"
 #include "gfx/transform.h"
+#include "platform/text.h"
 #include "screens/bottom_bar.h"
 #include "screens/chat_box.h"
 #include "ui/gameplay_visuals.h"
@@ -23,13 +24,6 @@ namespace {
 constexpr int BOSS_MAX_HEALTH = 500;
 constexpr int BOT_DEFAULT_HEALTH = 20;
 constexpr double INTERPOLATION_DELAY = 0.05;
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
 
 double number_or(const Json& record, const char* key, double fallback) {
     if (!record.is_object()) {
@@ -81,7 +75,7 @@ void draw_other_player(Client& client, SDL_Surface* s, const std::string& name, 
     const double health = number_or(record, "health", 100.0);
     gfx::SurfacePtr sprite = get_scaled_player_sprite(client.sprites, player_color(colour), 32);
     gfx::blit(s, sprite.get(), cx - 16, cy - 16);
-    draw_nameplate(*client.fonts, s, "[" + upper(rank) + "] " + name, cx, cy - 30,
+    draw_nameplate(*client.fonts, s, "[" + ascii_uppercase(rank) + "] " + name, cx, cy - 30,
                    rank_tag_color(rank));
     draw_mini_health_bar(s, cx, cy - 10, health / 100.0);
 }
@@ -102,8 +96,8 @@ void draw_local_player(Client& client, SDL_Surface* s, const IntRect& p, bool pe
         }
     }
     const std::string rank = client.online.account_rank();
-    const std::string tag = "[" + (rank.empty() ? std::string("PLAYER") : upper(rank)) + "] " +
-                            client.backend.nickname.get();
+    const std::string tag = "[" + (rank.empty() ? std::string("PLAYER") : ascii_uppercase(rank)) +
+                            "] " + client.backend.nickname.get();
     draw_nameplate(*client.fonts, s, tag, p.centerx(), p.y - 28, rank_tag_color(rank));
 }
 
