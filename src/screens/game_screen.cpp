@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "screens/bottom_bar.h"
 #include "screens/chat_box.h"
+#include "services/wave_rules.h"
 #include "ui/gameplay_visuals.h"
 #include "ui/hud_widgets.h"
 #include "ui/theme_helpers.h"
@@ -21,8 +22,6 @@ namespace kelvaro {
 
 namespace {
 
-constexpr int BOSS_MAX_HEALTH = 500;
-constexpr int BOT_DEFAULT_HEALTH = 20;
 constexpr double INTERPOLATION_DELAY = 0.05;
 
 double number_or(const Json& record, const char* key, double fallback) {
@@ -150,7 +149,7 @@ void draw_enemies(Client& client, SDL_Surface* s) {
                 gfx::blit(s, image, bot.rect.x - 8, bot.rect.y - 8);
             }
         }
-        const int maximum = boss ? BOSS_MAX_HEALTH : BOT_DEFAULT_HEALTH;
+        const int maximum = boss ? BOSS_HEALTH : BOT_HEALTH;
         const int health = std::max(0, enemy_health(client.game.wave, bot));
         const double fraction = std::clamp(static_cast<double>(health) / maximum, 0.0, 1.0);
         const int bar_w = boss ? 70 : 40;
@@ -178,7 +177,7 @@ void draw_boss_list(Client& client, SDL_Surface* s) {
         const int health = it->second;
         const SDL_Rect bar{10, 171 + 20 * static_cast<int>(i), 200, 15};
         gfx::draw_rect(s, bar, RED);
-        const int filled = std::clamp(200 * health / BOSS_MAX_HEALTH, 0, 200);
+        const int filled = std::clamp(200 * health / BOSS_HEALTH, 0, 200);
         if (filled > 0) {
             gfx::draw_rect(s, {bar.x, bar.y, filled, bar.h}, GREEN);
         }
@@ -189,8 +188,8 @@ void draw_boss_list(Client& client, SDL_Surface* s) {
         gfx::blit(
             s,
             fonts
-                .render_text(std::to_string(health) + "/" + std::to_string(BOSS_MAX_HEALTH) + " HP",
-                             14, WHITE)
+                .render_text(std::to_string(health) + "/" + std::to_string(BOSS_HEALTH) + " HP", 14,
+                             WHITE)
                 .get(),
             15, bar.y + 2);
     }
@@ -268,8 +267,7 @@ std::optional<RemotePosition> interpolate_remote_position(const Json& samples, d
 
 int enemy_health(WaveState& wave, const Bot& bot) {
     auto& table = bot.is_boss() ? wave.boss_health : wave.bot_health;
-    auto [it, inserted] =
-        table.try_emplace(bot.id, bot.is_boss() ? BOSS_MAX_HEALTH : BOT_DEFAULT_HEALTH);
+    auto [it, inserted] = table.try_emplace(bot.id, bot.is_boss() ? BOSS_HEALTH : BOT_HEALTH);
     return it->second;
 }
 
