@@ -70,7 +70,7 @@ void reward_kill(GameSession& game, const SimulationEnv& env, bool boss) {
     while (wave.score >= static_cast<std::int64_t>(wave.level) * 100) {
         wave.level += 1;
         quest(env, "level_reached", wave.level);
-        wave.bot_spawn_interval = std::max(MIN_BOT_SPAWN_INTERVAL, wave.bot_spawn_interval - 90);
+        wave.bot_spawn_interval = std::max(MIN_BOT_SPAWN_INTERVAL_MS, wave.bot_spawn_interval - 90);
         std::cout << "LEVEL UP: " << wave.level << " (Interval: " << wave.bot_spawn_interval
                   << "ms)" << std::endl;
     }
@@ -165,7 +165,7 @@ void finish_wave(GameSession& game, const SimulationEnv& env, std::int64_t now) 
                              std::to_string(wave.enemies_per_wave) + " enemies incoming!",
                          120);
     }
-    wave.bot_spawn_timer = now + 2000;
+    wave.bot_spawn_timer = now + WAVE_PAUSE_MS;
 }
 
 void player_died(GameSession& game, const SimulationEnv& env) {

@@ -10,7 +10,6 @@
 namespace kelvaro {
 
 inline constexpr int CONTACT_DAMAGE = 20;
-inline constexpr int MIN_BOT_SPAWN_INTERVAL = 150;
 
 // What a run needs from outside: time, randomness and the other subsystems.
 struct SimulationEnv {

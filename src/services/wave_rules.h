@@ -14,6 +14,10 @@ inline constexpr int KILL_COINS_BOSS = 5;
 // The health a bot spawns with, which is also the full mark of its health bar.
 inline constexpr int BOT_HEALTH = 20;
 inline constexpr int BOSS_HEALTH = 500;
+// Bots spawn at most this often, however far the run has gone; and a new wave begins with a
+// pause before its first bot.
+inline constexpr int MIN_BOT_SPAWN_INTERVAL_MS = 150;
+inline constexpr int WAVE_PAUSE_MS = 2000;
 
 // Ordinary bots of wave `wave`: 5 in wave 1, then 6 + 4 x wave up to 45.
 int enemies_for_wave(int wave);
