@@ -115,6 +115,9 @@ std::size_t LobbyHall::size() const {
 }
 
 void LobbyHall::sweep_absent(double now) {
+    if (size() == 0) {
+        return;  // spares the list of everybody online
+    }
     const auto online = connections_.online_usernames();  // sorted
     apply([&](LobbyBook& book) {
         return LobbyOutcome{std::nullopt, book.sweep_absent(online, now), {}};
