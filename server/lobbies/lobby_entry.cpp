@@ -19,23 +19,23 @@ constexpr std::size_t MAP_NAME_MAX = 16;
 // The creation form's fields, checked; the password is hashed later, once the request has
 // passed the pace limit.
 struct CreationForm {
-    LobbyBook::NewLobby spec;
+    LobbyBook::NewLobby wanted;
     std::string password;
 };
 
 CreationForm creation_form(const Json& payload, const LobbyPlayer& creator) {
     CreationForm form;
-    auto& spec = form.spec;
-    spec.name =
+    auto& wanted = form.wanted;
+    wanted.name =
         lobby_display_name(optional_text(payload, "name", LOBBY_NAME_MAX), creator.username);
     const auto max_players = optional_integer(payload, "max_players", 4, INT32_MIN, INT32_MAX);
     if (const auto problem = max_players_problem(max_players, creator.rank)) {
         throw PayloadError(*problem);
     }
-    spec.max_players = static_cast<int>(max_players);
-    spec.map = optional_text(payload, "map", MAP_NAME_MAX, "grass");
-    if (!is_match_map(spec.map)) {
-        throw PayloadError("Unknown map: " + spec.map);
+    wanted.max_players = static_cast<int>(max_players);
+    wanted.map = optional_text(payload, "map", MAP_NAME_MAX, "grass");
+    if (!is_match_map(wanted.map)) {
+        throw PayloadError("Unknown map: " + wanted.map);
     }
     form.password = optional_text(payload, "password", LOBBY_PASSWORD_MAX);
     if (optional_flag(payload, "private").value_or(false) && form.password.empty()) {
@@ -88,10 +88,10 @@ Json create_server(ServerServices& services, LobbyHall& hall, LobbyIdStore& ids,
         return error_reply("You are creating servers too fast; wait a few seconds");
     }
     if (!form.password.empty()) {
-        form.spec.password_hash = hash_lobby_password(form.password);
+        form.wanted.password_hash = hash_lobby_password(form.password);
     }
-    form.spec.id = ids.next();
-    const auto outcome = hall.create(std::move(form.spec), creator, now);
+    form.wanted.id = ids.next();
+    const auto outcome = hall.create(std::move(form.wanted), creator, now);
     if (!outcome.ok()) {
         return error_reply(*outcome.refusal);
     }
