@@ -24,7 +24,7 @@ struct HostConnection {
     PeerBinding binding;
     std::optional<std::string> pending_name;  // the name a join being checked asks for
     JoinMessage pending_join;
-    double opened_at = 0.0;  // seconds since the epoch
+    double opened_at = 0.0;  // seconds of the steady clock
 };
 
 // The host's connections and the socket work of a tick: accepting up to the lobby's size,
@@ -41,7 +41,8 @@ class HostConnections {
     void read_all(MatchState& state, PeerMessageRules rules, JoinVerifier* verifier);
     // Applies the backend's answers: a member joins, anyone else is closed.
     void settle_joins(MatchState& state, const PeerMessageRules& rules, JoinVerifier& verifier);
-    // Closes the connections that have not joined `join_deadline` seconds after they opened.
+    // Closes the connections that have not joined `join_deadline` seconds after they opened
+    // (`now` and the opening times are seconds of the steady clock).
     void close_unjoined(double now);
     // Sends `line` to every connection that plays (every one when joins are not checked).
     void send_to_players(const std::string& line, bool joined_only);

@@ -126,12 +126,15 @@ class HostLoop {
         const LocalMatchInput local = client_.peer.local_input.get();
         const PeerMessageRules rules{host_name_,  {},           verifier_.has_value(),
                                      local.width, local.height, now};
-        connections_.accept_from(*listener_, now);
+        // The join deadline is a matter of the network, not of the game: real time.
+        const double real_now =
+            std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count();
+        connections_.accept_from(*listener_, real_now);
         connections_.read_all(state_, rules, verifier_ ? &*verifier_ : nullptr);
         if (verifier_) {
             connections_.settle_joins(state_, rules, *verifier_);
         }
-        connections_.close_unjoined(now);
+        connections_.close_unjoined(real_now);
         apply_host_input(state_, host_name_, host_input(local));
         const TickEnv env{now,
                           local.width,
