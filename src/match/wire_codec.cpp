@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "match/json_writer.h"
 #include "match/wire_values.h"
 
 namespace kelvaro {
@@ -43,65 +44,81 @@ int truncated(double value) {
     return static_cast<int>(std::trunc(value));
 }
 
-Json line_color(const Rgb& color) {
-    return Json::array({color.r, color.g, color.b});
-}
-
-Json optional_text(const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json(nullptr);
-}
-
-Json encode_players(const MatchState& state) {
-    Json players = Json::array();
-    for (const auto& [name, player] : state.players) {
-        players.push_back({{"username", name},
-                           {"x", truncated(player.x)},
-                           {"y", truncated(player.y)},
-                           {"health", player.health},
-                           {"max_health", player.max_health},
-                           {"color", optional_text(player.color)},
-                           {"rank", optional_text(player.rank)}});
+void write_players(JsonWriter& w, const MatchState& state) {
+    w.raw("[");
+    bool first = true;
+    for (const auto& [name, p] : state.players) {
+        w.raw(first ? "{" : ",{").key("username").text(name);
+        w.raw(",").key("x").number(std::int64_t{truncated(p.x)});
+        w.raw(",").key("y").number(std::int64_t{truncated(p.y)});
+        w.raw(",").key("health").number(std::int64_t{p.health});
+        w.raw(",").key("max_health").number(std::int64_t{p.max_health});
+        w.raw(",").key("color");
+        p.color ? w.text(*p.color) : w.null();
+        w.raw(",").key("rank");
+        p.rank ? w.text(*p.rank) : w.null();
+        w.raw("}");
+        first = false;
     }
-    return players;
+    w.raw("]");
 }
 
-Json encode_bullets(const MatchState& state) {
-    Json bullets = Json::array();
+void write_bullets(JsonWriter& w, const MatchState& state) {
+    w.raw("[");
+    bool first = true;
     for (const HostBullet& b : state.bullets) {
-        bullets.push_back({{"id", b.id},
-                           {"x", truncated(b.x)},
-                           {"y", truncated(b.y)},
-                           {"vx", truncated(b.vx)},
-                           {"vy", truncated(b.vy)},
-                           {"owner", b.owner}});
+        w.raw(first ? "{" : ",{").key("id").text(b.id);
+        w.raw(",").key("x").number(std::int64_t{truncated(b.x)});
+        w.raw(",").key("y").number(std::int64_t{truncated(b.y)});
+        w.raw(",").key("vx").number(std::int64_t{truncated(b.vx)});
+        w.raw(",").key("vy").number(std::int64_t{truncated(b.vy)});
+        w.raw(",").key("owner").text(b.owner).raw("}");
+        first = false;
     }
-    return bullets;
+    w.raw("]");
 }
 
-Json encode_enemies(const MatchState& state) {
-    Json bots = Json::array();
+void write_enemies(JsonWriter& w, const MatchState& state) {
+    w.raw("[");
+    bool first = true;
     for (const MatchEnemy& e : state.enemies) {
         const IntRect r = e.rect();
-        bots.push_back(
-            {{"id", e.id}, {"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}, {"hp", e.hp}});
+        w.raw(first ? "{" : ",{").key("id").text(e.id);
+        w.raw(",").key("x").number(std::int64_t{r.x});
+        w.raw(",").key("y").number(std::int64_t{r.y});
+        w.raw(",").key("w").number(std::int64_t{r.w});
+        w.raw(",").key("h").number(std::int64_t{r.h});
+        w.raw(",").key("hp").number(std::int64_t{e.hp}).raw("}");
+        first = false;
     }
-    return bots;
+    w.raw("]");
 }
 
-Json encode_power_ups(const MatchState& state) {
-    Json power_ups = Json::array();
+void write_power_ups(JsonWriter& w, const MatchState& state) {
+    w.raw("[");
+    bool first = true;
     for (const MatchPowerUp& p : state.power_ups) {
-        power_ups.push_back({{"id", p.id}, {"type", p.type}, {"x", p.x}, {"y", p.y}});
+        w.raw(first ? "{" : ",{").key("id").text(p.id);
+        w.raw(",").key("type").text(p.type);
+        w.raw(",").key("x").number(std::int64_t{p.x});
+        w.raw(",").key("y").number(std::int64_t{p.y}).raw("}");
+        first = false;
     }
-    return power_ups;
+    w.raw("]");
 }
 
-Json encode_notices(const MatchState& state) {
-    Json notices = Json::array();
+void write_notices(JsonWriter& w, const MatchState& state) {
+    w.raw("[");
+    bool first = true;
     for (const MatchNotice& n : state.notifications) {
-        notices.push_back({{"text", n.text}, {"time", n.time}, {"color", line_color(n.color)}});
+        w.raw(first ? "{" : ",{").key("text").text(n.text);
+        w.raw(",").key("time").number(n.time);
+        w.raw(",").key("color").raw("[").number(std::int64_t{n.color.r});
+        w.raw(",").number(std::int64_t{n.color.g}).raw(",").number(std::int64_t{n.color.b});
+        w.raw("]}");
+        first = false;
     }
-    return notices;
+    w.raw("]");
 }
 
 std::string as_line(const Json& message) {
@@ -286,17 +303,28 @@ std::string encode_input(const InputMessage& input, double ts) {
 }
 
 std::string encode_state(const MatchState& state) {
-    return as_line({{"type", "state"},
-                    {"tick", state.tick},
-                    {"wave", state.wave},
-                    {"total_enemies", state.enemies_per_wave},
-                    {"level", state.level},
-                    {"score", state.score},
-                    {"players", encode_players(state)},
-                    {"bullets", encode_bullets(state)},
-                    {"bots", encode_enemies(state)},
-                    {"powerups", encode_power_ups(state)},
-                    {"notifications", encode_notices(state)}});
+    std::string line;
+    line.reserve(256 + 100 * (state.players.size() + state.bullets.size() + state.enemies.size() +
+                              state.power_ups.size() + state.notifications.size()));
+    JsonWriter w(line);
+    w.raw("{").key("type").text("state");
+    w.raw(",").key("tick").number(state.tick);
+    w.raw(",").key("wave").number(std::int64_t{state.wave});
+    w.raw(",").key("total_enemies").number(std::int64_t{state.enemies_per_wave});
+    w.raw(",").key("level").number(std::int64_t{state.level});
+    w.raw(",").key("score").number(state.score);
+    w.raw(",").key("players");
+    write_players(w, state);
+    w.raw(",").key("bullets");
+    write_bullets(w, state);
+    w.raw(",").key("bots");
+    write_enemies(w, state);
+    w.raw(",").key("powerups");
+    write_power_ups(w, state);
+    w.raw(",").key("notifications");
+    write_notices(w, state);
+    w.raw("}\n");
+    return line;
 }
 
 std::string encode_match_end(const std::string& reason, int wave) {
