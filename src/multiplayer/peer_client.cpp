@@ -22,6 +22,8 @@ constexpr std::chrono::milliseconds SEND_INTERVAL{1000 / 60};
 constexpr std::chrono::milliseconds READ_POLL{10};
 constexpr std::chrono::milliseconds END_PAUSE{2000};
 constexpr double LOBBY_RELOAD_TIMEOUT = 4.0;
+// How long the failure overlay stays over the screen the failure went back to.
+constexpr std::chrono::milliseconds FAILURE_SHOWN{3000};
 
 std::shared_ptr<TcpStream> connect_with_retries(const PeerHostAddress& address,
                                                 const std::stop_token& stop) {
@@ -205,6 +207,9 @@ void run_connect_step(Client& client, const Json& info, std::uint64_t generation
     }
     if (!hosting && !stream) {
         connect_failed(client);
+        if (!sleep_unless_stopped(stop, FAILURE_SHOWN)) {
+            flags.match_connect_failed = false;  // the overlay has been seen: it goes
+        }
         return;
     }
     // PLAYING first: a host that is gone at once sends this client on to the menu from the

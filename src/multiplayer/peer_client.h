@@ -18,7 +18,8 @@ inline constexpr std::chrono::milliseconds MATCH_RETRY_PAUSE{1000};
 
 // `_connect_thread(info)`: up to four attempts at the host's address (the host itself counts
 // as connected), then PLAYING with the client loops running, or the failure path
-// (`match_connect_failed`; back to the lobby when it still answers, else the server list).
+// (`match_connect_failed`; back to the lobby when it still answers, else the server list),
+// whose overlay is taken down three seconds later.
 void run_connect_step(Client& client, const Json& info, std::uint64_t generation,
                       std::stop_token stop);
 

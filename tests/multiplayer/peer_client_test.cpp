@@ -180,7 +180,10 @@ TEST(PeerClient, WithoutAPortTheConnectionFailsAtOnce) {
     EXPECT_TRUE(eventually([&] { return joiner.state() == GameState::MULTIPLAYER; }));
     EXPECT_FALSE(joiner.client.game.match.match_connecting);
     EXPECT_FALSE(joiner.client.game.match.is_match_client);
-    EXPECT_TRUE(joiner.client.game.match.has_match_start_info);  // the overlay keeps showing it
+    EXPECT_TRUE(joiner.client.game.match.has_match_start_info);
+    // The failure overlay goes after a while; the start's data stays.
+    EXPECT_TRUE(eventually([&] { return !joiner.client.game.match.match_connect_failed; }));
+    EXPECT_EQ(joiner.client.peer.match_start_info.get().value("host", ""), "127.0.0.1");
 }
 
 TEST(PeerClient, AFailureInALobbyThatNoLongerAnswersLeavesTheLobby) {
