@@ -16,7 +16,7 @@ namespace kelvaro {
 struct Bullet {
     Bullet() = default;
     Bullet(IntRect rect, double vx, double vy, double spawn_time, std::optional<std::string> owner,
-           std::optional<std::string> server_id = std::nullopt)
+           std::string server_id = {})
         : rect(rect),
           vx(vx),
           vy(vy),
@@ -29,9 +29,9 @@ struct Bullet {
     double vy = 0.0;
     double spawn_time = 0.0;  // seconds since the epoch
     std::optional<std::string> owner;
-    // In a peer match, the id of the host's bullet this one shows; none for a shot of this
+    // In a peer match, the id of the host's bullet this one shows; empty for a shot of this
     // client that the host has not confirmed yet.
-    std::optional<std::string> server_id;
+    std::string server_id;
 };
 
 // An aimed shot from the player's centre toward `direction`, or straight up without one.

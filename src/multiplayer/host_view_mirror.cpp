@@ -81,7 +81,7 @@ void mirror_bullets(GameSession& game, const MatchState& state, double now_epoch
         it->server_id = b.id;
     }
     std::erase_if(shown, [&ids](const Bullet& local) {
-        return local.server_id && !ids.contains(*local.server_id);
+        return !local.server_id.empty() && !ids.contains(local.server_id);
     });
 }
 

@@ -30,8 +30,9 @@ std::optional<HostEndpoint> start_match_host(Client& client);
 void start_peer_connect(Client& client, const Json& info);
 
 // Ends this client's peer-match roles: clears the flags, closes every socket and joins the
-// threads. Safe to call when there is none; called on the return to the menu, at exit and
-// when the host leaves.
+// threads (all but the calling one, when a match thread calls it). Safe to call when there is
+// none; called on the return to the menu, at exit and when the host leaves. Not with the
+// match-world lock held: the threads it waits for take that lock.
 void stop_peer_match(Client& client);
 
 // One frame of the match-loading overlay (`ShellHooks::match.draw_match_loading`).

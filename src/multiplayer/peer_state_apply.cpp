@@ -111,7 +111,7 @@ void apply_bullets(GameSession& game, const StateMessage& state, double now) {
         it->server_id = b.id;
     }
     std::erase_if(shown, [&ids](const Bullet& local) {
-        return local.server_id && !ids.contains(*local.server_id);
+        return !local.server_id.empty() && !ids.contains(local.server_id);
     });
 }
 

@@ -75,7 +75,7 @@ TEST(HostViewMirror, ShownBulletsFollowTheHostsBulletsOfTheSameOwner) {
     EXPECT_EQ(shown[0].rect, (IntRect{110, 100, 4, 4}));
     EXPECT_EQ(shown[0].server_id, "b1-0");
     EXPECT_DOUBLE_EQ(shown[0].vx, 10.0);
-    EXPECT_EQ(shown[1].server_id, std::nullopt);  // the host's own unconfirmed shot stays
+    EXPECT_EQ(shown[1].server_id, "");  // the host's own unconfirmed shot stays
     EXPECT_EQ(shown[2].server_id, "b2-0");
     EXPECT_EQ(shown[2].rect, (IntRect{402, 402, 4, 8}));
 }

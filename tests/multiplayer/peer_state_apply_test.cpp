@@ -118,7 +118,7 @@ TEST(PeerStateApply, BulletsFollowTheHostsByOwnerOrNearness) {
     EXPECT_EQ(bullets[0].server_id, "b1-1");
     EXPECT_EQ(bullets[0].rect, (IntRect{42, 52, 4, 4}));  // centred on the second
     EXPECT_EQ(bullets[0].spawn_time, NOW);
-    EXPECT_EQ(bullets[1].server_id, std::nullopt);  // amy's second, unconfirmed: stays
+    EXPECT_EQ(bullets[1].server_id, "");  // amy's second, unconfirmed: stays
     EXPECT_EQ(bullets[2].server_id, "b2-0");
     EXPECT_EQ(bullets[2].rect, (IntRect{108, 100, 4, 10}));
     EXPECT_DOUBLE_EQ(bullets[2].vy, -10.0);                          // per tick, shown per frame
@@ -128,7 +128,7 @@ TEST(PeerStateApply, BulletsFollowTheHostsByOwnerOrNearness) {
     EXPECT_EQ(bullets[4].owner, std::optional<std::string>("eve"));
     // cat's bullet carried an id the state no longer has: gone.
     for (const Bullet& b : bullets) {
-        EXPECT_NE(b.server_id, std::optional<std::string>("b-old"));
+        EXPECT_NE(b.server_id, "b-old");
     }
 }
 
