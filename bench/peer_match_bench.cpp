@@ -208,4 +208,24 @@ BENCHMARK(BM_PeerClientApplyStateWave10)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// Only the part under the match-world lock: the state already read.
+void BM_PeerClientApplyDecodedStateWave10(benchmark::State& state) {
+    Wave10Match match;
+    const StateMessage message = decode_state(*parse_wire_line(encode_state(match.state)));
+    for (auto _ : state) {
+        auto game = std::make_unique<GameSession>();
+        game->world.players = {IntRect{100, 300, 32, 32}};
+        const auto start = SteadyClock::now();
+        apply_peer_state(*game, message, StateArrival{"player4", NOW, 1'000, 900, 700});
+        const auto end = SteadyClock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        benchmark::DoNotOptimize(game->world.bots.size());
+    }
+}
+BENCHMARK(BM_PeerClientApplyDecodedStateWave10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 }  // namespace
