@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "net_support/raw_peer.h"
+#include "support/ws_frames.h"
 #include "server/transport/address_slots.h"
 #include "server/transport/websocket_framing.h"
 #include "server/transport/websocket_handshake.h"
