@@ -1,24 +1,45 @@
 #include "support/ws_frames.h"
 
+#include <cstring>
+
 namespace kelvaro::test {
 
 namespace {
 
 constexpr char MASK[4] = {0x12, 0x34, 0x56, 0x78};
+constexpr std::uint8_t MASKED = 0x80;  // the mask bit of the length byte
 
-void append_length(std::string& frame, std::size_t length, std::uint8_t mask_bit) {
+void append_masked_length(std::string& frame, std::size_t length) {
     if (length < 126) {
-        frame.push_back(static_cast<char>(mask_bit | length));
+        frame.push_back(static_cast<char>(MASKED | length));
     } else if (length <= 0xffff) {
-        frame.push_back(static_cast<char>(mask_bit | 126));
+        frame.push_back(static_cast<char>(MASKED | 126));
         frame.push_back(static_cast<char>((length >> 8) & 0xff));
         frame.push_back(static_cast<char>(length & 0xff));
     } else {
-        frame.push_back(static_cast<char>(mask_bit | 127));
+        frame.push_back(static_cast<char>(MASKED | 127));
         for (int shift = 56; shift >= 0; shift -= 8) {
             frame.push_back(
                 static_cast<char>((static_cast<std::uint64_t>(length) >> shift) & 0xff));
         }
+    }
+}
+
+// Eight bytes at a time: benchmarks send frames of a megabyte many times over.
+void apply_mask(char* bytes, std::size_t size) {
+    std::uint64_t key = 0;
+    for (int copy = 0; copy < 2; ++copy) {
+        std::memcpy(reinterpret_cast<char*>(&key) + 4 * copy, MASK, 4);
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        word ^= key;
+        std::memcpy(bytes + i, &word, 8);
+    }
+    for (; i < size; ++i) {
+        bytes[i] = static_cast<char>(bytes[i] ^ MASK[i % 4]);
     }
 }
 
@@ -32,13 +53,11 @@ std::string client_frame(std::uint8_t opcode, std::string_view payload, bool fin
     std::string frame;
     frame.reserve(payload.size() + 14);
     frame.push_back(static_cast<char>((final_fragment ? 0x80 : 0x00) | opcode));
-    append_length(frame, payload.size(), 0x80);
+    append_masked_length(frame, payload.size());
     frame.append(MASK, sizeof MASK);
     const std::size_t start = frame.size();
     frame.append(payload);
-    for (std::size_t i = 0; i < payload.size(); ++i) {
-        frame[start + i] = static_cast<char>(frame[start + i] ^ MASK[i % 4]);
-    }
+    apply_mask(frame.data() + start, payload.size());
     return frame;
 }
 
