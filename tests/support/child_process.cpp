@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,22 @@ ChildSetup setup_of(std::vector<std::string>& words, const ChildOptions& options
     return setup;
 }
 
+// Without limits or an affinity to set, posix_spawn: no copy of this (threaded, perhaps
+// sanitized) process is made.
+pid_t spawn_child(const ChildSetup& setup, int output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    if (setup.log_on_output) {
+        posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    }
+    pid_t pid = -1;
+    const int failed =
+        posix_spawn(&pid, setup.argv[0], &actions, nullptr, setup.argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+}
+
 [[noreturn]] void become_child(const ChildSetup& setup, int output) {
     if (setup.set_files) {
         setrlimit(RLIMIT_NOFILE, &setup.files);
@@ -90,9 +107,14 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     if (pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    pid_ = fork();
-    if (pid_ == 0) {
-        become_child(setup, fds[1]);
+    if (setup.set_files || setup.set_cpus) {
+        // posix_spawn cannot set them: fork, then only async-signal-safe calls until exec.
+        pid_ = fork();
+        if (pid_ == 0) {
+            become_child(setup, fds[1]);
+        }
+    } else {
+        pid_ = spawn_child(setup, fds[1]);
     }
     close(fds[1]);
     if (pid_ < 0) {

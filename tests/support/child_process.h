@@ -24,8 +24,8 @@ struct ChildOptions {
 // already ended. Every wait is bounded.
 class ChildProcess {
   public:
-    // Throws std::runtime_error when the process cannot be made; a program that cannot be
-    // run ends at once with exit code 127.
+    // Throws std::runtime_error when the program cannot be started (with limits or an
+    // affinity to set, a program that cannot be run ends at once with exit code 127 instead).
     ChildProcess(const std::string& program, const std::vector<std::string>& args,
                  const ChildOptions& options = {});
     ~ChildProcess();
