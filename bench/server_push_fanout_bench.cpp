@@ -1,7 +1,7 @@
 // One chat line pushed to 1,000 identified connections on loopback: the time from sending it
 // until the last of the 1,000 clients has read it, and the time until the sender's reply
 // (which the server sends once every push is queued). The server is a child process pinned
-// to two cores (support_child_server.h); the clients run on the others.
+// to two cores (support_bench_server.h); the clients run on the others.
 #include <benchmark/benchmark.h>
 
 #include <sys/epoll.h>
@@ -16,7 +16,7 @@
 
 #include "net/http_client.h"
 #include "server_bench_dir.h"
-#include "support_child_server.h"
+#include "support_bench_server.h"
 #include "support_push_accounts.h"
 
 namespace {
@@ -40,7 +40,7 @@ void raise_open_files_limit() {
 // thousand separate machines would read in parallel; each thread notes when the last of its
 // listeners has the line of a round.
 struct ListenerGroup {
-    std::vector<kelvaro::bench::RawWsClient*> clients;
+    std::vector<kelvaro::test::RawPeer*> clients;
     std::vector<steady_clock::time_point> round_done;
     std::atomic<int> rounds_done{0};
     std::atomic<bool> failed{false};
@@ -83,17 +83,17 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
     raise_open_files_limit();
     kelvaro::bench::BenchDir data("kelvaro-bench-fanout");
     const auto accounts = kelvaro::bench::seed_accounts(data.path(), LISTENERS + SENDERS);
-    kelvaro::bench::ChildServer server(data.path());
-    if (server.host.empty()) {
+    kelvaro::test::ServerChild server(data.path(), kelvaro::bench::server_options());
+    if (!server.up()) {
         state.SkipWithError("kelvaro-server did not start (build the kelvaro-server target)");
         return;
     }
     kelvaro::bench::avoid_server_cpus();
-    const std::string url = "ws://" + server.host + "/ws";
+    const std::string url = "ws://" + server.host() + "/ws";
 
-    std::vector<kelvaro::bench::RawWsClient> listeners(LISTENERS);
+    std::vector<kelvaro::test::RawPeer> listeners(LISTENERS);
     for (std::size_t i = 0; i < listeners.size(); ++i) {
-        if (!kelvaro::bench::identify_raw(listeners[i], server.port, accounts[i])) {
+        if (!kelvaro::bench::identify_raw(listeners[i], server.port(), accounts[i])) {
             state.SkipWithError("a listener could not identify");
             return;
         }
@@ -116,7 +116,7 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
     double reply_ms_total = 0;
     double last_delivery_ms_total = 0;
     int missed = 0;
-    const double cpu_before = kelvaro::bench::cpu_time_us(server.pid);
+    const double cpu_before = kelvaro::bench::cpu_time_us(server.pid());
     for (auto _ : state) {
         const int round = sequence;
         const std::string id = "chat-" + std::to_string(++sequence);
@@ -151,12 +151,12 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
         }
         last_delivery_ms_total += duration<double, std::milli>(last - start).count();
     }
-    const double cpu_used = kelvaro::bench::cpu_time_us(server.pid) - cpu_before;
+    const double cpu_used = kelvaro::bench::cpu_time_us(server.pid()) - cpu_before;
     stop = true;
     for (auto& reader : readers) {
         reader.join();
     }
-    const auto online = kelvaro::http_get("http://" + server.host, "/online");
+    const auto online = kelvaro::http_get("http://" + server.host(), "/online");
     state.counters["listeners"] =
         Json::parse(online.body, nullptr, false).value("identified_connections", -1);
     state.counters["missed_groups"] = missed;
