@@ -16,6 +16,7 @@
 
 #include "net/http_client.h"
 #include "server_bench_dir.h"
+#include "support/ws_requests.h"
 #include "support_bench_server.h"
 #include "support_push_accounts.h"
 
@@ -25,7 +26,8 @@ using namespace std::chrono;
 using kelvaro::Json;
 
 constexpr int LISTENERS = 1000;
-// Chat is rate-limited per player: each timed line comes from a sender of its own.
+// Chat is rate-limited per player and per caller address: each timed line comes from a
+// sender of its own, on a loopback address of its own (127.0.1.x).
 constexpr int SENDERS = 64;
 constexpr int ROUNDS = 50;
 
@@ -89,7 +91,6 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
         return;
     }
     kelvaro::bench::avoid_server_cpus();
-    const std::string url = "ws://" + server.host() + "/ws";
 
     std::vector<kelvaro::test::RawPeer> listeners(LISTENERS);
     for (std::size_t i = 0; i < listeners.size(); ++i) {
@@ -111,7 +112,18 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
     for (auto& group : groups) {
         readers.emplace_back(read_rounds, std::ref(group), std::cref(stop));
     }
-    auto sender = kelvaro::WebSocketClient::connect(url, seconds(5));
+    std::vector<kelvaro::test::RawPeer> senders(SENDERS);
+    for (int i = 0; i < SENDERS; ++i) {
+        if (!senders[static_cast<std::size_t>(i)].connect(server.port(),
+                                                          "127.0.1." + std::to_string(i + 1))) {
+            state.SkipWithError("a sender could not connect");
+            stop = true;
+            for (auto& reader : readers) {
+                reader.join();
+            }
+            return;
+        }
+    }
     int sequence = 0;
     double reply_ms_total = 0;
     double last_delivery_ms_total = 0;
@@ -122,18 +134,16 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
         const std::string id = "chat-" + std::to_string(++sequence);
         const auto& sender_account =
             accounts[static_cast<std::size_t>(LISTENERS + sequence % SENDERS)];
-        const Json request = {{"id", id},
-                              {"type", "chat_message"},
-                              {"payload",
-                               {{"username", sender_account.username},
-                                {"token", sender_account.token},
-                                {"message", "wave 12, who is still alive?"},
-                                {"server_id", nullptr}}}};
+        auto& sender = senders[static_cast<std::size_t>(sequence % SENDERS)];
+        const Json payload = {{"username", sender_account.username},
+                              {"token", sender_account.token},
+                              {"message", "wave 12, who is still alive?"},
+                              {"server_id", nullptr}};
         const auto start = steady_clock::now();
-        sender->send_text(request.dump());
-        const auto reply = sender->receive(seconds(10));
+        kelvaro::test::send_request(sender, id, "chat_message", payload);
+        const auto reply = kelvaro::test::read_json(sender, seconds(10));
         reply_ms_total += duration<double, std::milli>(steady_clock::now() - start).count();
-        if (reply.status != kelvaro::ReceiveStatus::Message) {
+        if (!reply || reply->value("status", std::string()) != "ok") {
             state.SkipWithError("no reply to the chat line");
             break;
         }
