@@ -10,11 +10,13 @@
 #include "server/accounts/login_throttle.h"
 #include "server/availability/availability_handlers.h"
 #include "server/coins/coin_routes.h"
+#include "server/lobbies/lobby_handlers.h"
 #include "server/moderation/moderation_handlers.h"
 #include "server/progress/progress_handlers.h"
 #include "server/push/push_handlers.h"
 #include "server/server_services.h"
 #include "server/storage/database.h"
+#include "server/storage/lobby_id_store.h"
 
 namespace kelvaro::fuzz {
 
@@ -42,6 +44,9 @@ struct Backend {
     EventLogStore events{database};
     WebhookForwarder webhook{""};
     ConnectionRegistry connections;
+    LobbyIdStore lobby_ids{database};
+    NoServerMatches match_runner;
+    LobbyHall lobbies{LobbyLimits{}, connections, match_runner};
     // Limits high enough that fuzzed failures never lock the two accounts out.
     LoginLimits limits = generous_limits();
     LoginThrottle throttle{limits};
@@ -71,7 +76,8 @@ struct Backend {
         add_availability_handlers(dispatcher, services);
         add_account_handlers(dispatcher, services);
         add_progress_handlers(dispatcher, services);
-        add_push_handlers(dispatcher, services);
+        add_push_handlers(dispatcher, services, lobby_members(lobbies));
+        add_lobby_handlers(dispatcher, services, lobbies, lobby_ids);
         add_moderation_handlers(dispatcher, services);
         add_availability_routes(router, services);
         add_coin_routes(router, services);

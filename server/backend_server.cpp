@@ -7,12 +7,15 @@
 #include "server/coins/coin_routes.h"
 #include "server/data_folder.h"
 #include "server/housekeeping.h"
+#include "server/lobbies/lobby_handlers.h"
+#include "server/lobbies/lobby_presence_sweep.h"
 #include "server/moderation/moderation_handlers.h"
 #include "server/progress/progress_handlers.h"
 #include "server/push/operator_event_watcher.h"
 #include "server/push/push_handlers.h"
 #include "server/server_services.h"
 #include "server/storage/database.h"
+#include "server/storage/lobby_id_store.h"
 #include "server/transport/transport_server.h"
 
 namespace kelvaro::server {
@@ -30,7 +33,10 @@ struct BackendServer::Impl {
     std::optional<RedeemCodeStore> codes;
     std::optional<EventLogStore> events;
     std::optional<WebhookForwarder> webhook;
+    std::optional<LobbyIdStore> lobby_ids;
     ConnectionRegistry connections;
+    NoServerMatches match_runner;
+    std::optional<LobbyHall> lobbies;
     std::optional<ServerServices> services;
     RpcDispatcher dispatcher;
     HttpRouter router;
@@ -38,6 +44,7 @@ struct BackendServer::Impl {
     std::optional<TransportServer> transport;
     std::optional<OperatorEventWatcher> operator_watcher;
     std::optional<Housekeeping> housekeeping;
+    std::optional<LobbyPresenceSweep> lobby_sweep;
     // Last, so it goes first: its waiting work holds connections of the transport.
     std::optional<HashQueue> hash_queue;
 
@@ -65,6 +72,8 @@ void BackendServer::start() {
     impl.codes.emplace(*impl.database);
     impl.events.emplace(*impl.database);
     impl.webhook.emplace(impl.options.webhook_url);
+    impl.lobby_ids.emplace(*impl.database);
+    impl.lobbies.emplace(impl.options.lobby, impl.connections, impl.match_runner);
     const LoginLimits& limits = impl.options.login_limits;
     impl.login_throttle.emplace(limits);
     impl.hash_queue.emplace(
@@ -80,7 +89,8 @@ void BackendServer::start() {
     add_availability_handlers(impl.dispatcher, *impl.services);
     add_account_handlers(impl.dispatcher, *impl.services);
     add_progress_handlers(impl.dispatcher, *impl.services);
-    add_push_handlers(impl.dispatcher, *impl.services);
+    add_push_handlers(impl.dispatcher, *impl.services, lobby_members(*impl.lobbies));
+    add_lobby_handlers(impl.dispatcher, *impl.services, *impl.lobbies, *impl.lobby_ids);
     add_moderation_handlers(impl.dispatcher, *impl.services);
     add_availability_routes(impl.router, *impl.services);
     add_coin_routes(impl.router, *impl.services);
@@ -100,14 +110,20 @@ void BackendServer::start() {
     impl.transport->start();
     impl.operator_watcher.emplace(*impl.services, impl.options.operator_poll_interval);
     impl.housekeeping.emplace(*impl.services, impl.options.housekeeping_interval);
+    impl.lobby_sweep.emplace(*impl.lobbies, impl.clock, impl.options.lobby.sweep_interval);
 }
 
 void BackendServer::stop() {
     if (!impl_) {
         return;
     }
+    impl_->lobby_sweep.reset();
     impl_->housekeeping.reset();
     impl_->operator_watcher.reset();
+    if (impl_->lobbies) {
+        // Lobbies live in memory only: their members are told before the connections close.
+        impl_->lobbies->close_all("server stopping");
+    }
     if (impl_->transport) {
         impl_->transport->stop();
     }
@@ -148,6 +164,10 @@ std::size_t BackendServer::all_connections() const {
 
 bool BackendServer::uses_tls() const {
     return !impl_->options.tls_certificate_file.empty();
+}
+
+std::size_t BackendServer::open_lobbies() const {
+    return impl_->lobbies ? impl_->lobbies->size() : 0;
 }
 
 std::size_t BackendServer::identified_connections() const {

@@ -35,6 +35,7 @@ class BackendServer {
     std::size_t all_connections() const;
     bool uses_tls() const;
     std::size_t identified_connections() const;
+    std::size_t open_lobbies() const;
     // The password hashing queue (after start): its counts, and the queue itself for tests
     // and benchmarks that need to hold its workers.
     HashQueue::Stats hash_queue_stats() const;

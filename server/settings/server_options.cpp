@@ -94,6 +94,8 @@ ServerOptions parse_server_options(const std::vector<std::string>& args) {
             options.login_limits.failures_per_address = parse_count(flag, value(), 1'000'000);
         } else if (flag == "--signups-per-address") {
             options.login_limits.signups_per_address = parse_count(flag, value(), 1'000'000);
+        } else if (flag == "--lobby-grace") {
+            options.lobby.grace = std::chrono::seconds(parse_count(flag, value(), 86'400));
         } else if (flag == "--max-connections") {
             options.limits.max_connections =
                 static_cast<std::size_t>(parse_count(flag, value(), 1'000'000));

@@ -9,6 +9,7 @@
 
 #include "server/accounts/login_limits.h"
 #include "server/accounts/password_hasher.h"
+#include "server/lobbies/lobby_limits.h"
 #include "server/transport/transport_limits.h"
 
 namespace kelvaro::server {
@@ -35,6 +36,8 @@ struct ServerOptions {
     std::chrono::milliseconds operator_poll_interval{500};
     // How often idle game sessions are closed and old history is pruned.
     std::chrono::milliseconds housekeeping_interval{60'000};
+    // Open lobbies, and how long a member may be without a push connection.
+    LobbyLimits lobby;
 };
 
 class UsageError : public std::runtime_error {
@@ -47,7 +50,8 @@ class UsageError : public std::runtime_error {
 // `--max-connections N`, `--max-per-address N`, `--allow-origin ORIGIN` (repeatable),
 // `--tls-cert FILE` with `--tls-key FILE`, and the login limits `--login-queue N`,
 // `--login-queue-per-address N`, `--failed-logins-per-account N`,
-// `--failed-logins-per-address N`, `--signups-per-address N`. Throws UsageError.
+// `--failed-logins-per-address N`, `--signups-per-address N`, `--lobby-grace SECONDS`.
+// Throws UsageError.
 ServerOptions parse_server_options(const std::vector<std::string>& args);
 
 // "HOST:PORT" with an IPv4 address, a name or a bracketed IPv6 address.
@@ -59,7 +63,7 @@ inline constexpr const char* SERVER_USAGE =
     "                      [--hash-workers N] [--workers N] [--io-threads N]\n"
     "                      [--login-queue N] [--login-queue-per-address N]\n"
     "                      [--failed-logins-per-account N] [--failed-logins-per-address N]\n"
-    "                      [--signups-per-address N]\n"
+    "                      [--signups-per-address N] [--lobby-grace SECONDS]\n"
     "                      [--webhook-file FILE  (holds the game-event webhook address)]\n"
     "                      [--max-connections N] [--max-per-address N]\n"
     "                      [--allow-origin ORIGIN]... [--tls-cert FILE --tls-key FILE]\n"

@@ -1,0 +1,128 @@
+#include "server/lobbies/lobby_hall.h"
+
+namespace kelvaro::server {
+
+LobbyHall::LobbyHall(LobbyLimits limits, ConnectionRegistry& connections, MatchRunner& runner)
+    : book_(limits), connections_(connections), runner_(runner) {}
+
+void LobbyHall::deliver(const std::vector<LobbyNotice>& notices) {
+    for (const auto& notice : notices) {
+        for (const auto player_id : notice.recipients) {
+            connections_.push_to_player(player_id, notice.frame);
+        }
+    }
+}
+
+void LobbyHall::end_matches_of(const std::vector<std::int64_t>& closed) {
+    for (const auto id : closed) {
+        runner_.lobby_closed(id);
+    }
+}
+
+template <typename Change>
+LobbyOutcome LobbyHall::apply(Change change) {
+    std::vector<std::int64_t> closed;
+    LobbyOutcome outcome;
+    {
+        std::lock_guard lock(mutex_);
+        outcome = change(book_);
+        deliver(outcome.notices);
+        closed = book_.take_closed();
+    }
+    end_matches_of(closed);
+    return outcome;
+}
+
+LobbyOutcome LobbyHall::create(LobbyBook::NewLobby spec, const LobbyPlayer& creator, double now) {
+    return apply([&](LobbyBook& book) { return book.create(std::move(spec), creator, now); });
+}
+
+LobbyOutcome LobbyHall::join(std::int64_t id, const LobbyPlayer& player, bool password_checked,
+                             double now) {
+    return apply([&](LobbyBook& book) { return book.join(id, player, password_checked, now); });
+}
+
+LobbyOutcome LobbyHall::leave(std::int64_t id, std::int64_t player_id) {
+    return apply([&](LobbyBook& book) { return book.leave(id, player_id); });
+}
+
+LobbyOutcome LobbyHall::kick(std::int64_t id, std::int64_t leader_id,
+                             const std::string& target_name) {
+    return apply([&](LobbyBook& book) { return book.kick(id, leader_id, target_name); });
+}
+
+LobbyOutcome LobbyHall::set_ready(std::int64_t id, std::int64_t player_id, bool ready) {
+    return apply([&](LobbyBook& book) { return book.set_ready(id, player_id, ready); });
+}
+
+LobbyOutcome LobbyHall::start_peer(std::int64_t id, std::int64_t player_id, LobbyMatch match) {
+    match.mode = "peer";
+    match.host_player_id = player_id;
+    return apply([&](LobbyBook& book) { return book.start(id, player_id, std::move(match)); });
+}
+
+LobbyOutcome LobbyHall::start_on_server(std::int64_t id, std::int64_t player_id) {
+    LobbyOutcome allowed;
+    {
+        std::lock_guard lock(mutex_);
+        allowed = book_.check_start(id, player_id);
+    }
+    if (!allowed.ok()) {
+        return allowed;
+    }
+    // Outside the lock: starting a match may take its time.
+    if (auto refusal = runner_.start(*allowed.lobby)) {
+        return LobbyOutcome::refused(std::move(*refusal));
+    }
+    LobbyMatch match;
+    match.mode = "backend";
+    return apply([&](LobbyBook& book) { return book.start(id, player_id, std::move(match)); });
+}
+
+LobbyOutcome LobbyHall::check_member(std::int64_t id, std::int64_t asker_id,
+                                     std::int64_t member_id) {
+    std::lock_guard lock(mutex_);
+    return book_.check_member(id, asker_id, member_id);
+}
+
+std::optional<Lobby> LobbyHall::find(std::int64_t id) const {
+    std::lock_guard lock(mutex_);
+    const Lobby* lobby = book_.find(id);
+    return lobby ? std::optional(*lobby) : std::nullopt;
+}
+
+std::vector<Lobby> LobbyHall::newest(std::size_t limit) const {
+    std::lock_guard lock(mutex_);
+    return book_.newest(limit);
+}
+
+std::optional<std::vector<std::string>> LobbyHall::member_names(std::int64_t id) const {
+    std::lock_guard lock(mutex_);
+    const Lobby* lobby = book_.find(id);
+    if (!lobby) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (const auto& member : lobby->members) {
+        names.push_back(member.player.username);
+    }
+    return names;
+}
+
+std::size_t LobbyHall::size() const {
+    std::lock_guard lock(mutex_);
+    return book_.size();
+}
+
+void LobbyHall::sweep_absent(double now) {
+    const auto online = connections_.online_usernames();  // sorted
+    apply([&](LobbyBook& book) {
+        return LobbyOutcome{std::nullopt, book.sweep_absent(online, now), {}};
+    });
+}
+
+void LobbyHall::close_all(const std::string& reason) {
+    apply([&](LobbyBook& book) { return LobbyOutcome{std::nullopt, book.close_all(reason), {}}; });
+}
+
+}  // namespace kelvaro::server

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/lobbies/lobby_book.h"
+#include "server/lobbies/match_runner.h"
+#include "server/transport/connection_registry.h"
+
+namespace kelvaro::server {
+
+// The server's lobbies, safe to use from every worker: the LobbyBook behind one lock, and the
+// pushes each change calls for queued on the members' identified connections before the lock
+// is let go, so every member sees one lobby's changes in the order they happened (queueing
+// only hands frames to the connections' outboxes; nothing waits on the network).
+class LobbyHall {
+  public:
+    LobbyHall(LobbyLimits limits, ConnectionRegistry& connections, MatchRunner& runner);
+
+    LobbyOutcome create(LobbyBook::NewLobby spec, const LobbyPlayer& creator, double now);
+    LobbyOutcome join(std::int64_t id, const LobbyPlayer& player, bool password_checked,
+                      double now);
+    LobbyOutcome leave(std::int64_t id, std::int64_t player_id);
+    LobbyOutcome kick(std::int64_t id, std::int64_t leader_id, const std::string& target_name);
+    LobbyOutcome set_ready(std::int64_t id, std::int64_t player_id, bool ready);
+    // A match hosted by the leader's own game at `match.host`:`match.port`.
+    LobbyOutcome start_peer(std::int64_t id, std::int64_t player_id, LobbyMatch match);
+    // A match run by the server, when the MatchRunner takes it.
+    LobbyOutcome start_on_server(std::int64_t id, std::int64_t player_id);
+    LobbyOutcome check_member(std::int64_t id, std::int64_t asker_id, std::int64_t member_id);
+
+    std::optional<Lobby> find(std::int64_t id) const;
+    std::vector<Lobby> newest(std::size_t limit) const;
+    // Members' names as stored, or null when there is no such lobby.
+    std::optional<std::vector<std::string>> member_names(std::int64_t id) const;
+    std::size_t size() const;
+
+    // Members without an identified push connection for the grace period leave.
+    void sweep_absent(double now);
+    // Tells every member that their lobby closes (the server is stopping) and forgets them all.
+    void close_all(const std::string& reason);
+
+  private:
+    template <typename Change>
+    LobbyOutcome apply(Change change);
+    void deliver(const std::vector<LobbyNotice>& notices);
+    void end_matches_of(const std::vector<std::int64_t>& closed);
+
+    mutable std::mutex mutex_;
+    LobbyBook book_;
+    ConnectionRegistry& connections_;
+    MatchRunner& runner_;
+};
+
+}  // namespace kelvaro::server

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "server/lobbies/lobby.h"
+
+namespace kelvaro::server {
+
+// Runs a lobby's match on the server when the leader hosts none: it takes the members' input
+// and pushes the world back. "start_match" without an address asks it; LobbyHall then pushes
+// "match_start" with `mode` "backend" to the members.
+class MatchRunner {
+  public:
+    virtual ~MatchRunner() = default;
+    // Starts the match of `lobby` (its members as they are now); the text shown to the
+    // leader when it cannot.
+    virtual std::optional<std::string> start(const Lobby& lobby) = 0;
+    // The lobby has closed: its match, if one runs, ends.
+    virtual void lobby_closed(std::int64_t server_id) = 0;
+};
+
+// Until the server runs matches itself: every start without a peer host is refused.
+class NoServerMatches final : public MatchRunner {
+  public:
+    std::optional<std::string> start(const Lobby& lobby) override;
+    void lobby_closed(std::int64_t) override {}
+};
+
+inline constexpr const char* SERVER_MATCHES_UNAVAILABLE =
+    "Matches run by the server are not available yet: the lobby's creator can host the match";
+
+}  // namespace kelvaro::server
