@@ -293,6 +293,9 @@ bool go_to_menu(Client& client) {
     client.game.match.is_match_host = false;
     client.game.match.is_match_client = false;
     client.game.match.is_backend_match = false;
+    if (client.shell.match.end_match_roles) {
+        client.shell.match.end_match_roles(client);
+    }
     client.backend.menu_announcement_last_fetch = 0.0;
     client.game.game_state = GameState::MENU;
     return true;
@@ -342,6 +345,9 @@ void shutdown_client(Client& client) {
 }
 
 void release_client_resources(Client& client) {
+    if (client.shell.match.end_match_roles) {
+        client.shell.match.end_match_roles(client);
+    }
     client.threads.stop_all();
     close_audio(client.audio);
     client.sprites = SpriteAssets{};
