@@ -138,7 +138,9 @@ SDL_Rect lobby_kick_rect(int index) {
 }
 
 SDL_Rect lobby_ready_rect(int index) {
-    return SDL_Rect{420, lobby_member_line_y(index) - 4, 90, 28};
+    // Right of the member's "Not Ready" label (at 380, about 72 px wide at size 16), which a
+    // toggle at 420 would cover; the Kick button at 520 is never on the player's own line.
+    return SDL_Rect{464, lobby_member_line_y(index) - 4, 90, 28};
 }
 
 LobbyLayout lobby_layout(int width, int height) {
@@ -156,7 +158,9 @@ void draw_lobby(Client& client) {
     draw_static_parts(client, s);
     const std::string message = client.lobby.lobby_message.get();
     if (!message.empty()) {
-        ui_effects::draw_text(*client.fonts, s, message, 40, 56, 18, WARNING_TEXT);
+        // Beside the title: at (40, 56) it would run through the title's lower half.
+        const int title_right = 40 + client.fonts->get_font(42, true).text_width("Lobby");
+        ui_effects::draw_text(*client.fonts, s, message, title_right + 24, 38, 18, WARNING_TEXT);
     }
     const std::string server_id = client.backend.joined_server_id.get();
     if (server_id.empty()) {
