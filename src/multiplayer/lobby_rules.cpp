@@ -91,8 +91,8 @@ bool member_ready(const LobbyRecord& lobby, const std::string& username) {
 
 bool current_weapon_out_of_ammo(const WeaponState& weapons) {
     const std::string& weapon = weapons.current_weapon;
-    const WeaponConfig* spec = find_weapon(weapon);
-    if (spec != nullptr && spec->infinite_ammo) {
+    const WeaponConfig* config = find_weapon(weapon);
+    if (config != nullptr && config->infinite_ammo) {
         return false;
     }
     const auto mag = weapons.ammo_in_mag.find(weapon);
