@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/text.h"
 #include "server/accounts/caller_address.h"
 #include "server/accounts/player_records.h"
 #include "server/accounts/session_check.h"

@@ -1,18 +1,17 @@
 #include "server/accounts/login_throttle.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+
+#include "platform/text.h"
 
 namespace kelvaro::server {
 
 namespace {
 
+// One key per account: usernames compare ignoring ASCII case, as the accounts table does.
 std::string account_key(const std::string& username) {
-    std::string key = username;
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return key;
+    return ascii_lowercase(username);
 }
 
 std::string in_minutes(double seconds) {

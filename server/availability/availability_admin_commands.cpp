@@ -1,5 +1,6 @@
 #include "server/availability/availability_admin_commands.h"
 
+#include "platform/text.h"
 #include "server/availability/availability_handlers.h"
 #include "server/operator/admin_error.h"
 #include "server/operator/admin_files.h"

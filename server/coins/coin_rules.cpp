@@ -48,13 +48,6 @@ std::optional<Earning> parse_earning(std::string_view reason) {
     return std::nullopt;
 }
 
-std::int64_t wave_bonus(std::int64_t wave) {
-    if (wave < 2 || is_boss_wave(wave)) {
-        return 0;
-    }
-    return 2 * wave;
-}
-
 std::optional<QuestEvidence> quest_evidence(const QuestDefinition& quest) {
     const auto target = static_cast<std::int64_t>(quest.target);
     if (quest.event == "session_ended") {

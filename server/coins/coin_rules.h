@@ -9,6 +9,7 @@
 #include "server/storage/coin_store.h"
 #include "services/quest_pool.h"
 #include "services/shop_prices.h"
+#include "services/wave_rules.h"
 
 namespace kelvaro::server {
 
@@ -39,9 +40,8 @@ struct Earning {
 };
 std::optional<Earning> parse_earning(std::string_view reason);
 
-// The coins a completed wave pays when the new wave is `wave`: 2 × wave, and nothing on
-// boss waves (multiples of 10) or before wave 2.
-std::int64_t wave_bonus(std::int64_t wave);
+// The coins a completed wave pays are the client's too (services/wave_rules.h).
+using kelvaro::wave_bonus;
 
 // What the server must have seen of a coin quest's goal before it pays the reward: a run the
 // player ended ("session_ended", a death) or a run whose kills reached the wave

@@ -82,7 +82,7 @@ void LobbyBook::add_member(Lobby& lobby, const LobbyPlayer& player, double now) 
     lobby_of_[player.id] = lobby.id;
 }
 
-LobbyOutcome LobbyBook::create(NewLobby spec, const LobbyPlayer& creator, double now) {
+LobbyOutcome LobbyBook::create(NewLobby wanted, const LobbyPlayer& creator, double now) {
     const bool leaves_one = closes_when_left(creator.id);
     if (lobbies_.size() - (leaves_one ? 1 : 0) >= limits_.max_lobbies) {
         return LobbyOutcome::refused("Too many servers are open; try again later");
@@ -96,12 +96,12 @@ LobbyOutcome LobbyBook::create(NewLobby spec, const LobbyPlayer& creator, double
         remove_member(*current, creator.id, notices, false);
     }
     Lobby lobby;
-    lobby.id = spec.id;
-    lobby.name = std::move(spec.name);
-    lobby.map = std::move(spec.map);
-    lobby.max_players = spec.max_players;
-    lobby.is_private = !spec.password_hash.empty();
-    lobby.password_hash = std::move(spec.password_hash);
+    lobby.id = wanted.id;
+    lobby.name = std::move(wanted.name);
+    lobby.map = std::move(wanted.map);
+    lobby.max_players = wanted.max_players;
+    lobby.is_private = !wanted.password_hash.empty();
+    lobby.password_hash = std::move(wanted.password_hash);
     lobby.creator_id = creator.id;
     lobby.created_by = creator.username;
     lobby.leader_id = creator.id;

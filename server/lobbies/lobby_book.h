@@ -47,7 +47,7 @@ class LobbyBook {
         int max_players = 4;
         std::string password_hash;
     };
-    LobbyOutcome create(NewLobby spec, const LobbyPlayer& creator, double now);
+    LobbyOutcome create(NewLobby wanted, const LobbyPlayer& creator, double now);
     // `password_checked`: the caller verified the private server's password.
     LobbyOutcome join(std::int64_t id, const LobbyPlayer& player, bool password_checked,
                       double now);

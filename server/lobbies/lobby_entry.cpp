@@ -1,5 +1,7 @@
 #include "server/lobbies/lobby_entry.h"
 
+#include <cstdint>
+
 #include "server/accounts/caller_address.h"
 #include "server/lobbies/lobby_fields.h"
 #include "server/lobbies/lobby_limits.h"
@@ -14,28 +16,32 @@ namespace {
 
 constexpr std::size_t MAP_NAME_MAX = 16;
 
-// The creation form's fields, checked, with the password hashed.
-LobbyBook::NewLobby new_lobby_fields(const Json& payload, const LobbyPlayer& creator) {
-    LobbyBook::NewLobby spec;
-    spec.name =
+// The creation form's fields, checked; the password is hashed later, once the request has
+// passed the pace limit.
+struct CreationForm {
+    LobbyBook::NewLobby wanted;
+    std::string password;
+};
+
+CreationForm creation_form(const Json& payload, const LobbyPlayer& creator) {
+    CreationForm form;
+    auto& wanted = form.wanted;
+    wanted.name =
         lobby_display_name(optional_text(payload, "name", LOBBY_NAME_MAX), creator.username);
     const auto max_players = optional_integer(payload, "max_players", 4, INT32_MIN, INT32_MAX);
     if (const auto problem = max_players_problem(max_players, creator.rank)) {
         throw PayloadError(*problem);
     }
-    spec.max_players = static_cast<int>(max_players);
-    spec.map = optional_text(payload, "map", MAP_NAME_MAX, "grass");
-    if (!is_match_map(spec.map)) {
-        throw PayloadError("Unknown map: " + spec.map);
+    wanted.max_players = static_cast<int>(max_players);
+    wanted.map = optional_text(payload, "map", MAP_NAME_MAX, "grass");
+    if (!is_match_map(wanted.map)) {
+        throw PayloadError("Unknown map: " + wanted.map);
     }
-    const std::string password = optional_text(payload, "password", LOBBY_PASSWORD_MAX);
-    if (optional_flag(payload, "private").value_or(false) && password.empty()) {
+    form.password = optional_text(payload, "password", LOBBY_PASSWORD_MAX);
+    if (optional_flag(payload, "private").value_or(false) && form.password.empty()) {
         throw PayloadError("A private server needs a password");
     }
-    if (!password.empty()) {
-        spec.password_hash = hash_lobby_password(password);
-    }
-    return spec;
+    return form;
 }
 
 Json joined_reply(const char* msg, const Lobby& lobby) {
@@ -76,13 +82,16 @@ Json create_server(ServerServices& services, LobbyHall& hall, LobbyIdStore& ids,
                    LobbyEntryLimits& limits, const Json& payload) {
     const LobbyPlayer creator = acting_player(services, payload);
     require_acting_as(payload, "created_by", creator);
-    auto spec = new_lobby_fields(payload, creator);
+    auto form = creation_form(payload, creator);
     const double now = services.clock.epoch_seconds();
     if (!limits.creations.allow(std::to_string(creator.id), now)) {
         return error_reply("You are creating servers too fast; wait a few seconds");
     }
-    spec.id = ids.next();
-    const auto outcome = hall.create(std::move(spec), creator, now);
+    if (!form.password.empty()) {
+        form.wanted.password_hash = hash_lobby_password(form.password);
+    }
+    form.wanted.id = ids.next();
+    const auto outcome = hall.create(std::move(form.wanted), creator, now);
     if (!outcome.ok()) {
         return error_reply(*outcome.refusal);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "server/accounts/session_check.h"
 #include "server/lobbies/lobby_rules.h"

@@ -33,8 +33,8 @@ LobbyOutcome LobbyHall::apply(Change change) {
     return outcome;
 }
 
-LobbyOutcome LobbyHall::create(LobbyBook::NewLobby spec, const LobbyPlayer& creator, double now) {
-    return apply([&](LobbyBook& book) { return book.create(std::move(spec), creator, now); });
+LobbyOutcome LobbyHall::create(LobbyBook::NewLobby wanted, const LobbyPlayer& creator, double now) {
+    return apply([&](LobbyBook& book) { return book.create(std::move(wanted), creator, now); });
 }
 
 LobbyOutcome LobbyHall::join(std::int64_t id, const LobbyPlayer& player, bool password_checked,
@@ -115,6 +115,9 @@ std::size_t LobbyHall::size() const {
 }
 
 void LobbyHall::sweep_absent(double now) {
+    if (size() == 0) {
+        return;  // spares the list of everybody online
+    }
     const auto online = connections_.online_usernames();  // sorted
     apply([&](LobbyBook& book) {
         return LobbyOutcome{std::nullopt, book.sweep_absent(online, now), {}};

@@ -20,7 +20,7 @@ class LobbyHall {
   public:
     LobbyHall(LobbyLimits limits, ConnectionRegistry& connections, MatchRunner& runner);
 
-    LobbyOutcome create(LobbyBook::NewLobby spec, const LobbyPlayer& creator, double now);
+    LobbyOutcome create(LobbyBook::NewLobby wanted, const LobbyPlayer& creator, double now);
     LobbyOutcome join(std::int64_t id, const LobbyPlayer& player, bool password_checked,
                       double now);
     LobbyOutcome leave(std::int64_t id, std::int64_t player_id);

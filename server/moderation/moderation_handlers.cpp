@@ -1,9 +1,8 @@
 #include "server/moderation/moderation_handlers.h"
 
-#include <algorithm>
-#include <cctype>
 #include <variant>
 
+#include "platform/text.h"
 #include "server/accounts/session_check.h"
 #include "server/push/ban_notifier.h"
 #include "server/server_log.h"
@@ -44,9 +43,7 @@ std::variant<ModerationPair, Json> check_staff(ServerServices& services, const J
 }  // namespace
 
 int moderation_power(const std::string& rank) {
-    std::string lower = rank;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = ascii_lowercase(rank);
     if (lower == "owner")
         return 3;
     if (lower == "admin")

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "platform/text.h"
 #include "server/accounts/session_check.h"
 #include "server/availability/availability_handlers.h"
 #include "server/rate_limiter.h"

@@ -7,48 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/text.h"
+
 namespace kelvaro::server {
 
 namespace {
-
-// The code point at `i` and its length in bytes; length 1 and no code point for a byte that
-// does not start a well-formed sequence.
-struct Decoded {
-    char32_t code_point = 0;
-    std::size_t length = 1;
-    bool valid = false;
-};
-
-Decoded decode(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    if (lead < 0x80) {
-        return {lead, 1, true};
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        cp = lead & 0x07;
-    } else {
-        return {};
-    }
-    if (i + length > text.size()) {
-        return {};
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            return {};
-        }
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    return {cp, length, true};
-}
 
 bool breaks_the_line(char32_t cp) {
     return cp == U'\t' || cp == U'\n' || cp == U'\v' || cp == U'\f' || cp == U'\r' || cp == 0x85 ||
@@ -66,21 +29,17 @@ std::string clean_chat_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const Decoded next = decode(text, i);
-        if (next.valid && breaks_the_line(next.code_point)) {
+        const Utf8Step next = utf8_step_at(text, i);
+        if (next.valid && breaks_the_line(next.code)) {
             if (!out.empty() && out.back() != ' ') {
                 out.push_back(' ');
             }
-        } else if (next.valid && !dropped(next.code_point)) {
+        } else if (next.valid && !dropped(next.code)) {
             out.append(text.substr(i, next.length));
         }
         i += next.length;
     }
-    const auto first = out.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+    return trim(out, " ");
 }
 
 std::string chat_address_key(const std::string& address) {

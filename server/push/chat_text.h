@@ -11,7 +11,7 @@ namespace kelvaro::server {
 // (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) are dropped, so a line cannot reorder
 // what is drawn after it; spaces at either end go. Everything else is kept, emoji with their
 // joiners and variation selectors included. `text` is UTF-8 (the JSON parser has checked it);
-// a stray byte that is not would be dropped.
+// a byte utf8_step_at() finds no character in would be dropped.
 std::string clean_chat_text(std::string_view text);
 
 // The key the per-address chat limit counts a caller under: an IPv4 address as it is, an

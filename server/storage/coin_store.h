@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/storage/database.h"
+#include "services/wave_rules.h"
 
 namespace kelvaro::server {
 
@@ -14,9 +15,9 @@ struct CoinPace {
     // rate up to the allowance, one budget per player, so starting new sessions gains nothing.
     double kill_coins_per_second = 8.0;
     std::int64_t kill_coin_allowance = 50;  // one batch in flight plus a boss or two
-    double seconds_per_spawn = 0.15;        // the shortest spawn interval
-    double seconds_between_waves = 2.0;     // every new wave begins with a pause
-    double grace_seconds = 60.0;            // the last kill batch may arrive after "session_end"
+    double seconds_per_spawn = MIN_BOT_SPAWN_INTERVAL_MS / 1000.0;  // the shortest spawn interval
+    double seconds_between_waves = WAVE_PAUSE_MS / 1000.0;  // every new wave begins with a pause
+    double grace_seconds = 60.0;  // the last kill batch may arrive after "session_end"
     // How far a wave claim may run ahead of the kill reports and still be held for them:
     // the client sends the bonus at once but its kills in batches (one waiting, one in
     // flight), and bots that reach the player leave without paying a coin.

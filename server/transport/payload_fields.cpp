@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace kelvaro::server {
 
 namespace {
@@ -17,16 +19,6 @@ const Json* field(const Json& payload, const char* key) {
 }
 
 }  // namespace
-
-std::size_t utf8_length(const std::string& text) {
-    std::size_t count = 0;
-    for (const char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            ++count;
-        }
-    }
-    return count;
-}
 
 std::string require_text(const Json& payload, const char* key, std::size_t max_chars,
                          bool allow_empty) {

@@ -17,7 +17,7 @@ class PayloadError : public std::runtime_error {
 };
 
 // The text field `key`; throws PayloadError when it is missing, not text, empty (unless
-// allowed) or longer than `max_chars` code points.
+// allowed) or longer than `max_chars` characters as utf8_length() counts them.
 std::string require_text(const Json& payload, const char* key, std::size_t max_chars,
                          bool allow_empty = false);
 // The same, but a missing or null field gives `fallback`.
@@ -34,9 +34,6 @@ inline constexpr std::int64_t MAX_LIST_LIMIT = 100;
 // `cap` give `cap`.
 std::int64_t optional_limit(const Json& payload, const char* key, std::int64_t fallback,
                             std::int64_t cap = MAX_LIST_LIMIT);
-
-// Code points in UTF-8 text (the parser has already checked the encoding).
-std::size_t utf8_length(const std::string& text);
 
 Json ok_reply(Json fields = Json::object());
 Json error_reply(const std::string& msg);

@@ -5,18 +5,12 @@
 
 #include <openssl/evp.h>
 
+#include "platform/text.h"
 #include "server/transport/http_wire.h"
 
 namespace kelvaro::server {
 
 namespace {
-
-bool same_text_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // A Sec-WebSocket-Key is the base64 form of 16 bytes: 22 characters and "==".
 bool valid_key(std::string_view key) {
@@ -35,7 +29,7 @@ bool OriginPolicy::allows(bool has_origin, std::string_view origin) const {
         return true;
     }
     return std::any_of(allowed_.begin(), allowed_.end(), [origin](const std::string& allowed) {
-        return allowed == "*" || same_text_ignoring_case(allowed, origin);
+        return allowed == "*" || equal_ignoring_ascii_case(allowed, origin);
     });
 }
 

@@ -1,6 +1,5 @@
 #include "backend/coin_ledger.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -9,6 +8,7 @@
 #include <string_view>
 
 #include "platform/client_logging.h"
+#include "platform/text.h"
 
 namespace kelvaro {
 
@@ -30,14 +30,8 @@ std::optional<std::int64_t> whole_number(const Json& value) {
     if (!value.is_string()) {
         return std::nullopt;
     }
-    std::string_view text = value.get_ref<const std::string&>();
-    const auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && is_space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_space(text.back())) {
-        text.remove_suffix(1);
-    }
+    const std::string trimmed = trim(value.get_ref<const std::string&>());
+    std::string_view text = trimmed;
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }

@@ -13,27 +13,11 @@
 #include <vector>
 
 #include "platform/client_logging.h"
+#include "platform/text.h"
 
 namespace kelvaro {
 
 namespace {
-
-std::string trimmed(std::string_view text) {
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!text.empty() && blank(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
 std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
@@ -177,11 +161,10 @@ std::uint64_t hardware_address() {
         int digits = 0;
         for (char c : text) {
             if (std::isxdigit(static_cast<unsigned char>(c))) {
-                value =
-                    value * 16 + static_cast<std::uint64_t>(
-                                     std::isdigit(static_cast<unsigned char>(c))
-                                         ? c - '0'
-                                         : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+                value = value * 16 +
+                        static_cast<std::uint64_t>(std::isdigit(static_cast<unsigned char>(c))
+                                                       ? c - '0'
+                                                       : ascii_lower(c) - 'a' + 10);
                 ++digits;
             }
         }
@@ -217,7 +200,7 @@ std::string format_ban_expiry(const Json& raw_value, double now_epoch_seconds) {
     }
     static constexpr std::array<std::string_view, 6> PERMANENT{"permanent", "perm", "never",
                                                                "forever",   "0",    "none"};
-    const std::string label = lower(trimmed(text));
+    const std::string label = ascii_lowercase(trim(text));
     if (std::find(PERMANENT.begin(), PERMANENT.end(), label) != PERMANENT.end()) {
         return {};
     }
@@ -233,7 +216,7 @@ std::string format_ban_expiry(const Json& raw_value, double now_epoch_seconds) {
             without_z += c;
         }
     }
-    const auto expiry = parse_iso_datetime(trimmed(without_z));
+    const auto expiry = parse_iso_datetime(trim(without_z));
     if (!expiry) {
         return text;
     }
@@ -281,7 +264,7 @@ std::string get_hwid(const std::filesystem::path& working_dir) {
         if (in) {
             std::ostringstream content;
             content << in.rdbuf();
-            const std::string stored = trimmed(content.str());
+            const std::string stored = trim(content.str());
             if (!stored.empty()) {
                 return stored;
             }
@@ -355,7 +338,7 @@ std::pair<bool, std::string> interpret_create_reply(const std::optional<Json>& r
         return {true, "Account created! Now login."};
     }
     const std::string message = text_field(*reply, "msg");
-    if (lower(message).find("already exists") != std::string::npos) {
+    if (ascii_lowercase(message).find("already exists") != std::string::npos) {
         return {false, "Account already exists"};
     }
     return {false, message.empty() ? "Failed to create account" : message};

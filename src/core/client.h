@@ -22,6 +22,7 @@
 #include "core/lobby_state.h"
 #include "core/local_movement.h"
 #include "core/map_event_helpers.h"
+#include "core/peer_match_state.h"
 #include "core/wave_simulation.h"
 #include "platform/audio_helpers.h"
 #include "platform/clock.h"
@@ -201,6 +202,10 @@ class Client {
     bool display_ready = false;
     int login_message_timer = 0;
     std::int64_t frames = 0;
+
+    // The peer-match roles' threads and what they share; last, so that its threads are
+    // stopped before anything they use goes.
+    PeerMatchState peer;
 
     SimulationEnv sim_env() { return SimulationEnv{clock, rng, hooks}; }
     // What the toolkit draws on; only valid once start_client succeeded.

@@ -3,13 +3,13 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <utility>
 
 #include "core/app_shell.h"
 #include "core/client.h"
 #include "platform/client_logging.h"
+#include "platform/text.h"
 #include "ui/text_entry.h"
 
 namespace kelvaro {
@@ -32,8 +32,7 @@ bool is_enter(SDL_Keycode key) {
 }
 
 bool is_blank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](unsigned char c) { return std::isspace(c) != 0; });
+    return text.find_first_not_of(ASCII_WHITESPACE) == std::string_view::npos;
 }
 
 std::string weapon_key(const Client& client, int slot) {
@@ -230,10 +229,7 @@ void global_wheel(Client& client, const SDL_MouseWheelEvent& wheel) {
 }  // namespace
 
 std::string key_name(SDL_Keycode key) {
-    std::string name = SDL_GetKeyName(key);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name;
+    return ascii_lowercase(SDL_GetKeyName(key));
 }
 
 bool wants_text_input(const Client& client) {

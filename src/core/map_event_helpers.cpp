@@ -1,10 +1,11 @@
 #include "core/map_event_helpers.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <utility>
+
+#include "platform/text.h"
 
 namespace kelvaro {
 
@@ -20,16 +21,6 @@ bool is_multiplier_type(const Json& event) {
     }
     const auto& type = it->get_ref<const std::string&>();
     return type == "score_multiplier" || type == "damage_multiplier";
-}
-
-std::string trim(std::string_view text) {
-    auto begin = text.begin();
-    auto end = text.end();
-    while (begin != end && std::isspace(static_cast<unsigned char>(*begin)))
-        ++begin;
-    while (end != begin && std::isspace(static_cast<unsigned char>(*(end - 1))))
-        --end;
-    return std::string(begin, end);
 }
 
 // The text form of a value, as shown to a person; null counts as absent.

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <random>
 
-#include "core/numeric_rules.h"
+#include "match/numeric_rules.h"
 #include "platform/client_logging.h"
 
 namespace kelvaro {
@@ -70,7 +70,7 @@ void reward_kill(GameSession& game, const SimulationEnv& env, bool boss) {
     while (wave.score >= static_cast<std::int64_t>(wave.level) * 100) {
         wave.level += 1;
         quest(env, "level_reached", wave.level);
-        wave.bot_spawn_interval = std::max(MIN_BOT_SPAWN_INTERVAL, wave.bot_spawn_interval - 90);
+        wave.bot_spawn_interval = std::max(MIN_BOT_SPAWN_INTERVAL_MS, wave.bot_spawn_interval - 90);
         std::cout << "LEVEL UP: " << wave.level << " (Interval: " << wave.bot_spawn_interval
                   << "ms)" << std::endl;
     }
@@ -97,7 +97,7 @@ bool hit_test_bullet(GameSession& game, const SimulationEnv& env, Bullet& bullet
                                         game.map_events.current_map_damage_multiplier);
     const bool boss = hit->is_boss();
     auto& table = boss ? game.wave.boss_health : game.wave.bot_health;
-    auto entry = table.try_emplace(hit->id, boss ? boss_max_health : bot_default_health).first;
+    auto entry = table.try_emplace(hit->id, boss ? BOSS_HEALTH : BOT_HEALTH).first;
     entry->second = static_cast<int>(
         std::max<std::int64_t>(std::numeric_limits<int>::min(), entry->second - damage));
     if (entry->second > 0) {
@@ -146,11 +146,11 @@ void finish_wave(GameSession& game, const SimulationEnv& env, std::int64_t now) 
         const int x = uniform_int(env.rng, 0, game.width - 64);
         const int y = uniform_int(env.rng, TOP_BAR_HEIGHT, game.height - BOTTOM_BAR_HEIGHT - 64);
         const Bot boss{IntRect{x, y, 64, 64}, wave.next_bot_id++};
-        wave.boss_health[boss.id] = boss_max_health;
+        wave.boss_health[boss.id] = BOSS_HEALTH;
         game.world.bots.push_back(boss);
         game.banner.show("BOSS WAVE " + std::to_string(wave.wave) + "!", 180);
     } else {
-        const std::int64_t coins = 2 * static_cast<std::int64_t>(wave.wave);
+        const std::int64_t coins = wave_bonus(wave.wave);
         call_hook(env.hooks.online.earn_coins, coins, "wave:" + std::to_string(wave.wave), false);
         const double now_epoch = env.clock.epoch_seconds();
         game.notifications.add("+" + std::to_string(coins) + " coins for completing wave " +
@@ -165,7 +165,7 @@ void finish_wave(GameSession& game, const SimulationEnv& env, std::int64_t now) 
                              std::to_string(wave.enemies_per_wave) + " enemies incoming!",
                          120);
     }
-    wave.bot_spawn_timer = now + 2000;
+    wave.bot_spawn_timer = now + WAVE_PAUSE_MS;
 }
 
 void player_died(GameSession& game, const SimulationEnv& env) {
@@ -265,7 +265,7 @@ void spawn_bot(GameSession& game, RandomEngine& rng) {
         }
     }
     const Bot bot{IntRect{x, y, 32, 32}, game.wave.next_bot_id++};
-    game.wave.bot_health[bot.id] = bot_default_health;
+    game.wave.bot_health[bot.id] = BOT_HEALTH;
     game.world.bots.push_back(bot);
 }
 

@@ -9,10 +9,7 @@
 
 namespace kelvaro {
 
-inline constexpr int bot_default_health = 20;
-inline constexpr int boss_max_health = 500;
 inline constexpr int CONTACT_DAMAGE = 20;
-inline constexpr int MIN_BOT_SPAWN_INTERVAL = 150;
 
 // What a run needs from outside: time, randomness and the other subsystems.
 struct SimulationEnv {

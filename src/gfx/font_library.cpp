@@ -1,11 +1,11 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "gfx/font.h"
 #include "gfx/font_state.h"
 #include "platform/client_logging.h"
+#include "platform/text.h"
 
 namespace kelvaro::gfx {
 
@@ -18,12 +18,6 @@ namespace {
 // keep their colours), and the last symbols in black and white.
 constexpr const char* FALLBACK_FAMILIES[] = {"DejaVu Sans", COLOUR_EMOJI_FAMILY,
                                              "WenQuanYi Micro Hei", "Symbola"};
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 }  // namespace
 
@@ -139,15 +133,14 @@ std::shared_ptr<Font> FontLibrary::open(const std::string& family, int pixel_siz
             face.scale = static_cast<double>(state->height) / height;
         }
         face.ascent = static_cast<int>(TTF_FontAscent(font) * face.scale + 0.5);
-        face.colour_emoji =
-            detail::lower(file.family) == detail::lower(detail::COLOUR_EMOJI_FAMILY);
+        face.colour_emoji = equal_ignoring_ascii_case(file.family, detail::COLOUR_EMOJI_FAMILY);
         state->faces.push_back(face);
     };
     add_face(primary, true);
     for (const char* fallback : detail::FALLBACK_FAMILIES) {
         const detail::FaceFile& file = state_->match(fallback, bold);
         // fontconfig always answers; only a face of that family is a real fallback.
-        if (detail::lower(file.family) == detail::lower(fallback)) {
+        if (equal_ignoring_ascii_case(file.family, fallback)) {
             add_face(file, false);
         }
     }

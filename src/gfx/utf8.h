@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace kelvaro::gfx {
 
 // One decoded character and the bytes it came from.
@@ -13,12 +15,10 @@ struct Utf8Char {
     std::size_t length = 0;
 };
 
-// Decodes UTF-8; a malformed byte becomes U+FFFD covering that one byte, so nothing is lost
-// and every byte belongs to exactly one character.
+// Decodes UTF-8 for drawing, character by character as utf8_step_at() reads it; a malformed
+// byte becomes U+FFFD covering that one byte, so nothing is lost and every byte belongs to
+// exactly one character. Character counts are utf8_length() (platform/text.h).
 std::vector<Utf8Char> decode_utf8(std::string_view text);
-
-// The number of characters (not bytes) in `text`.
-std::size_t utf8_length(std::string_view text);
 
 // The first `count` characters of `text`.
 std::string utf8_prefix(std::string_view text, std::size_t count);

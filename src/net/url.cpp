@@ -1,19 +1,13 @@
 #include "net/url.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
+
+#include "platform/text.h"
 
 namespace kelvaro {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 std::uint16_t default_port(const std::string& scheme) {
     return (scheme == "wss" || scheme == "https") ? 443 : 80;
@@ -27,7 +21,7 @@ std::optional<ParsedUrl> parse_url(std::string_view url) {
         return std::nullopt;
     }
     ParsedUrl out;
-    out.scheme = lower(url.substr(0, sep));
+    out.scheme = ascii_lowercase(url.substr(0, sep));
     if (out.scheme != "ws" && out.scheme != "wss" && out.scheme != "http" &&
         out.scheme != "https") {
         return std::nullopt;

@@ -2,15 +2,13 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "backend/login.h"
 #include "core/app_shell.h"
 #include "core/client.h"
 #include "gfx/shapes.h"
 #include "gfx/utf8.h"
 #include "online/login_service.h"
+#include "platform/text.h"
 #include "ui/text_entry.h"
 #include "ui/ui_effects.h"
 #include "ui/ui_window.h"
@@ -27,9 +25,8 @@ void set_message(Client& client, const std::string& message) {
     client.login_message_timer = 180;
 }
 
-bool is_success_text(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+bool is_success_text(std::string_view message) {
+    const std::string text = ascii_lowercase(message);
     return text.find("success") != std::string::npos || text.find("created") != std::string::npos ||
            text.find("logged") != std::string::npos;
 }
@@ -51,20 +48,6 @@ void draw_field(Client& client, const SDL_Rect& box, bool active, const std::str
     } else {
         ui_effects::draw_text(fonts, screen, shown, box.x + 12, box.y + 7, 20, BLACK);
     }
-}
-
-// The message's first 80 characters (whole UTF-8 sequences).
-std::string first_characters(const std::string& text, std::size_t count) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == count) {
-                return text.substr(0, i);
-            }
-            ++chars;
-        }
-    }
-    return text;
 }
 
 bool inside(const SDL_Rect& rect, int x, int y) {
@@ -109,7 +92,7 @@ void draw_login_screen(Client& client) {
     draw_field(client, layout.username_box, login.login_active_field == 0, "Username",
                login.login_username, "Enter username");
     draw_field(client, layout.password_box, login.login_active_field == 1, "Password",
-               std::string(gfx::utf8_length(login.login_password), '*'), "Enter password");
+               std::string(utf8_length(login.login_password), '*'), "Enter password");
 
     UiWindow window = client.ui_window();
     const bool login_pressed = draw_button(
@@ -123,7 +106,7 @@ void draw_login_screen(Client& client) {
 
     if (!login.login_message.empty() && client.login_message_timer > 0) {
         draw_centered_text(
-            fonts, screen, first_characters(login.login_message, 80), width / 2, box_y - 34, 18,
+            fonts, screen, gfx::utf8_prefix(login.login_message, 80), width / 2, box_y - 34, 18,
             is_success_text(login.login_message) ? Color{42, 120, 72} : Color{170, 54, 54}, true);
     }
     present_frame(client);

@@ -12,18 +12,15 @@
 #include "online/availability_screens.h"
 #include "online/availability_service.h"
 #include "platform/client_logging.h"
+#include "platform/text.h"
 
 namespace kelvaro {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
+// A typed nickname loses spaces, tabs and line breaks at either end.
+std::string trimmed_nickname(const std::string& typed) {
+    return trim(typed, " \t\r\n");
 }
 
 std::optional<std::int64_t> int_field(const Json& record, const char* key) {
@@ -168,7 +165,7 @@ std::pair<bool, std::string> create_player_db_entry(Client& client, const std::s
 }
 
 void complete_login_by_enter(Client& client) {
-    const std::string nickname = trimmed(client.online.login.login_username);
+    const std::string nickname = trimmed_nickname(client.online.login.login_username);
     client.backend.nickname.set(nickname);
     const Json record = client.online.current_player_data.get();
     const std::string color = text_field(record, "color");
@@ -193,7 +190,7 @@ void complete_login_by_enter(Client& client) {
 }
 
 void complete_login_by_button(Client& client) {
-    const std::string nickname = trimmed(client.online.login.login_username);
+    const std::string nickname = trimmed_nickname(client.online.login.login_username);
     client.backend.nickname.set(nickname);
     Json record = client.online.current_player_data.get();
     if (!record.is_object()) {

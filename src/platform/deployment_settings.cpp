@@ -5,6 +5,7 @@
 
 #include "platform/client_logging.h"
 #include "platform/json_store.h"
+#include "platform/text.h"
 
 namespace kelvaro {
 
@@ -15,19 +16,15 @@ std::vector<std::string> split_list(const std::string& text) {
     std::stringstream in(text);
     std::string item;
     while (std::getline(in, item, ',')) {
-        const auto first = item.find_first_not_of(" \t");
-        const auto last = item.find_last_not_of(" \t");
-        if (first != std::string::npos) {
-            out.push_back(item.substr(first, last - first + 1));
+        if (std::string entry = trim(item, " \t"); !entry.empty()) {
+            out.push_back(std::move(entry));
         }
     }
     return out;
 }
 
-std::optional<bool> parse_bool(std::string text) {
-    for (auto& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+std::optional<bool> parse_bool(std::string_view value) {
+    const std::string text = ascii_lowercase(value);
     if (text == "1" || text == "true" || text == "yes" || text == "on") {
         return true;
     }

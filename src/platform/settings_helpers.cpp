@@ -1,10 +1,9 @@
 #include "platform/settings_helpers.h"
 
-#include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 #include "platform/client_logging.h"
+#include "platform/text.h"
 
 namespace kelvaro {
 
@@ -43,17 +42,7 @@ const Json& object_or_empty(const Json& parent, const char* key) {
 const std::map<std::string, SDL_Keycode, std::less<>> KEY_NAME_TO_KEY = make_key_table();
 
 std::string normalize_key_name(std::string_view name) {
-    auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!name.empty() && is_space(name.front())) {
-        name.remove_prefix(1);
-    }
-    while (!name.empty() && is_space(name.back())) {
-        name.remove_suffix(1);
-    }
-    std::string lowered(name);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lowered;
+    return ascii_lowercase(trim(name));
 }
 
 Json default_config() {

@@ -8,6 +8,7 @@
 
 #include "core/client.h"
 #include "gfx/compositing.h"
+#include "platform/text.h"
 #include "ui/hud_widgets.h"
 #include "ui/ui_effects.h"
 
@@ -18,13 +19,6 @@ namespace {
 constexpr int SLOT_W = 108;
 constexpr int SLOT_H = 60;
 constexpr int SLOT_GAP = 12;
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
 
 std::int64_t amount_or_zero(const std::map<std::string, std::int64_t, std::less<>>& map,
                             std::string_view key) {
@@ -108,7 +102,7 @@ void draw_slot(UiFonts& fonts, SDL_Surface* s, const BottomBarView& view, int in
         return;
     }
     _draw_weapon_icon(s, weapon, slot, accent, false, view.tick);
-    centered_text(fonts, s, upper(weapon), cx, slot.y + 8, 13,
+    centered_text(fonts, s, ascii_uppercase(weapon), cx, slot.y + 8, 13,
                   selected ? WHITE : Color(215, 215, 225), true);
 
     const SDL_Rect track{slot.x + 10, slot_bottom - 14, slot.w - 20, 6};

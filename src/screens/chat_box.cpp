@@ -1,11 +1,11 @@
 #include "screens/chat_box.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "core/game_types.h"
 #include "gfx/compositing.h"
 #include "gfx/utf8.h"
+#include "platform/text.h"
 
 namespace kelvaro {
 
@@ -16,20 +16,6 @@ constexpr int LINE_H = 26;
 constexpr int MAX_SHOWN = 8;
 constexpr std::int64_t FADE_START_MS = 8000;
 constexpr std::int64_t GONE_MS = 12000;
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
 
 // The cached image is shared, so its per-surface alpha is restored after the blit.
 void blit_faded(SDL_Surface* target, SDL_Surface* image, int x, int y, int alpha) {
@@ -45,7 +31,7 @@ std::int64_t age_of(const ChatMessage& m, std::int64_t now) {
 }  // namespace
 
 std::optional<Color> chat_rank_color(std::string_view rank) {
-    const std::string r = lower(rank);
+    const std::string r = ascii_lowercase(rank);
     if (r == "owner")
         return Color(255, 215, 0);
     if (r == "developer")
@@ -79,7 +65,7 @@ std::string fit_with_ellipsis(const gfx::Font& font, const std::string& text, in
     if (font.text_width(text) <= room) {
         return text;
     }
-    std::size_t chars = gfx::utf8_length(text);
+    std::size_t chars = utf8_length(text);
     std::string cut;
     while (chars > 0) {
         --chars;
@@ -124,7 +110,7 @@ void draw_chat_box(UiFonts& fonts, SDL_Surface* s, const ChatBoxView& view, int&
             const std::optional<Color> rank_colour = chat_rank_color(m.rank);
             if (rank_colour) {
                 gfx::SurfacePtr badge_text =
-                    fonts.render_text(upper(m.rank).substr(0, 3), 11, BLACK, true);
+                    fonts.render_text(ascii_uppercase(m.rank).substr(0, 3), 11, BLACK, true);
                 const int badge_w = badge_text->w + 6;
                 gfx::blend_fill_rect(s, {pen, line_top + 4, badge_w, 16},
                                      Color(rank_colour->r, rank_colour->g, rank_colour->b, alpha));

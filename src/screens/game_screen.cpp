@@ -10,8 +10,10 @@
 #include "core/client.h"
 #include "gfx/compositing.h"
 #include "gfx/transform.h"
+#include "platform/text.h"
 #include "screens/bottom_bar.h"
 #include "screens/chat_box.h"
+#include "services/wave_rules.h"
 #include "ui/gameplay_visuals.h"
 #include "ui/hud_widgets.h"
 #include "ui/theme_helpers.h"
@@ -20,16 +22,7 @@ namespace kelvaro {
 
 namespace {
 
-constexpr int BOSS_MAX_HEALTH = 500;
-constexpr int BOT_DEFAULT_HEALTH = 20;
 constexpr double INTERPOLATION_DELAY = 0.05;
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
 
 double number_or(const Json& record, const char* key, double fallback) {
     if (!record.is_object()) {
@@ -81,7 +74,7 @@ void draw_other_player(Client& client, SDL_Surface* s, const std::string& name, 
     const double health = number_or(record, "health", 100.0);
     gfx::SurfacePtr sprite = get_scaled_player_sprite(client.sprites, player_color(colour), 32);
     gfx::blit(s, sprite.get(), cx - 16, cy - 16);
-    draw_nameplate(*client.fonts, s, "[" + upper(rank) + "] " + name, cx, cy - 30,
+    draw_nameplate(*client.fonts, s, "[" + ascii_uppercase(rank) + "] " + name, cx, cy - 30,
                    rank_tag_color(rank));
     draw_mini_health_bar(s, cx, cy - 10, health / 100.0);
 }
@@ -102,8 +95,8 @@ void draw_local_player(Client& client, SDL_Surface* s, const IntRect& p, bool pe
         }
     }
     const std::string rank = client.online.account_rank();
-    const std::string tag = "[" + (rank.empty() ? std::string("PLAYER") : upper(rank)) + "] " +
-                            client.backend.nickname.get();
+    const std::string tag = "[" + (rank.empty() ? std::string("PLAYER") : ascii_uppercase(rank)) +
+                            "] " + client.backend.nickname.get();
     draw_nameplate(*client.fonts, s, tag, p.centerx(), p.y - 28, rank_tag_color(rank));
 }
 
@@ -151,7 +144,7 @@ int recorded_health(const WaveState& wave, const Bot& bot) {
     if (it != table.end()) {
         return it->second;
     }
-    return bot.is_boss() ? BOSS_MAX_HEALTH : BOT_DEFAULT_HEALTH;
+    return bot.is_boss() ? BOSS_HEALTH : BOT_HEALTH;
 }
 
 void draw_enemies(Client& client, SDL_Surface* s) {
@@ -166,7 +159,7 @@ void draw_enemies(Client& client, SDL_Surface* s) {
                 gfx::blit(s, image, bot.rect.x - 8, bot.rect.y - 8);
             }
         }
-        const int maximum = boss ? BOSS_MAX_HEALTH : BOT_DEFAULT_HEALTH;
+        const int maximum = boss ? BOSS_HEALTH : BOT_HEALTH;
         const int health = std::max(0, recorded_health(client.game.wave, bot));
         const double fraction = std::clamp(static_cast<double>(health) / maximum, 0.0, 1.0);
         const int bar_w = boss ? 70 : 40;
@@ -194,7 +187,7 @@ void draw_boss_list(Client& client, SDL_Surface* s) {
         const int health = it->second;
         const SDL_Rect bar{10, 171 + 20 * static_cast<int>(i), 200, 15};
         gfx::draw_rect(s, bar, RED);
-        const int filled = std::clamp(200 * health / BOSS_MAX_HEALTH, 0, 200);
+        const int filled = std::clamp(200 * health / BOSS_HEALTH, 0, 200);
         if (filled > 0) {
             gfx::draw_rect(s, {bar.x, bar.y, filled, bar.h}, GREEN);
         }
@@ -205,8 +198,8 @@ void draw_boss_list(Client& client, SDL_Surface* s) {
         gfx::blit(
             s,
             fonts
-                .render_text(std::to_string(health) + "/" + std::to_string(BOSS_MAX_HEALTH) + " HP",
-                             14, WHITE)
+                .render_text(std::to_string(health) + "/" + std::to_string(BOSS_HEALTH) + " HP", 14,
+                             WHITE)
                 .get(),
             15, bar.y + 2);
     }
@@ -284,8 +277,7 @@ std::optional<RemotePosition> interpolate_remote_position(const Json& samples, d
 
 int enemy_health(WaveState& wave, const Bot& bot) {
     auto& table = bot.is_boss() ? wave.boss_health : wave.bot_health;
-    auto [it, inserted] =
-        table.try_emplace(bot.id, bot.is_boss() ? BOSS_MAX_HEALTH : BOT_DEFAULT_HEALTH);
+    auto [it, inserted] = table.try_emplace(bot.id, bot.is_boss() ? BOSS_HEALTH : BOT_HEALTH);
     return it->second;
 }
 

@@ -1,7 +1,6 @@
 #include "screens/main_menu.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "core/client.h"
 #include "gfx/compositing.h"
 #include "gfx/shapes.h"
+#include "platform/text.h"
 #include "services/shop_prices.h"
 #include "ui/light_backdrop.h"
 #include "ui/ui_effects.h"
@@ -62,13 +62,6 @@ constexpr int FOOTER_MARGIN = 8;
 const Color TITLE_COLOR{24, 35, 52};
 const Color SUBTITLE_COLOR{70, 86, 105};
 const Color SECTION_COLOR{130, 142, 165};
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
 
 std::int64_t now_ms(const Client& client) {
     return static_cast<std::int64_t>(client.clock.ticks_ms());
@@ -226,7 +219,7 @@ void draw_menu_static_parts(UiFonts& fonts, SDL_Surface* s, const MainMenuLayout
     gfx::SurfacePtr subtitle = fonts.render_text("Choose your next drop", 18, SUBTITLE_COLOR);
     gfx::blit(s, subtitle.get(), width / 2 - subtitle->w / 2, layout.title_top + title->h + 10);
     for (std::size_t row = 1; row < MAIN_MENU_ROWS.size(); ++row) {
-        draw_text(fonts, s, upper(MAIN_MENU_ROWS[row].section), layout.grid_left,
+        draw_text(fonts, s, ascii_uppercase(MAIN_MENU_ROWS[row].section), layout.grid_left,
                   layout.header_tops[row], 15, SECTION_COLOR, true);
     }
 }

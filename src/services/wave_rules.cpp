@@ -12,6 +12,13 @@ bool is_boss_wave(std::int64_t wave) {
     return wave > 0 && wave % BOSS_WAVE_EVERY == 0;
 }
 
+std::int64_t wave_bonus(std::int64_t wave) {
+    if (wave < 2 || is_boss_wave(wave)) {
+        return 0;
+    }
+    return 2 * wave;
+}
+
 std::int64_t kill_coins_of_waves(std::int64_t waves) {
     if (waves <= 0) {
         return 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/utf8.h"
+#include "platform/text.h"
 
 namespace kelvaro {
 
@@ -117,7 +118,7 @@ TextEntryKey edit_text_field(std::string& field, const SDL_Event& event,
 
 bool append_typed_text(std::string& field, std::string_view typed,
                        std::optional<std::size_t> max_chars) {
-    std::size_t length = max_chars ? gfx::utf8_length(field) : 0;
+    std::size_t length = max_chars ? utf8_length(field) : 0;
     bool appended = false;
     for (const gfx::Utf8Char& c : gfx::decode_utf8(typed)) {
         // A malformed byte decodes as a one-byte U+FFFD; a real U+FFFD is three bytes.

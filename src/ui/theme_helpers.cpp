@@ -1,15 +1,13 @@
 #include "ui/theme_helpers.h"
 
-#include <cctype>
 #include <string>
+
+#include "platform/text.h"
 
 namespace kelvaro {
 
 Color rank_tag_color(std::string_view rank) {
-    std::string upper = rank.empty() ? std::string("player") : std::string(rank);
-    for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
+    const std::string upper = ascii_uppercase(rank.empty() ? std::string_view("player") : rank);
     if (upper == "OWNER") {
         return GOLD;
     }

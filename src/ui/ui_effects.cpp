@@ -4,6 +4,7 @@
 
 #include "gfx/compositing.h"
 #include "gfx/utf8.h"
+#include "platform/text.h"
 
 namespace kelvaro {
 
@@ -85,7 +86,7 @@ gfx::SurfacePtr draw_centered_text(UiFonts& fonts, SDL_Surface* surface, const T
 
 std::string truncate_text(const TextForm& text, int max_chars) {
     const std::string& value = text.str();
-    if (static_cast<long long>(gfx::utf8_length(value)) <= max_chars) {
+    if (static_cast<long long>(utf8_length(value)) <= max_chars) {
         return value;
     }
     return gfx::utf8_prefix(value, static_cast<std::size_t>(std::max(0, max_chars - 3))) + "...";

@@ -3,12 +3,12 @@
 #include "backend/backend_http.h"
 #include "backend/login.h"
 #include "core/chat_sender.h"
-#include "gfx/utf8.h"
 #include "online/login_screen.h"
 #include "online/login_service.h"
 #include "online/player_settings_sync.h"
 #include "online/progress_sync.h"
 #include "online_fixture.h"
+#include "platform/text.h"
 
 namespace kelvaro {
 namespace {
@@ -139,7 +139,7 @@ TEST(OnlineTextEntry, LoginAndChatFieldsKeepCharactersWholeAndCountCharacters) {
         euros += "€";
     }
     player.type(euros);
-    EXPECT_EQ(gfx::utf8_length(login.login_username), LOGIN_FIELD_MAX);
+    EXPECT_EQ(utf8_length(login.login_username), LOGIN_FIELD_MAX);
     EXPECT_EQ(login.login_username, "éß€😀日本" + euros.substr(0, 14 * 3));
     player.key(SDLK_TAB);
     player.type("ß€😀");

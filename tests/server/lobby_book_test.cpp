@@ -15,7 +15,7 @@ const LobbyPlayer BOB{2, "bob", "player"};
 const LobbyPlayer CAT{3, "cat", "player"};
 const LobbyPlayer DAN{4, "dan", "player"};
 
-LobbyBook::NewLobby spec(std::int64_t id, int max_players = 4, std::string hash = "") {
+LobbyBook::NewLobby new_lobby(std::int64_t id, int max_players = 4, std::string hash = "") {
     return {id, "room " + std::to_string(id), "grass", max_players, std::move(hash)};
 }
 
@@ -43,7 +43,7 @@ using Pushes = std::vector<std::pair<std::string, std::vector<std::int64_t>>>;
 
 TEST(LobbyBook, TheCreatorLeadsAndLeadershipPassesInJoinOrderUntilTheLobbyCloses) {
     LobbyBook book({});
-    ASSERT_TRUE(book.create(spec(7), AMY, 100).ok());
+    ASSERT_TRUE(book.create(new_lobby(7), AMY, 100).ok());
     for (const auto& player : {BOB, CAT}) {
         ASSERT_TRUE(book.join(7, player, false, 100).ok());
     }
@@ -69,9 +69,9 @@ TEST(LobbyBook, TheCreatorLeadsAndLeadershipPassesInJoinOrderUntilTheLobbyCloses
 
 TEST(LobbyBook, APlayerIsInOneLobbyAtATime) {
     LobbyBook book({});
-    ASSERT_TRUE(book.create(spec(1), AMY, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(1), AMY, 0).ok());
     ASSERT_TRUE(book.join(1, BOB, false, 0).ok());
-    ASSERT_TRUE(book.create(spec(2), CAT, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(2), CAT, 0).ok());
 
     // Joining another lobby leaves the first: its members hear of it, then the new lobby's.
     const auto moved = book.join(2, BOB, false, 0);
@@ -82,7 +82,7 @@ TEST(LobbyBook, APlayerIsInOneLobbyAtATime) {
 
     // Creating a lobby leaves the old one too, which closes when that empties it; the creator
     // is told of the new lobby.
-    const auto created = book.create(spec(3), AMY, 0);
+    const auto created = book.create(new_lobby(3), AMY, 0);
     ASSERT_TRUE(created.ok());
     EXPECT_EQ(pushes(created.notices), (Pushes{{"lobby_update", {1}}}));
     EXPECT_EQ(book.find(1), nullptr);
@@ -98,9 +98,9 @@ TEST(LobbyBook, APlayerIsInOneLobbyAtATime) {
 
 TEST(LobbyBook, JoinRefusals) {
     LobbyBook book({});
-    ASSERT_TRUE(book.create(spec(1, 2), AMY, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(1, 2), AMY, 0).ok());
     ASSERT_TRUE(book.join(1, BOB, false, 0).ok());
-    ASSERT_TRUE(book.create(spec(2, 4, "$argon2id$x"), CAT, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(2, 4, "$argon2id$x"), CAT, 0).ok());
     ASSERT_TRUE(book.join(2, BOB, true, 0).ok());  // bob leaves lobby 1
     ASSERT_TRUE(book.kick(2, CAT.id, "bob").ok());
     ASSERT_TRUE(book.join(1, DAN, false, 0).ok());  // lobby 1 is full again: amy, dan
@@ -130,7 +130,7 @@ TEST(LobbyBook, JoinRefusals) {
 TEST(LobbyBook, UnlimitedLobbiesStopAtTheirCap) {
     LobbyBook book({});
     const LobbyPlayer owner{1000, "owner", "owner"};
-    ASSERT_TRUE(book.create(spec(1, 0), owner, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(1, 0), owner, 0).ok());
     for (std::int64_t id = 1; id < static_cast<std::int64_t>(UNLIMITED_LOBBY_CAP); ++id) {
         ASSERT_TRUE(book.join(1, {id, "p" + std::to_string(id), "player"}, false, 0).ok()) << id;
     }
@@ -143,30 +143,31 @@ TEST(LobbyBook, LobbyCountLimits) {
     limits.max_lobbies = 3;
     limits.per_creator = 2;
     LobbyBook book(limits);
-    ASSERT_TRUE(book.create(spec(1), AMY, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(1), AMY, 0).ok());
     ASSERT_TRUE(book.join(1, BOB, false, 0).ok());
-    ASSERT_TRUE(book.create(spec(2), AMY, 0).ok());  // lobby 1 stays open with bob
+    ASSERT_TRUE(book.create(new_lobby(2), AMY, 0).ok());  // lobby 1 stays open with bob
     ASSERT_TRUE(book.join(2, CAT, false, 0).ok());
 
     // Two open lobbies of amy's; a third is refused, but one she would empty by leaving it
     // does not count.
-    EXPECT_EQ(book.create(spec(3), AMY, 0).refusal,
+    EXPECT_EQ(book.create(new_lobby(3), AMY, 0).refusal,
               "You already have 2 servers open; leave one first");
     ASSERT_TRUE(book.leave(2, CAT.id).ok());
-    EXPECT_TRUE(book.create(spec(3), AMY, 0).ok()) << "lobby 2 closes as she moves";
+    EXPECT_TRUE(book.create(new_lobby(3), AMY, 0).ok()) << "lobby 2 closes as she moves";
     EXPECT_EQ(book.find(2), nullptr);
 
-    ASSERT_TRUE(book.create(spec(4), CAT, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(4), CAT, 0).ok());
     EXPECT_EQ(book.size(), 3u);
-    EXPECT_EQ(book.create(spec(5), DAN, 0).refusal, "Too many servers are open; try again later");
+    EXPECT_EQ(book.create(new_lobby(5), DAN, 0).refusal,
+              "Too many servers are open; try again later");
     // A creator who empties a lobby by moving frees its place.
-    EXPECT_TRUE(book.create(spec(6), CAT, 0).ok());
+    EXPECT_TRUE(book.create(new_lobby(6), CAT, 0).ok());
     EXPECT_EQ(book.size(), 3u);
 }
 
 TEST(LobbyBook, OnlyTheLeaderKicksAndStartsAndKickedPlayersStayOut) {
     LobbyBook book({});
-    ASSERT_TRUE(book.create(spec(1), AMY, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(1), AMY, 0).ok());
     ASSERT_TRUE(book.join(1, BOB, false, 0).ok());
     ASSERT_TRUE(book.join(1, CAT, false, 0).ok());
 
@@ -220,7 +221,7 @@ TEST(LobbyBook, OnlyTheLeaderKicksAndStartsAndKickedPlayersStayOut) {
 
 TEST(LobbyBook, ReadyIsPushedOnlyWhenItChanges) {
     LobbyBook book({});
-    ASSERT_TRUE(book.create(spec(1), AMY, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(1), AMY, 0).ok());
     ASSERT_TRUE(book.join(1, BOB, false, 0).ok());
     const auto ready = book.set_ready(1, BOB.id, true);
     ASSERT_TRUE(ready.ok());
@@ -233,7 +234,7 @@ TEST(LobbyBook, ReadyIsPushedOnlyWhenItChanges) {
 
 TEST(LobbyBook, MembersAreCheckedForTheLeaderOrTheMatchHostOnly) {
     LobbyBook book({});
-    ASSERT_TRUE(book.create(spec(1), AMY, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(1), AMY, 0).ok());
     ASSERT_TRUE(book.join(1, BOB, false, 0).ok());
     ASSERT_TRUE(book.join(1, CAT, false, 0).ok());
     LobbyMatch match;
@@ -266,7 +267,7 @@ TEST(LobbyBook, MembersWithoutAPushConnectionLeaveAfterTheGracePeriod) {
     LobbyLimits limits;
     limits.grace = std::chrono::seconds(30);
     LobbyBook book(limits);
-    ASSERT_TRUE(book.create(spec(1), AMY, 1000).ok());
+    ASSERT_TRUE(book.create(new_lobby(1), AMY, 1000).ok());
     ASSERT_TRUE(book.join(1, BOB, false, 1000).ok());
     ASSERT_TRUE(book.join(1, CAT, false, 1010).ok());
 
@@ -288,9 +289,9 @@ TEST(LobbyBook, MembersWithoutAPushConnectionLeaveAfterTheGracePeriod) {
 
 TEST(LobbyBook, ClosingEverythingTellsEveryMember) {
     LobbyBook book({});
-    ASSERT_TRUE(book.create(spec(1), AMY, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(1), AMY, 0).ok());
     ASSERT_TRUE(book.join(1, BOB, false, 0).ok());
-    ASSERT_TRUE(book.create(spec(2), CAT, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(2), CAT, 0).ok());
     const auto notices = book.close_all("server stopping");
     EXPECT_EQ(pushes(notices), (Pushes{{"lobby_closed", {1, 2}}, {"lobby_closed", {3}}}));
     EXPECT_EQ(Json::parse(notices[0].frame)["data"]["reason"], "server stopping");
@@ -301,9 +302,9 @@ TEST(LobbyBook, ClosingEverythingTellsEveryMember) {
 
 TEST(LobbyBook, ListsAreNewestFirstAndNeverShowThePasswordHash) {
     LobbyBook book({});
-    ASSERT_TRUE(book.create(spec(1), AMY, 0).ok());
-    ASSERT_TRUE(book.create(spec(2, 3, "$argon2id$v=19$secret-hash"), BOB, 0).ok());
-    ASSERT_TRUE(book.create(spec(3), CAT, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(1), AMY, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(2, 3, "$argon2id$v=19$secret-hash"), BOB, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(3), CAT, 0).ok());
     const auto two = book.newest(2);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0].id, 3);

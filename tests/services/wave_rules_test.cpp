@@ -40,5 +40,18 @@ TEST(WaveRules, SizesBossesAndTheKillCoinsOfClearedWaves) {
     EXPECT_EQ(kill_coins_of_waves(134), by_hand);
 }
 
+TEST(WaveRules, CompletedWavesPayTwiceTheNewWaveExceptWhenABossWaveBegins) {
+    struct Case {
+        std::int64_t new_wave;
+        std::int64_t bonus;
+    };
+    const Case cases[] = {
+        {-1, 0}, {0, 0}, {1, 0}, {2, 4}, {9, 18}, {10, 0}, {11, 22}, {19, 38}, {20, 0}, {101, 202},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wave_bonus(c.new_wave), c.bonus) << c.new_wave;
+    }
+}
+
 }  // namespace
 }  // namespace kelvaro
