@@ -86,6 +86,7 @@ bool wire_truth(const Json& value) {
         case Json::value_t::number_float:
             return value.get<double>() != 0.0;
         case Json::value_t::string:
+            return !value.get_ref<const std::string&>().empty();
         case Json::value_t::array:
         case Json::value_t::object:
             return !value.empty();

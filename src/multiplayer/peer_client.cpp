@@ -207,10 +207,12 @@ void run_connect_step(Client& client, const Json& info, std::uint64_t generation
         connect_failed(client);
         return;
     }
+    // PLAYING first: a host that is gone at once sends this client on to the menu from the
+    // receive loop, which must come after.
+    client.game.game_state = GameState::PLAYING;
     if (!hosting && !start_client_network_loop(client, std::move(stream), generation)) {
         log_warning("The match client loops did not start");
     }
-    client.game.game_state = GameState::PLAYING;
 }
 
 }  // namespace kelvaro
