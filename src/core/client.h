@@ -102,7 +102,7 @@ struct MatchShellHooks {
     ScreenFunction draw_match_loading;  // the match-loading overlay over the play screen
     // Ends this client's match roles (sockets closed, threads joined); `go_to_menu` and the
     // exit call it. `go_to_menu` also runs on match threads (a match's end returns to the
-    // menu from there), so it must not wait for the thread it is called on.
+    // menu from there): the thread it is called on is left to finish on its own.
     ScreenFunction end_match_roles;
 };
 

@@ -10,6 +10,7 @@
 #include "gfx/utf8.h"
 #include "multiplayer/create_server_form.h"
 #include "multiplayer/lobby_rules.h"
+#include "platform/text.h"
 #include "ui/light_backdrop.h"
 #include "ui/light_palette.h"
 #include "ui/ui_effects.h"
@@ -82,7 +83,7 @@ void draw_fields(Client& client, SDL_Surface* s, const CreateServerLayout& layou
     const SDL_Rect& max_box = layout.max_players_box;
     ui_effects::draw_text(*client.fonts, s, hint, max_box.x, max_box.y + max_box.h + 7, 13,
                           HINT_TEXT);
-    const std::string stars(gfx::utf8_length(form.create_server_password), '*');
+    const std::string stars(utf8_length(form.create_server_password), '*');
     draw_field(client, s, layout.password_box, "Private Password",
                focus == CreateServerField::password, stars, "No pass");
 }

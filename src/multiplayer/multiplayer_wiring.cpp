@@ -1,13 +1,12 @@
 #include "multiplayer/multiplayer_wiring.h"
 
-#include <thread>
-
 #include "backend/lobby_records.h"
 #include "core/client.h"
 #include "multiplayer/create_server_form.h"
 #include "multiplayer/create_server_screen.h"
 #include "multiplayer/lobby_actions.h"
 #include "multiplayer/lobby_cache.h"
+#include "multiplayer/lobby_navigation.h"
 #include "multiplayer/lobby_push_effects.h"
 #include "multiplayer/lobby_screen.h"
 #include "multiplayer/peer_match.h"
@@ -36,14 +35,11 @@ void wire_screens(Client& client) {
 
 void wire_match_hooks(Client& client) {
     client.shell.match.draw_match_loading = [](Client& c) { draw_match_loading(c); };
-    // The wiring runs on the main thread. `go_to_menu` also runs on a match thread at the
-    // match's end, which must not wait for itself: there the flags `go_to_menu` cleared end
-    // the loops, and the next call from the main thread lets their sockets and threads go.
-    client.shell.match.end_match_roles = [main = std::this_thread::get_id()](Client& c) {
-        if (std::this_thread::get_id() == main) {
-            stop_peer_match(c);
-        }
-    };
+    // From `go_to_menu` on a match thread too: the match threads' stop leaves the calling
+    // thread to finish on its own.
+    client.shell.match.end_match_roles = [](Client& c) { stop_peer_match(c); };
+    // A failed match connection whose lobby cannot be reloaded.
+    client.peer.leave_lost_lobby = [](Client& c) { drop_out_of_lobby(c); };
 }
 
 PushHooks push_hooks(Client& client) {

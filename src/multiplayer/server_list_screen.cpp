@@ -8,9 +8,9 @@
 #include "core/client.h"
 #include "gfx/compositing.h"
 #include "gfx/shapes.h"
-#include "gfx/utf8.h"
 #include "multiplayer/lobby_cache.h"
 #include "multiplayer/lobby_rules.h"
+#include "platform/text.h"
 #include "ui/light_backdrop.h"
 #include "ui/light_palette.h"
 #include "ui/ui_effects.h"
@@ -125,7 +125,7 @@ void draw_join_dialog(Client& client, SDL_Surface* s) {
                           20, BLACK);
     gfx::draw_rect(s, dialog.password_box, WHITE, 0, 6);
     gfx::draw_rect(s, dialog.password_box, BLACK, 2, 6);
-    const std::string stars(gfx::utf8_length(client.lobby.join.join_password), '*');
+    const std::string stars(utf8_length(client.lobby.join.join_password), '*');
     if (!stars.empty()) {
         ui_effects::draw_text(fonts, s, stars, dialog.password_box.x + 8, dialog.password_box.y + 6,
                               20, BLACK);

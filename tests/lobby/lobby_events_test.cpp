@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx/utf8.h"
 #include "lobby_fixture.h"
 #include "multiplayer/create_server_screen.h"
 #include "multiplayer/server_list_screen.h"
+#include "platform/text.h"
 
 namespace kelvaro {
 namespace {
@@ -59,19 +59,19 @@ TEST(ServerListEvents, PasswordKeysLimitAndEscape) {
     f.text(repeated("a", 30));
     f.text(repeated("\u00e9", 15));  // two bytes each
     f.text(repeated("b", 19));
-    EXPECT_EQ(gfx::utf8_length(f.client.lobby.join.join_password), 64u);
+    EXPECT_EQ(utf8_length(f.client.lobby.join.join_password), 64u);
     f.text("z");
-    EXPECT_EQ(gfx::utf8_length(f.client.lobby.join.join_password), 64u);
+    EXPECT_EQ(utf8_length(f.client.lobby.join.join_password), 64u);
     EXPECT_EQ(f.client.lobby.join.join_password.back(), 'b');
 
     f.key(SDLK_BACKSPACE);
-    EXPECT_EQ(gfx::utf8_length(f.client.lobby.join.join_password), 63u);
+    EXPECT_EQ(utf8_length(f.client.lobby.join.join_password), 63u);
     // Escape and the other keys do nothing, and the screen keeps them all.
     for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_TAB, SDLK_p, SDLK_F2}) {
         f.key(key);
     }
     EXPECT_EQ(f.client.lobby.join.joining_server_id, "15");
-    EXPECT_EQ(gfx::utf8_length(f.client.lobby.join.join_password), 63u);
+    EXPECT_EQ(utf8_length(f.client.lobby.join.join_password), 63u);
     EXPECT_EQ(f.state(), GameState::MULTIPLAYER);
 
     const JoinDialogLayout dialog = join_dialog_layout(900, 700);
@@ -159,7 +159,7 @@ TEST(CreateServerEvents, NameAndPasswordHoldThirtyTwoCharacters) {
         const std::string& value = field == CreateServerField::name
                                        ? f.form().create_server_name
                                        : f.form().create_server_password;
-        EXPECT_EQ(gfx::utf8_length(value), 32u);
+        EXPECT_EQ(utf8_length(value), 32u);
         EXPECT_EQ(value.substr(value.size() - 2), "\u00fc");
     }
 }
