@@ -1,10 +1,12 @@
 #include "multiplayer/lobby_cache.h"
 
+#include <functional>
 #include <iostream>
 
 #include "backend/response_helpers.h"
 #include "core/client.h"
 #include "multiplayer/lobby_requests.h"
+#include "platform/client_logging.h"
 
 namespace kelvaro {
 
@@ -69,6 +71,16 @@ void lobby_load(Client& client, const std::string& server_id) {
     lobby.lobby_loading = false;
 }
 
+// Runs `load` in the background; a load that cannot be started lets the next frame try again.
+void start_load(Client& client, std::atomic<bool>& loading, std::function<void()> load) {
+    try {
+        client.online.tasks.run(std::move(load));
+    } catch (const std::exception& error) {
+        loading = false;
+        log_exception("Failed to start a multiplayer load", error);
+    }
+}
+
 }  // namespace
 
 std::vector<ServerListing> fetch_servers_data(Client& client, bool force_refresh) {
@@ -79,7 +91,8 @@ std::vector<ServerListing> fetch_servers_data(Client& client, bool force_refresh
     }
     const bool first_load = !cached;
     if (backend_usable(client) && !lobby.servers_loading.exchange(true)) {
-        client.online.tasks.run([&client, first_load] { servers_load(client, first_load); });
+        start_load(client, lobby.servers_loading,
+                   [&client, first_load] { servers_load(client, first_load); });
         if (first_load) {
             // Tests run the tasks on the calling thread: the load may have finished already.
             cached = lobby.cached_servers.get();
@@ -95,7 +108,8 @@ LobbyRecord fetch_lobby_data(Client& client, const std::string& server_id, bool 
         return *cached;
     }
     if (backend_usable(client) && !lobby.lobby_loading.exchange(true)) {
-        client.online.tasks.run([&client, server_id] { lobby_load(client, server_id); });
+        start_load(client, lobby.lobby_loading,
+                   [&client, server_id] { lobby_load(client, server_id); });
         cached = lobby.cached_lobby.get();
     }
     return cached.value_or(LobbyRecord{});
