@@ -275,9 +275,23 @@ void run_frame(Client& client) {
             }
         }
     }
+    publish_match_input(client);
     update_music(client);
     client.frames += 1;
     client.frame_clock.tick(client.clock);
+}
+
+void publish_match_input(Client& client) {
+    LocalMatchInput input;
+    input.keys = client.input.local_input_state;
+    input.mouse = client.input.mouse_pos;
+    input.weapon = client.game.weapons.current_weapon;
+    input.color = client.game.current_color;
+    input.map = client.game.current_map;
+    input.damage_multiplier = client.game.map_events.current_map_damage_multiplier;
+    input.width = client.game.width;
+    input.height = client.game.height;
+    client.peer.local_input.set(std::move(input));
 }
 
 void run_main_loop(Client& client) {
@@ -293,6 +307,9 @@ bool go_to_menu(Client& client) {
     client.game.match.is_match_host = false;
     client.game.match.is_match_client = false;
     client.game.match.is_backend_match = false;
+    if (client.shell.match.end_match_roles) {
+        client.shell.match.end_match_roles(client);
+    }
     client.backend.menu_announcement_last_fetch = 0.0;
     client.game.game_state = GameState::MENU;
     return true;
@@ -342,6 +359,9 @@ void shutdown_client(Client& client) {
 }
 
 void release_client_resources(Client& client) {
+    if (client.shell.match.end_match_roles) {
+        client.shell.match.end_match_roles(client);
+    }
     client.threads.stop_all();
     close_audio(client.audio);
     client.sprites = SpriteAssets{};

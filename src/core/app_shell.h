@@ -22,6 +22,9 @@ GameState screen_after_recheck(bool backend_available, bool backend_maintenance,
 
 // One pass of the main loop, frame clock included.
 void run_frame(Client& client);
+// Hands the match threads what this pass saw of the local player (keys, pointer, weapon,
+// colour) and of the run (map, damage multiplier, window size); the end of every pass.
+void publish_match_input(Client& client);
 // Passes until an exit is requested.
 void run_main_loop(Client& client);
 

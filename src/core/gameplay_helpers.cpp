@@ -84,25 +84,20 @@ std::optional<HostPowerUpNotice> apply_host_powerup(Json& player_state, std::str
     if (!player_state.is_object()) {
         return std::nullopt;
     }
-    if (type == "health") {
-        const int max_health = json_int(player_state, "max_health", 100);
-        const int health = json_int(player_state, "health", 100);
-        player_state["health"] = std::min(max_health, health + 30);
-        return HostPowerUpNotice{username + " healed!", {100, 255, 100}};
+    MatchPlayer player;
+    player.health = json_int(player_state, "health", 100);
+    player.max_health = json_int(player_state, "max_health", 100);
+    player.invulnerable = json_int(player_state, "invulnerable", 0);
+    player.damage_boost_timer = json_int(player_state, "damage_boost_timer", 0);
+    player.rapid_fire_timer = json_int(player_state, "rapid_fire_timer", 0);
+    auto notice = apply_host_powerup(player, type, username);
+    if (notice) {
+        player_state["health"] = player.health;
+        player_state["invulnerable"] = player.invulnerable;
+        player_state["damage_boost_timer"] = player.damage_boost_timer;
+        player_state["rapid_fire_timer"] = player.rapid_fire_timer;
     }
-    if (type == "shield") {
-        player_state["invulnerable"] = 300;
-        return HostPowerUpNotice{username + " got a shield!", {100, 100, 255}};
-    }
-    if (type == "damage_boost") {
-        player_state["damage_boost_timer"] = 600;
-        return HostPowerUpNotice{username + " got Damage Boost!", {255, 100, 0}};
-    }
-    if (type == "rapid_fire") {
-        player_state["rapid_fire_timer"] = 600;
-        return HostPowerUpNotice{username + " got Rapid Fire!", {255, 255, 0}};
-    }
-    return std::nullopt;
+    return notice;
 }
 
 }  // namespace kelvaro

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,13 +8,12 @@
 #include <vector>
 
 #include "core/game_types.h"
+#include "match/host_powerups.h"  // power_up_types, apply_host_powerup
 #include "platform/clock.h"
 #include "platform/json_store.h"
 
 namespace kelvaro {
 
-inline constexpr std::array<std::string_view, 4> power_up_types{"health", "rapid_fire", "shield",
-                                                                "damage_boost"};
 inline constexpr std::int64_t power_up_spawn_interval = 900;  // ms
 
 // The colour that marks each type on its sprite; white for an unknown type.
@@ -50,13 +48,9 @@ struct LocalPowerUpResult {
 LocalPowerUpResult apply_local_powerup(std::string_view type, int health, int max_health,
                                        int invulnerable);
 
-struct HostPowerUpNotice {
-    std::string text;
-    Rgb color;
-};
-
-// Applies a power-up to one player record of the peer-match host (`health`, `max_health`,
-// `invulnerable`, `damage_boost_timer`, `rapid_fire_timer`).
+// The match rule (match/host_powerups.h) on a player record kept as JSON (`health`,
+// `max_health`, `invulnerable`, `damage_boost_timer`, `rapid_fire_timer`; missing health
+// counts as 100): the record gets those four values back.
 std::optional<HostPowerUpNotice> apply_host_powerup(Json& player_state, std::string_view type,
                                                     const std::string& username);
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <random>
 
-#include "core/numeric_rules.h"
+#include "match/numeric_rules.h"
 #include "platform/client_logging.h"
 
 namespace kelvaro {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/numeric_rules.h"
+#include "match/numeric_rules.h"
 #include "sim_fixture.h"
 
 namespace kelvaro {

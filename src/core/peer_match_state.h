@@ -1,0 +1,85 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/game_types.h"
+#include "core/local_movement.h"
+#include "platform/guarded.h"
+#include "platform/json_store.h"
+
+namespace kelvaro {
+
+class Client;
+
+// What the main loop last saw of the local player, published once a pass for the match
+// threads (the host loop and the client's send loop), which must not read the main thread's
+// own values while it changes them.
+struct LocalMatchInput {
+    LocalInputState keys;
+    Point mouse{DEFAULT_WIDTH / 2, DEFAULT_HEIGHT / 2};
+    std::string weapon = "Pistol";
+    std::string color = "blue";
+    std::string map = "grass";
+    double damage_multiplier = 1.0;
+    int width = DEFAULT_WIDTH;
+    int height = DEFAULT_HEIGHT;
+};
+
+// Where a peer host listens and what it publishes. Tests keep both on the loopback address.
+struct PeerMatchSettings {
+    std::string bind_address = "0.0.0.0";  // every IPv4 address
+    std::string advertised_host;           // empty: the address the host name resolves to
+    // A connection that has not sent its "join" by then is closed.
+    std::chrono::milliseconds join_deadline{3000};
+};
+
+// The threads of this client's peer-match roles (host loop, connect step, receive and send
+// loops). Unlike the long-running services they come and go with each match.
+class PeerMatchThreads {
+  public:
+    PeerMatchThreads() = default;
+    PeerMatchThreads(const PeerMatchThreads&) = delete;
+    PeerMatchThreads& operator=(const PeerMatchThreads&) = delete;
+    ~PeerMatchThreads() { stop_all(); }
+
+    // Counts the calls of `stop_all`: a thread started for one match passes the count it
+    // began with, so a stop that came in between is not undone by a late start.
+    std::uint64_t generation() const;
+    // Starts `body` unless `stop_all` ran since `generation`; false then, or when no thread
+    // can be made.
+    bool start(std::uint64_t generation, std::function<void(std::stop_token)> body);
+    // Asks every thread to stop and joins them, except the thread calling (a match thread
+    // that ends the match), which finishes on its own and is joined by the next call.
+    void stop_all();
+
+  private:
+    mutable std::mutex mutex_;
+    std::uint64_t generation_ = 0;
+    std::vector<std::jthread> threads_;
+};
+
+// The peer-match state that outlives one thread. The host's match itself lives in its loop;
+// the flags are `GameSession::match`, the shared lists `GameSession::world`.
+struct PeerMatchState {
+    PeerMatchSettings settings;
+    // The data of the last "match_start" of a peer match (null before any); kept after it.
+    Guarded<Json> match_start_info{Json(nullptr)};
+    Guarded<LocalMatchInput> local_input;
+    // The host's tick counter; it goes on counting from one match to the next.
+    std::atomic<std::int64_t> match_tick{0};
+    // Leaves the lobby for the server list when the connect step failed and the lobby cannot
+    // be reloaded (the joined server and the cached lobby forgotten). Filled by the lobby
+    // screens' wiring; unset, the joined server is cleared and the state becomes MULTIPLAYER.
+    std::function<void(Client&)> leave_lost_lobby;
+    PeerMatchThreads threads;
+};
+
+}  // namespace kelvaro

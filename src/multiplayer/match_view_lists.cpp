@@ -1,0 +1,50 @@
+#include "multiplayer/match_view_lists.h"
+
+#include <charconv>
+#include <functional>
+
+#include "match/match_rules.h"
+
+namespace kelvaro {
+
+std::int64_t bot_id_number(const std::string& id) {
+    std::int64_t number = 0;
+    if (id.size() > 1) {
+        const char* first = id.data() + 1;
+        const char* last = id.data() + id.size();
+        const auto [end, error] = std::from_chars(first, last, number);
+        if (error == std::errc() && end == last) {
+            return number;
+        }
+    }
+    return static_cast<std::int64_t>(std::hash<std::string>{}(id) >> 1);
+}
+
+void replace_bots(GameSession& game, const std::vector<StateEnemy>& enemies) {
+    auto& world = game.world;
+    world.bots.clear();
+    game.wave.bot_health.clear();
+    game.wave.boss_health.clear();
+    for (const StateEnemy& enemy : enemies) {
+        const Bot bot{enemy.rect, bot_id_number(enemy.id)};
+        auto& table = bot.is_boss() ? game.wave.boss_health : game.wave.bot_health;
+        table[bot.id] = enemy.hp;
+        world.bots.push_back(bot);
+    }
+}
+
+void replace_power_ups(GameSession& game, const std::vector<StatePowerUp>& power_ups,
+                       std::int64_t now_ms) {
+    auto& list = game.world.power_ups;
+    list.clear();
+    for (const StatePowerUp& p : power_ups) {
+        list.push_back(
+            PowerUp{p.type, IntRect{p.x, p.y, MATCH_POWER_UP_SIZE, MATCH_POWER_UP_SIZE}, now_ms});
+    }
+}
+
+double per_frame(double per_tick_velocity) {
+    return per_tick_velocity / MATCH_MOVE_MULT;
+}
+
+}  // namespace kelvaro

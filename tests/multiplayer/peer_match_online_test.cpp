@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+
+#include "backend/ws_request.h"
+#include "line_socket.h"
+#include "match/wire_codec.h"
+#include "multiplayer/peer_match.h"
+#include "online/login_service.h"
+#include "online_fixture.h"
+
+namespace kelvaro {
+namespace {
+
+using namespace std::chrono_literals;
+using test::eventually;
+using test::LineSocket;
+using test::OnlineClient;
+using test::OnlineServer;
+
+void sign_up_and_log_in(OnlineClient& player, const std::string& name) {
+    player.create_account(name, "secret-one");
+    player.fill_login(name, "secret-one");
+    player.key(SDLK_RETURN);
+    ASSERT_EQ(player->game.game_state.load(), GameState::MENU)
+        << name << ": " << player->online.login.login_message;
+}
+
+Json request(OnlineClient& player, const std::string& type, const Json& fields) {
+    const auto reply =
+        ws_request(player->online.addresses, type, player_auth_payload(*player, fields), 5.0);
+    return reply ? *reply : Json(nullptr);
+}
+
+std::optional<Json> host_view_of(OnlineClient& host, const std::string& name) {
+    std::lock_guard lock(host->game.world.mutex);
+    const Json& players = host->game.world.network_players_state;
+    if (!players.is_object() || !players.contains(name)) {
+        return std::nullopt;
+    }
+    return players.at(name);
+}
+
+// Two players of one lobby, and a third who is in it but has not connected yet, against the
+// real server; the leader hosts on the loopback address.
+class PeerMatchOnline : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sign_up_and_log_in(host, "hana");
+        sign_up_and_log_in(joiner, "joey");
+        sign_up_and_log_in(member, "mel");
+        const Json created = request(host, "create_server",
+                                     {{"name", "peer test"},
+                                      {"max_players", 4},
+                                      {"private", false},
+                                      {"password", ""},
+                                      {"map", "grass"},
+                                      {"created_by", "hana"}});
+        ASSERT_EQ(created.value("status", ""), "ok") << created.dump();
+        server_id = created.at("data").at("id");
+        for (OnlineClient* player : {&joiner, &member}) {
+            const Json joined = request(*player, "join_server", {{"id", server_id}});
+            ASSERT_EQ(joined.value("status", ""), "ok") << joined.dump();
+        }
+        for (OnlineClient* player : {&host, &joiner, &member}) {
+            (*player)->backend.joined_server_id.set(server_id.dump());
+        }
+        host->peer.settings.bind_address = "127.0.0.1";
+        host->peer.settings.advertised_host = "127.0.0.1";
+        const auto endpoint = start_match_host(*host);
+        ASSERT_TRUE(endpoint);
+        port = endpoint->port;
+    }
+    void TearDown() override {
+        for (OnlineClient* player : {&host, &joiner, &member}) {
+            stop_peer_match(**player);
+        }
+    }
+
+    test::TempDir folder;
+    OnlineServer server;
+    OnlineClient host{server.host(), folder.path() / "hana"};
+    OnlineClient joiner{server.host(), folder.path() / "joey"};
+    OnlineClient member{server.host(), folder.path() / "mel"};
+    Json server_id;
+    int port = 0;
+};
+
+TEST_F(PeerMatchOnline, AMemberJoinsTheHostsMatchAndPlaysInIt) {
+    LocalMatchInput keys;
+    keys.keys.right = true;
+    joiner->peer.local_input.set(keys);
+    start_peer_connect(*joiner, Json{{"host", "127.0.0.1"}, {"port", port}});
+
+    // The host checked the join with the backend and took the rank the backend knows.
+    ASSERT_TRUE(eventually([&] { return host_view_of(host, "joey").has_value(); }));
+    EXPECT_EQ(host_view_of(host, "joey")->at("rank"), "player");
+    // The joiner's input moves its square on the host.
+    EXPECT_TRUE(
+        eventually([&] { return host_view_of(host, "joey")->at("x").get<double>() > 450; }));
+    EXPECT_EQ(joiner->game.game_state.load(), GameState::PLAYING);
+
+    // The host's enemies reach the joiner: time passes on the host, an enemy spawns there
+    // and shows up in the joiner's world.
+    host.clock.advance_ms(1500);
+    EXPECT_TRUE(eventually([&] {
+        std::lock_guard lock(joiner->game.world.mutex);
+        return !joiner->game.world.bots.empty() &&
+               joiner->game.world.remote_players_data.contains("hana");
+    }));
+
+    // The host leaves: the joiner is told and goes back to the menu.
+    stop_peer_match(*host);
+    EXPECT_TRUE(eventually([&] { return !joiner->game.match.is_match_client; }));
+    EXPECT_TRUE(eventually([&] { return joiner->game.game_state.load() == GameState::MENU; }));
+}
+
+TEST_F(PeerMatchOnline, AJoinWithAForgedTokenIsRefused) {
+    LineSocket forger = LineSocket::connect_to(port);
+    forger.send(
+        "{\"type\":\"join\",\"username\":\"mel\",\"token\":\"forged-token\"}\n"
+        "{\"type\":\"input\",\"username\":\"mel\",\"right\":true}\n");
+    EXPECT_TRUE(forger.closed_within(10s));
+    EXPECT_FALSE(host_view_of(host, "mel"));
+
+    // The real member gets in afterwards under the same name.
+    start_peer_connect(*member, Json{{"host", "127.0.0.1"}, {"port", port}});
+    EXPECT_TRUE(eventually([&] { return host_view_of(host, "mel").has_value(); }));
+}
+
+TEST_F(PeerMatchOnline, AValidSessionOfSomeoneOutsideTheLobbyIsRefused) {
+    const Json left = request(member, "leave_lobby", {{"id", server_id}});
+    ASSERT_EQ(left.value("status", ""), "ok") << left.dump();
+    LineSocket outsider = LineSocket::connect_to(port);
+    outsider.send(encode_join("mel", member->online.token(), "blue", "player", "Pistol"));
+    EXPECT_TRUE(outsider.closed_within(10s));
+    EXPECT_FALSE(host_view_of(host, "mel"));
+}
+
+}  // namespace
+}  // namespace kelvaro
