@@ -25,7 +25,7 @@
 #include "net/tcp_stream.h"
 #include "online/login_screen.h"
 #include "screens/main_menu.h"
-#include "server_process.h"
+#include "support/server_child.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {
@@ -196,19 +196,15 @@ std::optional<double> host_view_x(Player& host, const std::string& member) {
 
 struct ServerUnderTest {
     test::TempDir data;
-    std::unique_ptr<test::ServerProcess> process;
+    std::unique_ptr<test::ServerChild> process;
     std::string host;
 
     ServerUnderTest() {
-        process = std::make_unique<test::ServerProcess>(std::vector<std::string>{
-            "--listen", "127.0.0.1:0", "--data", (data.path() / "data").string()});
-        const std::regex listening("kelvaro-server listening on (127\\.0\\.0\\.1:[0-9]+)");
-        for (int i = 0; i < 50 && host.empty(); ++i) {
-            std::smatch m;
-            const std::string line = process->read_line(200ms);
-            if (std::regex_search(line, m, listening)) {
-                host = m[1];
-            }
+        test::ServerChildOptions options;
+        options.args = {};  // the program's defaults, its password cost among them
+        process = std::make_unique<test::ServerChild>(data.path() / "data", options);
+        if (process->up()) {
+            host = process->host();
         }
     }
 };
