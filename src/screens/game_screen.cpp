@@ -107,8 +107,8 @@ void draw_local_player(Client& client, SDL_Surface* s, const IntRect& p, bool pe
     draw_nameplate(*client.fonts, s, tag, p.centerx(), p.y - 28, rank_tag_color(rank));
 }
 
-void draw_other_players(Client& client, SDL_Surface* s) {
-    const MatchWorld& world = client.game.world;
+void draw_other_players(Client& client, const MatchWorld& world, SDL_Surface* s)
+    REQUIRES(world.mutex) {
     const std::string own = client.backend.nickname.get();
     if (client.game.match.is_match_host) {
         if (!world.network_players_state.is_object()) {
@@ -144,7 +144,7 @@ void draw_other_players(Client& client, SDL_Surface* s) {
     }
 }
 
-void draw_enemies(Client& client, SDL_Surface* s) {
+void draw_enemies(Client& client, SDL_Surface* s) REQUIRES(client.game.world.mutex) {
     const gfx::SurfacePtr& sprite =
         enemy_sprite_for_map(client.sprites.enemies, client.game.current_map);
     for (const Bot& bot : client.game.world.bots) {
@@ -170,14 +170,13 @@ void draw_enemies(Client& client, SDL_Surface* s) {
     }
 }
 
-void draw_boss_list(Client& client, SDL_Surface* s) {
-    const auto& bots = client.game.world.bots;
+void draw_boss_list(Client& client, SDL_Surface* s) REQUIRES(client.game.world.mutex) {
     const auto& boss_health = client.game.wave.boss_health;
-    for (std::size_t i = 0; i < bots.size(); ++i) {
-        if (!bots[i].is_boss()) {
+    for (std::size_t i = 0; i < client.game.world.bots.size(); ++i) {
+        if (!client.game.world.bots[i].is_boss()) {
             continue;
         }
-        auto it = boss_health.find(bots[i].id);
+        auto it = boss_health.find(client.game.world.bots[i].id);
         if (it == boss_health.end()) {
             continue;
         }
@@ -290,10 +289,11 @@ std::string wave_chip_text(const Client& client) {
                    std::to_string(ps.backend_enemies_alive.load()) + "/" + std::to_string(target);
         }
         return "Wave " + std::to_string(ps.backend_wave.load()) + dot +
-               std::to_string(game.world.bots.size());
+               std::to_string(client.game.world.bots.size());
     }
-    return "Wave " + std::to_string(game.wave.wave) + dot + std::to_string(game.world.bots.size()) +
-           "/" + std::to_string(game.wave.enemies_per_wave);
+    return "Wave " + std::to_string(game.wave.wave) + dot +
+           std::to_string(client.game.world.bots.size()) + "/" +
+           std::to_string(game.wave.enemies_per_wave);
 }
 
 void draw_game(Client& client) {
@@ -302,7 +302,6 @@ void draw_game(Client& client) {
         return;
     }
     GameSession& game = client.game;
-    MatchWorld& world = game.world;
     PlayScreenState& ps = client.play_screen;
     UiFonts& fonts = *client.fonts;
     const auto tick = static_cast<std::int64_t>(client.clock.ticks_ms());
@@ -316,12 +315,12 @@ void draw_game(Client& client) {
     draw_game_world(ps._BACKGROUND_CACHE, s, game.width, game.height, game.current_map,
                     BOTTOM_BAR_HEIGHT);
 
-    if (!world.players.empty()) {
-        draw_local_player(client, s, world.players.front(), peer_match);
+    if (!client.game.world.players.empty()) {
+        draw_local_player(client, s, client.game.world.players.front(), peer_match);
     }
-    draw_other_players(client, s);
+    draw_other_players(client, client.game.world, s);
 
-    for (const Bullet& bullet : world.bullets) {
+    for (const Bullet& bullet : client.game.world.bullets) {
         gfx::draw_rect(s, {bullet.rect.x, bullet.rect.y, bullet.rect.w, bullet.rect.h},
                        Color(255, 74, 74), 0, 2);
     }
@@ -363,7 +362,7 @@ void draw_game(Client& client) {
         toast_y += 20;
     }
 
-    for (const PowerUp& power_up : world.power_ups) {
+    for (const PowerUp& power_up : client.game.world.power_ups) {
         if (SDL_Surface* chest = power_up_chest(ps, power_up.type)) {
             gfx::blit(s, chest, power_up.rect.x, power_up.rect.y);
         }

@@ -3,16 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "core/client.h"
 #include "core/game_session.h"
 #include "platform/json_store.h"
 
 namespace kelvaro {
 
-class Client;
-
 // Draws and presents one frame of the play screen from the run's state. The caller holds
 // the match-world lock (the main loop does), so the lists drawn are one consistent view.
-void draw_game(Client& client);
+void draw_game(Client& client) REQUIRES(client.game.world.mutex);
 
 struct RemotePosition {
     double x = 0.0;
@@ -30,6 +29,6 @@ std::optional<RemotePosition> interpolate_remote_position(const Json& samples, d
 int enemy_health(WaveState& wave, const Bot& bot);
 
 // The wave chip's text for this frame.
-std::string wave_chip_text(const Client& client);
+std::string wave_chip_text(const Client& client) REQUIRES(client.game.world.mutex);
 
 }  // namespace kelvaro
