@@ -16,6 +16,7 @@
 #include "net/websocket_client.h"
 #include "support/process_figures.h"
 #include "support/raw_peer.h"
+#include "support/sanitizer_build.h"
 #include "support/server_child.h"
 #include "support/temp_dir.h"
 
@@ -120,7 +121,7 @@ TEST(ServerProcess, UsageErrors) {
 
 TEST(ServerProcess, OutOfDescriptorsItBacksOffStaysResponsiveAndRecovers) {
     test::TempDir data;
-#ifdef __SANITIZE_ADDRESS__
+#if KELVARO_ADDRESS_SANITIZER
     // UBSan (built in with ASan here) probes memory through a pipe when it checks a virtual
     // call; with no descriptor free the probe fails and it reports a good object as bad.
     GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
