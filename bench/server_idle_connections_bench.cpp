@@ -20,12 +20,13 @@
 #include "net/websocket_client.h"
 #include "platform/json_store.h"
 #include "server_bench_dir.h"
-#include "support_child_server.h"
+#include "support/process_figures.h"
+#include "support_bench_server.h"
 
 namespace {
 
-using kelvaro::bench::ChildServer;
-using kelvaro::bench::vm_rss_kib;
+using kelvaro::test::resident_kib;
+using kelvaro::test::ServerChild;
 
 constexpr int IDLE_CONNECTIONS = 1000;
 
@@ -43,27 +44,27 @@ void BM_server_rss_idle_connections(benchmark::State& state) {
     setrlimit(RLIMIT_NOFILE, &files);
 
     kelvaro::bench::BenchDir data("kelvaro-bench-rss");
-    ChildServer server(data.path());
-    if (server.host.empty()) {
+    ServerChild server(data.path(), kelvaro::bench::server_options());
+    if (!server.up()) {
         state.SkipWithError("kelvaro-server did not start (build the kelvaro-server target)");
         return;
     }
-    const std::string url = "ws://" + server.host + "/ws";
+    const std::string url = "ws://" + server.host() + "/ws";
     long before = 0, after = 0;
     int open = 0;
     for (auto _ : state) {
-        before = vm_rss_kib(server.pid);
+        before = resident_kib(server.pid());
         std::vector<std::unique_ptr<kelvaro::WebSocketClient>> clients;
         clients.reserve(IDLE_CONNECTIONS);
         for (int i = 0; i < IDLE_CONNECTIONS; ++i) {
             clients.push_back(kelvaro::WebSocketClient::connect(url, std::chrono::seconds(5)));
         }
         for (int tries = 0; tries < 200 && open < IDLE_CONNECTIONS; ++tries) {
-            open = server_connection_count(server.host);
+            open = server_connection_count(server.host());
             if (open < IDLE_CONNECTIONS)
                 poll(nullptr, 0, 10);
         }
-        after = vm_rss_kib(server.pid);
+        after = resident_kib(server.pid());
         state.PauseTiming();
         clients.clear();
         state.ResumeTiming();

@@ -1,4 +1,4 @@
-// kelvaro-server at the production argon2id cost, pinned to two cores (taskset -c 2,3; set
+// kelvaro-server at the production argon2id cost, pinned to two cores (CPUs 2 and 3; set
 // KELVARO_BENCH_SERVER_CORES for other ones): how many logins a second it completes, how
 // pings and a real player's login fare while 64 connections flood it with failing logins,
 // and how much memory a flood of oversized login frames costs it. Each caller connects from
@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,24 +19,25 @@
 
 #include "platform/json_store.h"
 #include "server_bench_dir.h"
-#include "support_child_server.h"
-#include "support_raw_ws.h"
+#include "support/process_figures.h"
+#include "support/ws_requests.h"
+#include "support_bench_server.h"
 
 namespace {
 
 using namespace std::chrono;
 using kelvaro::Json;
 using kelvaro::bench::BenchDir;
-using kelvaro::bench::ChildServer;
-using kelvaro::bench::RawWsClient;
+using kelvaro::test::RawPeer;
+using kelvaro::test::ServerChild;
 
 constexpr const char* PLAYER = "real_player";
 constexpr const char* PLAYER_PASSWORD = "real-password-1";
 constexpr const char* BUSY = "Server busy, try again in a few seconds";
 
-std::vector<std::string> pinned() {
+std::vector<int> pinned() {
     const char* cores = std::getenv("KELVARO_BENCH_SERVER_CORES");
-    return {"taskset", "-c", cores ? cores : "2,3"};
+    return kelvaro::bench::parse_cpu_list(cores ? cores : "2,3");
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -54,21 +54,13 @@ double ms_since(steady_clock::time_point start) {
 }
 
 std::string request(const std::string& type, const Json& payload, const std::string& id = "1") {
-    return Json{{"id", id}, {"type", type}, {"payload", payload}}.dump();
+    return kelvaro::test::request_text(id, type, payload);
 }
 
 // One request on a connection of its own, as the game client makes them.
-std::optional<Json> exchange(std::uint16_t port, const char* source, const std::string& type,
+std::optional<Json> exchange(std::uint16_t port, const std::string& source, const std::string& type,
                              const Json& payload, milliseconds timeout) {
-    RawWsClient client;
-    if (!client.connect(port, source) || !client.send_text(request(type, payload))) {
-        return std::nullopt;
-    }
-    const auto text = client.read_text(timeout);
-    if (!text) {
-        return std::nullopt;
-    }
-    return Json::parse(*text, nullptr, false);
+    return kelvaro::test::exchange_from(source, port, type, payload, timeout);
 }
 
 Json credentials(const std::string& username, const std::string& password) {
@@ -77,16 +69,15 @@ Json credentials(const std::string& username, const std::string& password) {
 
 struct PinnedServer {
     BenchDir data{"kelvaro-bench-flood"};
-    std::unique_ptr<ChildServer> child;
+    std::unique_ptr<ServerChild> child;
     std::uint16_t port = 0;
 
-    explicit PinnedServer(std::vector<std::string> options) {
-        options.insert(options.begin(), {"--password-cost", "interactive"});
-        child = std::make_unique<ChildServer>(data.path(), options, pinned());
-        if (!child->host.empty()) {
-            port = static_cast<std::uint16_t>(
-                std::stoi(child->host.substr(child->host.rfind(':') + 1)));
-        }
+    explicit PinnedServer(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--password-cost", "interactive"});
+        auto options = kelvaro::bench::server_options(args);
+        options.process.cpus = pinned();
+        child = std::make_unique<ServerChild>(data.path(), options);
+        port = child->port();
     }
     bool up() const { return port != 0; }
     bool create_player() {
@@ -132,12 +123,11 @@ class RequestFlood {
 
     void run(std::stop_token stop, std::uint16_t port, int connections, int in_flight,
              const std::function<std::string(int)>& source_of, const NextRequest& next_request) {
-        std::vector<RawWsClient> clients(static_cast<std::size_t>(connections));
+        std::vector<RawPeer> clients(static_cast<std::size_t>(connections));
         std::uint64_t next = 0;
         for (int i = 0; i < connections; ++i) {
-            const std::string source = source_of(i);
             auto& client = clients[static_cast<std::size_t>(i)];
-            if (!client.connect(port, source.c_str())) {
+            if (!client.connect(port, source_of(i))) {
                 continue;
             }
             for (int k = 0; k < in_flight; ++k) {
@@ -154,10 +144,11 @@ class RequestFlood {
                 continue;
             }
             for (std::size_t i = 0; i < fds.size(); ++i) {
-                if (!(fds[i].revents & POLLIN) || !clients[i].pump()) {
+                if (!(fds[i].revents & POLLIN)) {
                     continue;
                 }
-                while (auto text = clients[i].read_text(milliseconds(0))) {
+                clients[i].pull();
+                while (auto text = clients[i].take_text()) {
                     classify(*text);
                     clients[i].send_text(next_request(next++));
                 }
@@ -223,7 +214,7 @@ void BM_login_rate_pinned(benchmark::State& state) {
     auto source_of = [](int i) { return "127.0.1." + std::to_string(i + 1); };
     auto name_of = [](int i) { return "caller" + std::to_string(i); };
     for (int i = 0; i < callers && server.up(); ++i) {
-        const auto made = exchange(server.port, source_of(i).c_str(), "player_create",
+        const auto made = exchange(server.port, source_of(i), "player_create",
                                    credentials(name_of(i), PLAYER_PASSWORD), seconds(30));
         if (!made || made->value("status", "") != "ok") {
             server.port = 0;
@@ -242,7 +233,7 @@ void BM_login_rate_pinned(benchmark::State& state) {
                 const std::string source = source_of(i);
                 while (steady_clock::now() < end) {
                     const auto reply =
-                        exchange(server.port, source.c_str(), "player_verify",
+                        exchange(server.port, source, "player_verify",
                                  credentials(name_of(i), PLAYER_PASSWORD), seconds(30));
                     const std::string status = reply ? reply->value("status", "") : "";
                     if (status == "ok") {
@@ -355,7 +346,7 @@ void BM_oversized_login_frames_peak_memory(benchmark::State& state) {
                                   : "{" + head + R"(,"id":"1","type":"player_verify"})";
     std::int64_t replies = 0;
     for (auto _ : state) {
-        std::vector<RawWsClient> clients(8);
+        std::vector<RawPeer> clients(8);
         for (auto& client : clients) {
             client.connect(server.port, "127.0.0.2");
             for (int k = 0; k < 16; ++k) {
@@ -365,26 +356,20 @@ void BM_oversized_login_frames_peak_memory(benchmark::State& state) {
         const auto end = steady_clock::now() + seconds(10);
         while (steady_clock::now() < end) {
             for (auto& client : clients) {
-                if (client.pump()) {
-                    while (client.read_text(milliseconds(0))) {
-                        ++replies;
-                        client.send_text(frame);
-                    }
+                client.pull();
+                while (client.take_text()) {
+                    ++replies;
+                    client.send_text(frame);
                 }
             }
             std::this_thread::sleep_for(milliseconds(1));
         }
         state.SetIterationTime(10);
     }
-    std::ifstream status("/proc/" + std::to_string(server.child->pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            state.counters["peak_rss_mib"] = std::stod(line.substr(6)) / 1024.0;
-        }
-    }
+    state.counters["peak_rss_mib"] =
+        static_cast<double>(kelvaro::test::peak_resident_kib(server.child->pid())) / 1024.0;
     state.counters["rss_now_mib"] =
-        static_cast<double>(kelvaro::bench::vm_rss_kib(server.child->pid)) / 1024.0;
+        static_cast<double>(kelvaro::test::resident_kib(server.child->pid())) / 1024.0;
     state.counters["replies"] = static_cast<double>(replies);
 }
 BENCHMARK(BM_oversized_login_frames_peak_memory)

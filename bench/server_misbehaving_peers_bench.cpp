@@ -1,5 +1,5 @@
 // One player's requests while others misbehave, against kelvaro-server in a child process
-// pinned to two cores (support_child_server.h):
+// pinned to two cores (support_bench_server.h):
 //   flood       16 connections keep 16 "get_players_public" (limit 500) requests each in flight
 //   non-readers 100 connections send 64 such requests each and never read a reply
 // The probe sends one request at a time on a connection of its own and reports the median,
@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "server_bench_dir.h"
-#include "support_child_server.h"
+#include "support/raw_peer.h"
+#include "support_bench_server.h"
 #include "support_push_accounts.h"
-#include "support_raw_ws.h"
 
 namespace {
 
 using namespace std::chrono;
-using kelvaro::bench::RawWsClient;
+using kelvaro::test::RawPeer;
 
 constexpr int SEEDED_PLAYERS = 500;
 constexpr int FLOODERS = 16;
@@ -37,7 +37,7 @@ const std::string LIST_REQUEST =
     R"({"id":"l","type":"get_players_public","payload":{"limit":500}})";
 
 // Keeps FLOOD_DEPTH requests in flight on each connection until told to stop.
-void flood(std::vector<RawWsClient>& clients, const std::atomic<bool>& stop) {
+void flood(std::vector<RawPeer>& clients, const std::atomic<bool>& stop) {
     kelvaro::bench::avoid_server_cpus();
     std::vector<pollfd> waiting;
     for (auto& client : clients) {
@@ -66,7 +66,7 @@ struct ProbeFigures {
 };
 
 ProbeFigures probe(std::uint16_t port, const std::string& type) {
-    RawWsClient client;
+    RawPeer client;
     ProbeFigures figures;
     if (!client.connect(port)) {
         figures.lost = PROBES;
@@ -105,16 +105,16 @@ void BM_server_probe_while_others_misbehave(benchmark::State& state) {
 
     kelvaro::bench::BenchDir data("kelvaro-bench-misbehave");
     kelvaro::bench::seed_accounts(data.path(), SEEDED_PLAYERS);
-    kelvaro::bench::ChildServer server(data.path());
-    if (server.host.empty()) {
+    kelvaro::test::ServerChild server(data.path(), kelvaro::bench::server_options());
+    if (!server.up()) {
         state.SkipWithError("kelvaro-server did not start (build the kelvaro-server target)");
         return;
     }
-    const ProbeFigures quiet = probe(server.port, type);
+    const ProbeFigures quiet = probe(server.port(), type);
     std::atomic<bool> stop{false};
-    std::vector<RawWsClient> clients(non_readers ? NON_READERS : FLOODERS);
+    std::vector<RawPeer> clients(non_readers ? NON_READERS : FLOODERS);
     for (auto& client : clients) {
-        if (!client.connect(server.port)) {
+        if (!client.connect(server.port())) {
             state.SkipWithError("a misbehaving client could not connect");
             return;
         }
@@ -132,7 +132,7 @@ void BM_server_probe_while_others_misbehave(benchmark::State& state) {
     std::this_thread::sleep_for(milliseconds(300));
     ProbeFigures busy;
     for (auto _ : state) {
-        busy = probe(server.port, type);
+        busy = probe(server.port(), type);
     }
     stop = true;
     if (flooder.joinable()) {

@@ -1,7 +1,7 @@
 // One chat line pushed to 1,000 identified connections on loopback: the time from sending it
 // until the last of the 1,000 clients has read it, and the time until the sender's reply
 // (which the server sends once every push is queued). The server is a child process pinned
-// to two cores (support_child_server.h); the clients run on the others.
+// to two cores (support_bench_server.h); the clients run on the others.
 #include <benchmark/benchmark.h>
 
 #include <sys/epoll.h>
@@ -16,7 +16,8 @@
 
 #include "net/http_client.h"
 #include "server_bench_dir.h"
-#include "support_child_server.h"
+#include "support/ws_requests.h"
+#include "support_bench_server.h"
 #include "support_push_accounts.h"
 
 namespace {
@@ -25,7 +26,8 @@ using namespace std::chrono;
 using kelvaro::Json;
 
 constexpr int LISTENERS = 1000;
-// Chat is rate-limited per player: each timed line comes from a sender of its own.
+// Chat is rate-limited per player and per caller address: each timed line comes from a
+// sender of its own, on a loopback address of its own (127.0.1.x).
 constexpr int SENDERS = 64;
 constexpr int ROUNDS = 50;
 
@@ -40,7 +42,7 @@ void raise_open_files_limit() {
 // thousand separate machines would read in parallel; each thread notes when the last of its
 // listeners has the line of a round.
 struct ListenerGroup {
-    std::vector<kelvaro::bench::RawWsClient*> clients;
+    std::vector<kelvaro::test::RawPeer*> clients;
     std::vector<steady_clock::time_point> round_done;
     std::atomic<int> rounds_done{0};
     std::atomic<bool> failed{false};
@@ -83,17 +85,16 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
     raise_open_files_limit();
     kelvaro::bench::BenchDir data("kelvaro-bench-fanout");
     const auto accounts = kelvaro::bench::seed_accounts(data.path(), LISTENERS + SENDERS);
-    kelvaro::bench::ChildServer server(data.path());
-    if (server.host.empty()) {
+    kelvaro::test::ServerChild server(data.path(), kelvaro::bench::server_options());
+    if (!server.up()) {
         state.SkipWithError("kelvaro-server did not start (build the kelvaro-server target)");
         return;
     }
     kelvaro::bench::avoid_server_cpus();
-    const std::string url = "ws://" + server.host + "/ws";
 
-    std::vector<kelvaro::bench::RawWsClient> listeners(LISTENERS);
+    std::vector<kelvaro::test::RawPeer> listeners(LISTENERS);
     for (std::size_t i = 0; i < listeners.size(); ++i) {
-        if (!kelvaro::bench::identify_raw(listeners[i], server.port, accounts[i])) {
+        if (!kelvaro::bench::identify_raw(listeners[i], server.port(), accounts[i])) {
             state.SkipWithError("a listener could not identify");
             return;
         }
@@ -111,29 +112,38 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
     for (auto& group : groups) {
         readers.emplace_back(read_rounds, std::ref(group), std::cref(stop));
     }
-    auto sender = kelvaro::WebSocketClient::connect(url, seconds(5));
+    std::vector<kelvaro::test::RawPeer> senders(SENDERS);
+    for (int i = 0; i < SENDERS; ++i) {
+        if (!senders[static_cast<std::size_t>(i)].connect(server.port(),
+                                                          "127.0.1." + std::to_string(i + 1))) {
+            state.SkipWithError("a sender could not connect");
+            stop = true;
+            for (auto& reader : readers) {
+                reader.join();
+            }
+            return;
+        }
+    }
     int sequence = 0;
     double reply_ms_total = 0;
     double last_delivery_ms_total = 0;
     int missed = 0;
-    const double cpu_before = kelvaro::bench::cpu_time_us(server.pid);
+    const double cpu_before = kelvaro::bench::cpu_time_us(server.pid());
     for (auto _ : state) {
         const int round = sequence;
         const std::string id = "chat-" + std::to_string(++sequence);
         const auto& sender_account =
             accounts[static_cast<std::size_t>(LISTENERS + sequence % SENDERS)];
-        const Json request = {{"id", id},
-                              {"type", "chat_message"},
-                              {"payload",
-                               {{"username", sender_account.username},
-                                {"token", sender_account.token},
-                                {"message", "wave 12, who is still alive?"},
-                                {"server_id", nullptr}}}};
+        auto& sender = senders[static_cast<std::size_t>(sequence % SENDERS)];
+        const Json payload = {{"username", sender_account.username},
+                              {"token", sender_account.token},
+                              {"message", "wave 12, who is still alive?"},
+                              {"server_id", nullptr}};
         const auto start = steady_clock::now();
-        sender->send_text(request.dump());
-        const auto reply = sender->receive(seconds(10));
+        kelvaro::test::send_request(sender, id, "chat_message", payload);
+        const auto reply = kelvaro::test::read_json(sender, seconds(10));
         reply_ms_total += duration<double, std::milli>(steady_clock::now() - start).count();
-        if (reply.status != kelvaro::ReceiveStatus::Message) {
+        if (!reply || reply->value("status", std::string()) != "ok") {
             state.SkipWithError("no reply to the chat line");
             break;
         }
@@ -151,12 +161,12 @@ void BM_server_push_chat_fanout_1000(benchmark::State& state) {
         }
         last_delivery_ms_total += duration<double, std::milli>(last - start).count();
     }
-    const double cpu_used = kelvaro::bench::cpu_time_us(server.pid) - cpu_before;
+    const double cpu_used = kelvaro::bench::cpu_time_us(server.pid()) - cpu_before;
     stop = true;
     for (auto& reader : readers) {
         reader.join();
     }
-    const auto online = kelvaro::http_get("http://" + server.host, "/online");
+    const auto online = kelvaro::http_get("http://" + server.host(), "/online");
     state.counters["listeners"] =
         Json::parse(online.body, nullptr, false).value("identified_connections", -1);
     state.counters["missed_groups"] = missed;

@@ -10,7 +10,8 @@
 
 #include "net/http_client.h"
 #include "server_bench_dir.h"
-#include "support_child_server.h"
+#include "support/process_figures.h"
+#include "support_bench_server.h"
 #include "support_push_accounts.h"
 
 namespace {
@@ -35,26 +36,25 @@ void BM_server_rss_idle_identified(benchmark::State& state) {
 
     kelvaro::bench::BenchDir data("kelvaro-bench-identified");
     const auto accounts = kelvaro::bench::seed_accounts(data.path(), count);
-    kelvaro::bench::ChildServer server(data.path());
-    if (server.host.empty()) {
+    kelvaro::test::ServerChild server(data.path(), kelvaro::bench::server_options());
+    if (!server.up()) {
         state.SkipWithError("kelvaro-server did not start (build the kelvaro-server target)");
         return;
     }
-    const auto port =
-        static_cast<std::uint16_t>(std::stoi(server.host.substr(server.host.rfind(':') + 1)));
+    const auto port = server.port();
     long before = 0, after = 0;
     int identified = 0;
     for (auto _ : state) {
-        before = kelvaro::bench::vm_rss_kib(server.pid);
-        std::vector<kelvaro::bench::RawWsClient> clients(static_cast<std::size_t>(count));
+        before = kelvaro::test::resident_kib(server.pid());
+        std::vector<kelvaro::test::RawPeer> clients(static_cast<std::size_t>(count));
         for (std::size_t i = 0; i < clients.size(); ++i) {
             if (!kelvaro::bench::identify_raw(clients[i], port, accounts[i])) {
                 state.SkipWithError("a connection could not identify");
                 return;
             }
         }
-        identified = identified_on_server(server.host);
-        after = kelvaro::bench::vm_rss_kib(server.pid);
+        identified = identified_on_server(server.host());
+        after = kelvaro::test::resident_kib(server.pid());
         state.PauseTiming();
         clients.clear();
         state.ResumeTiming();

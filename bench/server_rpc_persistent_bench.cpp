@@ -1,6 +1,6 @@
 // Request/reply over persistent connections: 64 callers, each with one request in flight on a
 // WebSocket of its own, against kelvaro-server in a child process pinned to two cores (see
-// support_child_server.h); the callers run on the other cores. Reports replies per second,
+// support_bench_server.h); the callers run on the other cores. Reports replies per second,
 // latency percentiles, and the server's CPU time and context switches per reply.
 // "ping" is answered without leaving the connection's thread; "get_maintenance" reads the
 // database, so it goes through the worker pool.
@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "server_bench_dir.h"
-#include "support_child_server.h"
-#include "support_raw_ws.h"
+#include "support/process_figures.h"
+#include "support/raw_peer.h"
+#include "support_bench_server.h"
 
 namespace {
 
 using namespace std::chrono;
-using kelvaro::bench::RawWsClient;
+using kelvaro::test::RawPeer;
 
 constexpr int CALLERS = 64;
 constexpr int CLIENT_THREADS = 4;
@@ -39,7 +40,7 @@ struct CallerResults {
 };
 
 // Closed loop: every reply is answered at once with the caller's next request.
-void run_callers(std::vector<RawWsClient>& clients, std::size_t begin, std::size_t end,
+void run_callers(std::vector<RawPeer>& clients, std::size_t begin, std::size_t end,
                  const std::string& type, const std::atomic<int>& phase, CallerResults& results) {
     kelvaro::bench::avoid_server_cpus();
     const std::size_t count = end - begin;
@@ -68,7 +69,7 @@ void run_callers(std::vector<RawWsClient>& clients, std::size_t begin, std::size
             if (!waiting[i].revents) {
                 continue;
             }
-            RawWsClient& client = clients[begin + i];
+            RawPeer& client = clients[begin + i];
             if (!client.pull()) {
                 results.failed = true;
                 return;
@@ -98,14 +99,14 @@ void BM_server_rpc_persistent_64_callers(benchmark::State& state) {
     setrlimit(RLIMIT_NOFILE, &files);
 
     kelvaro::bench::BenchDir data("kelvaro-bench-persistent");
-    kelvaro::bench::ChildServer server(data.path());
-    if (server.host.empty()) {
+    kelvaro::test::ServerChild server(data.path(), kelvaro::bench::server_options());
+    if (!server.up()) {
         state.SkipWithError("kelvaro-server did not start (build the kelvaro-server target)");
         return;
     }
-    std::vector<RawWsClient> clients(CALLERS);
+    std::vector<RawPeer> clients(CALLERS);
     for (auto& client : clients) {
-        if (!client.connect(server.port)) {
+        if (!client.connect(server.port())) {
             state.SkipWithError("a caller could not connect");
             return;
         }
@@ -124,16 +125,16 @@ void BM_server_rpc_persistent_64_callers(benchmark::State& state) {
                                  std::cref(phase), std::ref(results[static_cast<std::size_t>(t)]));
         }
         std::this_thread::sleep_for(WARM_UP);
-        const double cpu_before = kelvaro::bench::cpu_time_us(server.pid);
-        const long switches_before = kelvaro::bench::context_switches(server.pid);
+        const double cpu_before = kelvaro::bench::cpu_time_us(server.pid());
+        const long switches_before = kelvaro::test::context_switches(server.pid());
         const auto start = steady_clock::now();
         phase = MEASURING;
         std::this_thread::sleep_for(WINDOW);
         phase = DONE;
         const auto stop = steady_clock::now();
-        cpu_us = kelvaro::bench::cpu_time_us(server.pid) - cpu_before;
+        cpu_us = kelvaro::bench::cpu_time_us(server.pid()) - cpu_before;
         switches =
-            static_cast<double>(kelvaro::bench::context_switches(server.pid) - switches_before);
+            static_cast<double>(kelvaro::test::context_switches(server.pid()) - switches_before);
         for (auto& thread : threads) {
             thread.join();
         }
@@ -162,7 +163,7 @@ void BM_server_rpc_persistent_64_callers(benchmark::State& state) {
     state.counters["max_ms"] = latencies.back() / 1000.0;
     state.counters["server_cpu_us_per_reply"] = cpu_us / replies;
     state.counters["server_switches_per_reply"] = switches / replies;
-    state.counters["server_threads"] = kelvaro::bench::thread_count(server.pid);
+    state.counters["server_threads"] = kelvaro::test::thread_count(server.pid());
 }
 BENCHMARK(BM_server_rpc_persistent_64_callers)
     ->Arg(0)

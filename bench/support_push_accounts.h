@@ -10,7 +10,7 @@
 #include "server/storage/database.h"
 #include "server/storage/player_store.h"
 #include "server/storage/session_store.h"
-#include "support_raw_ws.h"
+#include "support/raw_peer.h"
 
 namespace kelvaro::bench {
 
@@ -55,7 +55,7 @@ inline std::unique_ptr<WebSocketClient> identified_connection(const std::string&
 }
 
 // The same on a bare socket, for many connections.
-inline bool identify_raw(RawWsClient& client, std::uint16_t port, const SeededAccount& account) {
+inline bool identify_raw(test::RawPeer& client, std::uint16_t port, const SeededAccount& account) {
     if (!client.connect(port)) {
         return false;
     }

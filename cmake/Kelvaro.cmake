@@ -5,6 +5,17 @@ function(kelvaro_warnings target)
   if(KELVARO_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  kelvaro_lock_checks(${target})
+endfunction()
+
+# The lock annotations are checked on the client and the server (src/, server/). Tests and
+# benchmarks are left out: they drive the single-threaded paths directly, without the locks.
+function(kelvaro_lock_checks target)
+  get_target_property(folder ${target} SOURCE_DIR)
+  if(KELVARO_THREAD_SAFETY AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"
+     AND folder MATCHES "^${PROJECT_SOURCE_DIR}/(src|server)(/|$)")
+    target_compile_options(${target} PRIVATE -Wthread-safety)
+  endif()
 endfunction()
 
 # kelvaro_library(NAME <target> [DEPS <targets>...])

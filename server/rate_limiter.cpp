@@ -11,13 +11,13 @@ double RateLimiter::refilled(const Bucket& bucket, double now) const {
 }
 
 bool RateLimiter::would_allow(const std::string& key, double now) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const auto it = buckets_.find(key);
     return it == buckets_.end() || refilled(it->second, now) >= 1;
 }
 
 bool RateLimiter::allow(const std::string& key, double now) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (buckets_.size() >= sweep_at_) {
         forget_idle(now);
     }
@@ -35,7 +35,7 @@ bool RateLimiter::allow(const std::string& key, double now) {
 }
 
 std::size_t RateLimiter::tracked_keys() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return buckets_.size();
 }
 

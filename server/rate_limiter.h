@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <mutex>
 #include <string>
 #include <unordered_map>
+
+#include "platform/mutex.h"
 
 namespace kelvaro::server {
 
@@ -35,12 +36,12 @@ class RateLimiter {
         double at = 0;
     };
     double refilled(const Bucket& bucket, double now) const;
-    void forget_idle(double now);
+    void forget_idle(double now) REQUIRES(mutex_);
 
     RateRule rule_;
-    mutable std::mutex mutex_;
-    std::unordered_map<std::string, Bucket> buckets_;
-    std::size_t sweep_at_ = 1024;
+    mutable Mutex mutex_;
+    std::unordered_map<std::string, Bucket> buckets_ GUARDED_BY(mutex_);
+    std::size_t sweep_at_ GUARDED_BY(mutex_) = 1024;
 };
 
 }  // namespace kelvaro::server

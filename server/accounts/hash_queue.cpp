@@ -64,7 +64,7 @@ HashQueue::Admission HashQueue::submit(const std::string& caller, std::uint64_t 
     // holds may take locks of its own when it goes.
     std::optional<Job> pushed_out;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (stopping_) {
             return Admission::Gone;
         }
@@ -112,7 +112,7 @@ void HashQueue::drop_connection(std::uint64_t connection_id) {
     }
     std::vector<Job> dropped;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         for (auto it = waiting_.begin(); it != waiting_.end();) {
             auto& jobs = it->second.jobs;
             for (auto job = jobs.begin(); job != jobs.end();) {
@@ -139,14 +139,14 @@ void HashQueue::drop_connection(std::uint64_t connection_id) {
     // login throttle, a connection) is given back by then.
     const std::size_t count = dropped.size();
     dropped.clear();
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stats_.dropped += count;
 }
 
 void HashQueue::stop() {
     std::vector<Job> dropped;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (stopping_ && workers_.empty()) {
             return;
         }
@@ -166,7 +166,7 @@ void HashQueue::stop() {
     const std::size_t count = dropped.size();
     dropped.clear();
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stats_.dropped += count;
     }
     for (auto& worker : workers_) {
@@ -178,7 +178,7 @@ void HashQueue::stop() {
 }
 
 HashQueue::Stats HashQueue::stats() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     Stats copy = stats_;
     copy.waiting = waiting_count_;
     return copy;
@@ -188,8 +188,9 @@ void HashQueue::work() {
     for (;;) {
         Job job;
         {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return stopping_ || waiting_count_ > 0; });
+            UniqueMutexLock lock(mutex_);
+            ready_.wait(lock.native(),
+                        [this]() REQUIRES(mutex_) { return stopping_ || waiting_count_ > 0; });
             if (stopping_) {
                 return;
             }
@@ -217,7 +218,7 @@ void HashQueue::work() {
         }
         job.run = nullptr;  // release what it holds before counting it finished
         job.refuse = nullptr;
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         --stats_.running;
         ++stats_.finished;
     }

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/mutex.h"
 
 namespace kelvaro::server {
 
@@ -77,21 +78,23 @@ class HashQueue {
     };
     using Turns = std::deque<std::string>;  // callers with waiting jobs, in serving order
 
-    Turns& turns_of(Standing standing) { return turns_[standing == Standing::Good ? 0 : 1]; }
+    Turns& turns_of(Standing standing) REQUIRES(mutex_) {
+        return turns_[standing == Standing::Good ? 0 : 1];
+    }
     static void leave(Turns& turns, const std::string& caller);
     // The job a newcomer with `mine` waiting (in `standing`) may take the place of, taken out.
-    std::optional<Job> push_out_for(std::size_t mine, Standing standing);
+    std::optional<Job> push_out_for(std::size_t mine, Standing standing) REQUIRES(mutex_);
     void work();
 
     Limits limits_;
     ConnectionOpen connection_open_;
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     std::condition_variable ready_;
-    std::unordered_map<std::string, Caller> waiting_;
-    std::array<Turns, 2> turns_;  // good standing first
-    std::size_t waiting_count_ = 0;
-    Stats stats_;
-    bool stopping_ = false;
+    std::unordered_map<std::string, Caller> waiting_ GUARDED_BY(mutex_);
+    std::array<Turns, 2> turns_ GUARDED_BY(mutex_);  // good standing first
+    std::size_t waiting_count_ GUARDED_BY(mutex_) = 0;
+    Stats stats_ GUARDED_BY(mutex_);
+    bool stopping_ GUARDED_BY(mutex_) = false;
     std::vector<std::thread> workers_;
 };
 

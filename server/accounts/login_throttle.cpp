@@ -131,7 +131,7 @@ LoginThrottle::LoginThrottle(const LoginLimits& limits, std::size_t max_keys)
 std::optional<std::string> LoginThrottle::begin_login(const std::string& username,
                                                       const std::string& address, double now) {
     const std::string account = account_key(username);
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const Check by_account = accounts_.check(account, now);
     if (by_account.state == State::Locked) {
         return "Too many failed logins for this account; try again in " +
@@ -153,7 +153,7 @@ std::optional<std::string> LoginThrottle::begin_login(const std::string& usernam
 void LoginThrottle::end_login(const std::string& username, const std::string& address,
                               Outcome outcome, double now) {
     const std::string account = account_key(username);
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const bool wrong = outcome == Outcome::Wrong;
     accounts_.release(account, wrong, now);
     addresses_.release(address, wrong, now);
@@ -163,12 +163,12 @@ void LoginThrottle::end_login(const std::string& username, const std::string& ad
 }
 
 bool LoginThrottle::address_has_failures(const std::string& address, double now) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return addresses_.has_hits(address, now);
 }
 
 std::optional<std::string> LoginThrottle::begin_signup(const std::string& address, double now) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const Check check = signups_.check(address, now);
     if (check.state == State::Locked) {
         return "Too many new accounts from this address; try again in " +
@@ -182,7 +182,7 @@ std::optional<std::string> LoginThrottle::begin_signup(const std::string& addres
 }
 
 void LoginThrottle::end_signup(const std::string& address, bool hashed, double now) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     signups_.release(address, hashed, now);
 }
 

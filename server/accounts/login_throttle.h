@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "platform/mutex.h"
 #include "server/accounts/login_limits.h"
 
 namespace kelvaro::server {
@@ -71,10 +71,10 @@ class LoginThrottle {
         std::unordered_map<std::string, Window> windows_;
     };
 
-    std::mutex mutex_;
-    Table accounts_;
-    Table addresses_;
-    Table signups_;
+    Mutex mutex_;
+    Table accounts_ GUARDED_BY(mutex_);
+    Table addresses_ GUARDED_BY(mutex_);
+    Table signups_ GUARDED_BY(mutex_);
 };
 
 }  // namespace kelvaro::server

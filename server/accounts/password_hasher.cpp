@@ -21,13 +21,15 @@ PasswordLimits PasswordLimits::minimum() {
 class PasswordHasher::Slot {
   public:
     explicit Slot(PasswordHasher& owner) : owner_(owner) {
-        std::unique_lock lock(owner_.mutex_);
-        owner_.free_.wait(lock, [&] { return owner_.busy_ < owner_.max_parallel_; });
+        UniqueMutexLock lock(owner_.mutex_);
+        owner_.free_.wait(lock.native(), [&]() REQUIRES(owner_.mutex_) {
+            return owner_.busy_ < owner_.max_parallel_;
+        });
         ++owner_.busy_;
     }
     ~Slot() {
         {
-            std::lock_guard lock(owner_.mutex_);
+            MutexLock lock(owner_.mutex_);
             --owner_.busy_;
         }
         owner_.free_.notify_one();

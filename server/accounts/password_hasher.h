@@ -3,8 +3,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
+
+#include "platform/mutex.h"
 
 namespace kelvaro::server {
 
@@ -34,8 +35,8 @@ class PasswordHasher {
     class Slot;
     PasswordLimits limits_;
     int max_parallel_;
-    int busy_ = 0;
-    std::mutex mutex_;
+    int busy_ GUARDED_BY(mutex_) = 0;
+    Mutex mutex_;
     std::condition_variable free_;
     std::string dummy_hash_;
 };

@@ -1,5 +1,7 @@
 #include "server/lobbies/lobby.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -14,6 +16,13 @@ std::size_t Lobby::capacity() const {
 const LobbyMember* Lobby::member(std::int64_t player_id) const {
     const auto it = std::find_if(members.begin(), members.end(),
                                  [&](const LobbyMember& m) { return m.player.id == player_id; });
+    return it == members.end() ? nullptr : &*it;
+}
+
+const LobbyMember* Lobby::member_named(const std::string& username) const {
+    const auto it = std::find_if(members.begin(), members.end(), [&](const LobbyMember& m) {
+        return equal_ignoring_ascii_case(m.player.username, username);
+    });
     return it == members.end() ? nullptr : &*it;
 }
 

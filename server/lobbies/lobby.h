@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct LobbyMatch {
     std::uint16_t port = 0;
     std::int64_t host_player_id = 0;
     std::string host_username;
+    // Peer matches: each member's join ticket (player id -> ticket), pushed to that member
+    // alone with "match_start" and checked by "verify_lobby_member".
+    std::map<std::int64_t, std::string> join_tickets;
 };
 
 // One multiplayer server and its lobby. Lives in memory only: a restart starts with none.
@@ -50,6 +54,7 @@ struct Lobby {
     std::size_t capacity() const;
     bool is_full() const { return members.size() >= capacity(); }
     const LobbyMember* member(std::int64_t player_id) const;
+    const LobbyMember* member_named(const std::string& username) const;
     LobbyMember* member(std::int64_t player_id);
     const LobbyMember* leader() const { return member(leader_id); }
     bool was_kicked(std::int64_t player_id) const;

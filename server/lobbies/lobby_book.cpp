@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/lobbies/join_ticket.h"
 #include "server/lobbies/lobby_records.h"
 #include "server/lobbies/lobby_rules.h"
 
@@ -237,22 +238,42 @@ LobbyOutcome LobbyBook::start(std::int64_t id, std::int64_t player_id, LobbyMatc
     }
     Lobby& lobby = lobbies_.at(id);
     lobby.match = std::move(match);
-    return changed(lobby, {notice(member_ids(lobby), match_start_event(lobby))});
+    if (lobby.match->join_tickets.empty()) {
+        return changed(lobby, {notice(member_ids(lobby), match_start_event(lobby))});
+    }
+    std::vector<LobbyNotice> notices;
+    for (const LobbyMember& member : lobby.members) {
+        const auto ticket = lobby.match->join_tickets.find(member.player.id);
+        notices.push_back(notice({member.player.id},
+                                 match_start_event(lobby, ticket != lobby.match->join_tickets.end()
+                                                              ? ticket->second
+                                                              : std::string())));
+    }
+    return changed(lobby, std::move(notices));
 }
 
-LobbyOutcome LobbyBook::check_member(std::int64_t id, std::int64_t asker_id,
-                                     std::int64_t member_id) const {
+LobbyOutcome LobbyBook::check_ticket(std::int64_t id, std::int64_t asker_id,
+                                     const std::string& username,
+                                     const std::string& ticket) const {
     const Lobby* lobby = find(id);
     if (!lobby) {
         return LobbyOutcome::refused(UNKNOWN_SERVER);
     }
-    const bool hosts =
-        lobby->match && lobby->match->mode == "peer" && lobby->match->host_player_id == asker_id;
-    if (lobby->leader_id != asker_id && !hosts) {
+    const bool peer = lobby->match && lobby->match->mode == "peer";
+    if (lobby->leader_id != asker_id && !(peer && lobby->match->host_player_id == asker_id)) {
         return LobbyOutcome::refused("Only the lobby leader or its match host can check members");
     }
-    if (!lobby->member(member_id)) {
+    const LobbyMember* member = lobby->member_named(username);
+    if (!member) {
         return LobbyOutcome::refused("That player is not in this lobby");
+    }
+    if (!peer) {
+        return LobbyOutcome::refused("No peer match has started in this lobby");
+    }
+    const auto expected = lobby->match->join_tickets.find(member->player.id);
+    if (expected == lobby->match->join_tickets.end() ||
+        !ticket_matches(expected->second, ticket)) {
+        return LobbyOutcome::refused("That player's join ticket is not valid");
     }
     return changed(*lobby);
 }

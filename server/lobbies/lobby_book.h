@@ -56,10 +56,13 @@ class LobbyBook {
     LobbyOutcome set_ready(std::int64_t id, std::int64_t player_id, bool ready);
     // Whether `player_id` may start the lobby's match (the lobby itself when so).
     LobbyOutcome check_start(std::int64_t id, std::int64_t player_id) const;
-    // Records the match and pushes "match_start" to every member.
+    // Records the match and pushes "match_start" to every member (a peer match's event carries
+    // the member's own join ticket, from `match.join_tickets`).
     LobbyOutcome start(std::int64_t id, std::int64_t player_id, LobbyMatch match);
-    // Whether `member_id` is in the lobby, asked by its leader or its peer match's host.
-    LobbyOutcome check_member(std::int64_t id, std::int64_t asker_id, std::int64_t member_id) const;
+    // Whether `username` is a member whose join ticket for the lobby's peer match is `ticket`,
+    // asked by the lobby's leader or its peer match's host.
+    LobbyOutcome check_ticket(std::int64_t id, std::int64_t asker_id, const std::string& username,
+                              const std::string& ticket) const;
     // Members whose player has no identified push connection (not in `online`, names as
     // stored, sorted) and has had none for the grace period leave their lobby.
     std::vector<LobbyNotice> sweep_absent(const std::vector<std::string>& online, double now);

@@ -1,5 +1,7 @@
 #include "server/lobbies/lobby_hall.h"
 
+#include "server/lobbies/join_ticket.h"
+
 namespace kelvaro::server {
 
 LobbyHall::LobbyHall(LobbyLimits limits, ConnectionRegistry& connections, MatchRunner& runner)
@@ -58,7 +60,14 @@ LobbyOutcome LobbyHall::set_ready(std::int64_t id, std::int64_t player_id, bool 
 LobbyOutcome LobbyHall::start_peer(std::int64_t id, std::int64_t player_id, LobbyMatch match) {
     match.mode = "peer";
     match.host_player_id = player_id;
-    return apply([&](LobbyBook& book) { return book.start(id, player_id, std::move(match)); });
+    return apply([&](LobbyBook& book) {
+        if (const Lobby* lobby = book.find(id)) {
+            for (const LobbyMember& member : lobby->members) {
+                match.join_tickets[member.player.id] = new_join_ticket();
+            }
+        }
+        return book.start(id, player_id, std::move(match));
+    });
 }
 
 LobbyOutcome LobbyHall::start_on_server(std::int64_t id, std::int64_t player_id) {
@@ -79,10 +88,10 @@ LobbyOutcome LobbyHall::start_on_server(std::int64_t id, std::int64_t player_id)
     return apply([&](LobbyBook& book) { return book.start(id, player_id, std::move(match)); });
 }
 
-LobbyOutcome LobbyHall::check_member(std::int64_t id, std::int64_t asker_id,
-                                     std::int64_t member_id) {
+LobbyOutcome LobbyHall::check_ticket(std::int64_t id, std::int64_t asker_id,
+                                     const std::string& username, const std::string& ticket) {
     std::lock_guard lock(mutex_);
-    return book_.check_member(id, asker_id, member_id);
+    return book_.check_ticket(id, asker_id, username, ticket);
 }
 
 std::optional<Lobby> LobbyHall::find(std::int64_t id) const {

@@ -30,7 +30,8 @@ class LobbyHall {
     LobbyOutcome start_peer(std::int64_t id, std::int64_t player_id, LobbyMatch match);
     // A match run by the server, when the MatchRunner takes it.
     LobbyOutcome start_on_server(std::int64_t id, std::int64_t player_id);
-    LobbyOutcome check_member(std::int64_t id, std::int64_t asker_id, std::int64_t member_id);
+    LobbyOutcome check_ticket(std::int64_t id, std::int64_t asker_id, const std::string& username,
+                              const std::string& ticket);
 
     std::optional<Lobby> find(std::int64_t id) const;
     std::vector<Lobby> newest(std::size_t limit) const;

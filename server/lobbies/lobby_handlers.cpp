@@ -76,22 +76,20 @@ Json start_match(ServerServices& services, LobbyHall& hall, const Json& payload)
                         : error_reply(*outcome.refusal);
 }
 
-// A peer host asks whether the name and token a joiner sent it belong to a member of its
-// lobby; only the lobby's leader, or the host of its peer match, may ask.
+// A peer host asks whether the name and token a joiner sent it in "join" belong to a member of
+// its lobby. The token is the member's join ticket for this match (pushed to that member alone
+// with "match_start"), never a session token: a host learns nothing it could act as anyone
+// with. Only the lobby's leader, or the host of its peer match, may ask.
 Json verify_lobby_member(ServerServices& services, LobbyHall& hall, const Json& payload) {
     const LobbyPlayer asker = acting_player(services, payload);
     const auto id = require_server_id(payload, "server_id");
     const std::string name = require_text(payload, "member_username", 64);
-    const std::string token = require_text(payload, "member_token", 128);
-    const auto member_id = services.sessions.check(name, token, services.clock.epoch_seconds());
-    if (!member_id) {
-        return error_reply("That player's session is not valid");
-    }
-    const auto outcome = hall.check_member(id, asker.id, *member_id);
+    const std::string ticket = require_text(payload, "member_token", 128);
+    const auto outcome = hall.check_ticket(id, asker.id, name, ticket);
     if (!outcome.ok()) {
         return error_reply(*outcome.refusal);
     }
-    const LobbyMember& member = *outcome.lobby->member(*member_id);
+    const LobbyMember& member = *outcome.lobby->member_named(name);
     return ok_reply({{"server_id", id},
                      {"member",
                       {{"username", member.player.username},

@@ -66,7 +66,7 @@ std::string lobby_closed_event(std::int64_t server_id, const std::string& reason
     return lobby_event("lobby_closed", server_id, {{"server_id", server_id}, {"reason", reason}});
 }
 
-std::string match_start_event(const Lobby& lobby) {
+std::string match_start_event(const Lobby& lobby, const std::string& join_ticket) {
     Json data = {{"server_id", lobby.id}, {"map", lobby.map}};
     if (lobby.match) {
         data["mode"] = lobby.match->mode;
@@ -74,6 +74,9 @@ std::string match_start_event(const Lobby& lobby) {
             data["host"] = lobby.match->host;
             data["port"] = lobby.match->port;
             data["host_username"] = lobby.match->host_username;
+            if (!join_ticket.empty()) {
+                data["join_ticket"] = join_ticket;
+            }
         }
     }
     return lobby_event("match_start", lobby.id, std::move(data));

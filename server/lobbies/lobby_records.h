@@ -24,6 +24,7 @@ std::string lobby_update_event(const Lobby& lobby);
 std::string kicked_event(std::int64_t server_id, const std::string& by);
 std::string lobby_closed_event(std::int64_t server_id, const std::string& reason);
 // `server_id`, `mode`, `map`, and for a peer match `host`, `port` and `host_username`.
-std::string match_start_event(const Lobby& lobby);
+// A peer match's event for one member also carries that member's `join_ticket`.
+std::string match_start_event(const Lobby& lobby, const std::string& join_ticket = {});
 
 }  // namespace kelvaro::server

@@ -37,7 +37,7 @@ bool WebhookForwarder::enqueue(Json body) {
         return false;
     }
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (pending_.size() >= MAX_PENDING) {
             ++dropped_;
             return false;
@@ -49,7 +49,7 @@ bool WebhookForwarder::enqueue(Json body) {
 }
 
 std::size_t WebhookForwarder::dropped() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return dropped_;
 }
 
@@ -57,8 +57,9 @@ void WebhookForwarder::run(std::stop_token stop) {
     for (;;) {
         Json body;
         {
-            std::unique_lock lock(mutex_);
-            if (!wake_.wait(lock, stop, [this] { return !pending_.empty(); })) {
+            UniqueMutexLock lock(mutex_);
+            if (!wake_.wait(lock.native(), stop,
+                            [this]() REQUIRES(mutex_) { return !pending_.empty(); })) {
                 return;
             }
             body = std::move(pending_.front());

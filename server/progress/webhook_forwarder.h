@@ -3,12 +3,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/json_store.h"
+#include "platform/mutex.h"
 
 namespace kelvaro::server {
 
@@ -38,10 +38,10 @@ class WebhookForwarder {
     bool enabled_ = false;
     std::string base_;  // scheme://host:port
     std::string path_;
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     std::condition_variable_any wake_;
-    std::deque<Json> pending_;
-    std::size_t dropped_ = 0;
+    std::deque<Json> pending_ GUARDED_BY(mutex_);
+    std::size_t dropped_ GUARDED_BY(mutex_) = 0;
     std::jthread worker_;
 };
 

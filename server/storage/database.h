@@ -2,11 +2,12 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+
+#include "platform/mutex.h"
 
 namespace kelvaro::server {
 
@@ -21,15 +22,15 @@ class Database {
 
     template <typename Fn>
     decltype(auto) with(Fn&& fn) {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         return std::forward<Fn>(fn)(*db_);
     }
 
     int schema_version();
 
   private:
-    std::mutex mutex_;
-    std::unique_ptr<SQLite::Database> db_;
+    Mutex mutex_;
+    std::unique_ptr<SQLite::Database> db_ PT_GUARDED_BY(mutex_);
 };
 
 // The database file inside a data folder.

@@ -23,7 +23,7 @@ std::string address_key(std::string_view address_text) {
 }
 
 bool AddressSlots::acquire(const std::string& key) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto& count = held_[key];
     if (count >= per_address_) {
         if (count == 0) {
@@ -36,7 +36,7 @@ bool AddressSlots::acquire(const std::string& key) {
 }
 
 void AddressSlots::release(const std::string& key) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const auto it = held_.find(key);
     if (it != held_.end() && --it->second == 0) {
         held_.erase(it);
@@ -44,7 +44,7 @@ void AddressSlots::release(const std::string& key) {
 }
 
 std::size_t AddressSlots::held(const std::string& key) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const auto it = held_.find(key);
     return it == held_.end() ? 0 : it->second;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstddef>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "platform/mutex.h"
 
 namespace kelvaro::server {
 
@@ -24,8 +25,8 @@ class AddressSlots {
 
   private:
     std::size_t per_address_;
-    mutable std::mutex mutex_;
-    std::unordered_map<std::string, std::size_t> held_;
+    mutable Mutex mutex_;
+    std::unordered_map<std::string, std::size_t> held_ GUARDED_BY(mutex_);
 };
 
 }  // namespace kelvaro::server

@@ -7,7 +7,7 @@
 namespace kelvaro::server {
 
 std::uint64_t ConnectionRegistry::add(std::weak_ptr<PushConnection> connection) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const auto id = next_id_++;
     connections_.emplace(id, Entry{std::move(connection), std::nullopt});
     return id;
@@ -15,7 +15,7 @@ std::uint64_t ConnectionRegistry::add(std::weak_ptr<PushConnection> connection) 
 
 void ConnectionRegistry::remove(std::uint64_t id) {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         const auto it = connections_.find(id);
         if (it == connections_.end()) {
             return;
@@ -31,12 +31,12 @@ void ConnectionRegistry::remove(std::uint64_t id) {
 }
 
 std::size_t ConnectionRegistry::size() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return connections_.size();
 }
 
 bool ConnectionRegistry::contains(std::uint64_t id) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return connections_.count(id) != 0;
 }
 
@@ -47,7 +47,7 @@ void ConnectionRegistry::on_remove(std::function<void(std::uint64_t id)> listene
 bool ConnectionRegistry::push_to(std::uint64_t id, std::string text) {
     std::shared_ptr<PushConnection> target;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         const auto it = connections_.find(id);
         if (it == connections_.end()) {
             return false;
@@ -64,7 +64,7 @@ bool ConnectionRegistry::push_to(std::uint64_t id, std::string text) {
 void ConnectionRegistry::close_all() {
     std::vector<std::shared_ptr<PushConnection>> targets;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         for (auto& [id, entry] : connections_) {
             if (auto target = entry.connection.lock()) {
                 targets.push_back(std::move(target));
@@ -77,7 +77,7 @@ void ConnectionRegistry::close_all() {
 }
 
 bool ConnectionRegistry::identify(std::uint64_t id, ConnectionIdentity identity) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const auto it = connections_.find(id);
     if (it == connections_.end()) {
         return false;
@@ -90,7 +90,7 @@ bool ConnectionRegistry::identify(std::uint64_t id, ConnectionIdentity identity)
 }
 
 void ConnectionRegistry::forget_identity(std::uint64_t id) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const auto it = connections_.find(id);
     if (it != connections_.end() && it->second.identity) {
         it->second.identity.reset();
@@ -99,7 +99,7 @@ void ConnectionRegistry::forget_identity(std::uint64_t id) {
 }
 
 std::optional<ConnectionIdentity> ConnectionRegistry::identity(std::uint64_t id) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const auto it = connections_.find(id);
     if (it == connections_.end()) {
         return std::nullopt;
@@ -108,7 +108,7 @@ std::optional<ConnectionIdentity> ConnectionRegistry::identity(std::uint64_t id)
 }
 
 std::size_t ConnectionRegistry::forget_player(std::int64_t player_id) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::size_t count = 0;
     for (auto& [id, entry] : connections_) {
         if (entry.identity && entry.identity->player_id == player_id) {
@@ -124,7 +124,7 @@ template <typename Pick>
 std::size_t ConnectionRegistry::push_where(const std::string& text, Pick pick) {
     std::vector<std::shared_ptr<PushConnection>> targets;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         for (auto& [id, entry] : connections_) {
             if (pick(entry)) {
                 if (auto target = entry.connection.lock()) {
@@ -162,7 +162,7 @@ std::size_t ConnectionRegistry::push_to_player_each(
     const std::function<std::string(const ConnectionIdentity&)>& make_frame) {
     std::vector<std::pair<std::shared_ptr<PushConnection>, ConnectionIdentity>> targets;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         for (auto& [id, entry] : connections_) {
             if (entry.identity && entry.identity->player_id == player_id) {
                 if (auto target = entry.connection.lock()) {
@@ -182,14 +182,14 @@ std::size_t ConnectionRegistry::push_to_identified(const std::string& text) {
 }
 
 std::size_t ConnectionRegistry::identified_count() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return identified_;
 }
 
 std::vector<std::string> ConnectionRegistry::online_usernames() const {
     std::set<std::string> names;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         for (const auto& [id, entry] : connections_) {
             if (entry.identity) {
                 names.insert(entry.identity->username);
@@ -200,7 +200,7 @@ std::vector<std::string> ConnectionRegistry::online_usernames() const {
 }
 
 bool ConnectionRegistry::is_online(std::int64_t player_id) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return std::any_of(connections_.begin(), connections_.end(), [player_id](const auto& item) {
         return item.second.identity && item.second.identity->player_id == player_id;
     });

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/mutex.h"
 
 namespace kelvaro::server {
 
@@ -90,10 +91,11 @@ class ConnectionRegistry {
     template <typename Pick>
     std::size_t push_where(const std::string& text, Pick pick);
 
-    mutable std::mutex mutex_;
-    std::uint64_t next_id_ = 1;
-    std::unordered_map<std::uint64_t, Entry> connections_;
-    std::size_t identified_ = 0;
+    mutable Mutex mutex_;
+    std::uint64_t next_id_ GUARDED_BY(mutex_) = 1;
+    std::unordered_map<std::uint64_t, Entry> connections_ GUARDED_BY(mutex_);
+    std::size_t identified_ GUARDED_BY(mutex_) = 0;
+    // Set before the server starts, read without the lock after that.
     std::vector<std::function<void(std::uint64_t)>> remove_listeners_;
 };
 

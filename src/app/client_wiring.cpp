@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "core/app_shell.h"
+#include "multiplayer/multiplayer_wiring.h"
 #include "online/online_wiring.h"
 #include "platform/client_logging.h"
 #include "screens/screens_wiring.h"
@@ -11,6 +12,8 @@ namespace kelvaro {
 
 bool launch_client(Client& client, const LaunchOptions& options) {
     wire_screens(client);
+    // The push listener acts on the lobby and match events through these.
+    const PushHooks push_hooks = wire_multiplayer(client);
     client.deployment = options.deployment ? *options.deployment
                                            : load_deployment_settings(DEPLOYMENT_SETTINGS_FILE);
     log_info("Starting Kelvaro 2D: " + describe_deployment_settings(client.deployment));
@@ -19,7 +22,7 @@ bool launch_client(Client& client, const LaunchOptions& options) {
         log_warning("Kelvaro 2D cannot start without a window");
         return false;
     }
-    wire_online(client);
+    wire_online(client, push_hooks);
     std::cout << "Kelvaro 2D \u2014 Version " << GAME_VERSION << std::endl;
     prepare_main(client);
     return true;

@@ -27,7 +27,7 @@ void BackgroundTasks::run(std::function<void()> task) {
         return;
     }
     std::list<Task> finished;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (auto it = tasks_.begin(); it != tasks_.end();) {
         if (it->done->load()) {
             finished.splice(finished.end(), tasks_, it++);
@@ -46,7 +46,7 @@ void BackgroundTasks::run(std::function<void()> task) {
 void BackgroundTasks::join_all() {
     std::list<Task> all;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         all.swap(tasks_);
     }
     all.clear();

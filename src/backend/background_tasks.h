@@ -3,8 +3,9 @@
 #include <functional>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <thread>
+
+#include "platform/mutex.h"
 
 namespace kelvaro {
 
@@ -27,8 +28,8 @@ class BackgroundTasks {
         std::shared_ptr<std::atomic<bool>> done;
         std::jthread thread;
     };
-    std::mutex mutex_;
-    std::list<Task> tasks_;
+    Mutex mutex_;
+    std::list<Task> tasks_ GUARDED_BY(mutex_);
 };
 
 }  // namespace kelvaro

@@ -54,12 +54,12 @@ const Json& json_of_success(const BackendHttpResult& result) {
 }  // namespace
 
 std::int64_t CoinLedger::pending_kill_coins() const {
-    std::lock_guard lock(_coins_sync_lock);
+    MutexLock lock(_coins_sync_lock);
     return _pending_kill_coins;
 }
 
 void CoinLedger::set_coins(std::int64_t value) {
-    std::lock_guard lock(_coins_sync_lock);
+    MutexLock lock(_coins_sync_lock);
     coins_ = value;
 }
 
@@ -85,7 +85,7 @@ bool CoinLedger::_apply_balance_from_response(const Json& data) {
     if (!balance) {
         return false;
     }
-    std::lock_guard lock(_coins_sync_lock);
+    MutexLock lock(_coins_sync_lock);
     coins_ = *balance;
     return true;
 }
@@ -95,7 +95,7 @@ void CoinLedger::earn_coins(std::int64_t amount, const std::string& reason, bool
         return;
     }
     {
-        std::lock_guard lock(_coins_sync_lock);
+        MutexLock lock(_coins_sync_lock);
         coins_ += amount;
         if (batch) {
             _pending_kill_coins += amount;
@@ -110,7 +110,7 @@ void CoinLedger::flush_kill_coin_batch(bool force) {
     const std::uint64_t now = sync_.now_ms ? sync_.now_ms() : 0;
     std::int64_t amount = 0;
     {
-        std::lock_guard lock(_coins_sync_lock);
+        MutexLock lock(_coins_sync_lock);
         if (!force && now - _last_kill_coin_flush < COIN_BATCH_FLUSH_MS) {
             return;
         }
@@ -172,7 +172,7 @@ bool CoinLedger::spend_coins(std::int64_t amount, const std::string& item,
     }
     bool enough = true;
     {
-        std::lock_guard lock(_coins_sync_lock);
+        MutexLock lock(_coins_sync_lock);
         if (coins_ < amount) {
             enough = false;
         } else {
@@ -202,7 +202,7 @@ bool CoinLedger::spend_coins(std::int64_t amount, const std::string& item,
                 return;
             }
             {
-                std::lock_guard lock(_coins_sync_lock);
+                MutexLock lock(_coins_sync_lock);
                 coins_ += amount;
             }
             log_info("[COINS] spend rejected (" + item + ", -" + std::to_string(amount) +

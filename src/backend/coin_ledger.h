@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "backend/backend_http.h"
+#include "platform/mutex.h"
 
 namespace kelvaro {
 
@@ -74,12 +74,13 @@ class CoinLedger {
     bool can_sync() const;
 
     CoinSync sync_;
-    mutable std::mutex _coins_sync_lock;
+    mutable Mutex _coins_sync_lock;
+    // Changed only under _coins_sync_lock; an atomic so that coins() can read it without.
     std::atomic<std::int64_t> coins_{0};
     std::atomic<std::uint64_t> changes_started_{0};
     std::atomic<int> changes_in_flight_{0};
-    std::int64_t _pending_kill_coins = 0;
-    std::uint64_t _last_kill_coin_flush = 0;
+    std::int64_t _pending_kill_coins GUARDED_BY(_coins_sync_lock) = 0;
+    std::uint64_t _last_kill_coin_flush GUARDED_BY(_coins_sync_lock) = 0;
 };
 
 }  // namespace kelvaro

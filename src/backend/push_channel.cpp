@@ -5,7 +5,7 @@
 namespace kelvaro {
 
 void ChatHistory::append(Json entry) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     entries_.push_back(std::move(entry));
     while (entries_.size() > CHAT_HISTORY_LIMIT) {
         entries_.pop_front();
@@ -13,17 +13,42 @@ void ChatHistory::append(Json entry) {
 }
 
 std::vector<Json> ChatHistory::entries() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return {entries_.begin(), entries_.end()};
 }
+
+class SCOPED_CAPABILITY PushChannel::SenderTurn {
+  public:
+    explicit SenderTurn(PushChannel& channel) ACQUIRE(channel.send_lock_) : channel_(channel) {
+        {
+            MutexLock turn(channel_.turn_mutex_);
+            ++channel_.waiting_senders_;
+            if (channel_.waker_ != nullptr) {
+                channel_.waker_->wake();
+            }
+        }
+        channel_.send_lock_.lock();
+        {
+            MutexLock turn(channel_.turn_mutex_);
+            --channel_.waiting_senders_;
+        }
+        channel_.senders_gone_.notify_all();
+    }
+    ~SenderTurn() RELEASE() { channel_.send_lock_.unlock(); }
+    SenderTurn(const SenderTurn&) = delete;
+    SenderTurn& operator=(const SenderTurn&) = delete;
+
+  private:
+    PushChannel& channel_;
+};
 
 void PushChannel::attach(std::unique_ptr<WebSocketClient> connection) {
     std::unique_ptr<WebSocketClient> old;
     {
-        const auto lock = take_turn();
+        const SenderTurn lock(*this);
         old = std::move(connection_);
         connection_ = std::move(connection);
-        std::lock_guard turn(turn_mutex_);
+        MutexLock turn(turn_mutex_);
         waker_ = connection_.get();
     }
     if (old) {
@@ -34,9 +59,9 @@ void PushChannel::attach(std::unique_ptr<WebSocketClient> connection) {
 void PushChannel::detach() {
     std::unique_ptr<WebSocketClient> old;
     {
-        const auto lock = take_turn();
+        const SenderTurn lock(*this);
         old = std::move(connection_);
-        std::lock_guard turn(turn_mutex_);
+        MutexLock turn(turn_mutex_);
         waker_ = nullptr;
     }
     if (old) {
@@ -44,30 +69,13 @@ void PushChannel::detach() {
     }
 }
 
-std::unique_lock<std::mutex> PushChannel::take_turn() {
-    {
-        std::lock_guard turn(turn_mutex_);
-        ++waiting_senders_;
-        if (waker_ != nullptr) {
-            waker_->wake();
-        }
-    }
-    std::unique_lock lock(send_lock_);
-    {
-        std::lock_guard turn(turn_mutex_);
-        --waiting_senders_;
-    }
-    senders_gone_.notify_all();
-    return lock;
-}
-
 bool PushChannel::is_open() {
-    const auto lock = take_turn();
+    const SenderTurn lock(*this);
     return connection_ && connection_->is_open();
 }
 
 bool PushChannel::send_text(const std::string& text) {
-    const auto lock = take_turn();
+    const SenderTurn lock(*this);
     if (!connection_ || !connection_->is_open()) {
         return false;
     }
@@ -82,10 +90,11 @@ bool PushChannel::send_text(const std::string& text) {
 ReceiveResult PushChannel::poll(std::chrono::milliseconds window) {
     {
         // A sender that came in while the last poll ran goes first.
-        std::unique_lock turn(turn_mutex_);
-        senders_gone_.wait(turn, [this] { return waiting_senders_ == 0; });
+        UniqueMutexLock turn(turn_mutex_);
+        senders_gone_.wait(turn.native(),
+                           [this]() REQUIRES(turn_mutex_) { return waiting_senders_ == 0; });
     }
-    std::lock_guard lock(send_lock_);
+    MutexLock lock(send_lock_);
     if (!connection_) {
         return {ReceiveStatus::Closed, {}, "no connection"};
     }
@@ -93,7 +102,7 @@ ReceiveResult PushChannel::poll(std::chrono::milliseconds window) {
 }
 
 void PushChannel::wake() {
-    std::lock_guard turn(turn_mutex_);
+    MutexLock turn(turn_mutex_);
     if (waker_ != nullptr) {
         waker_->wake();
     }

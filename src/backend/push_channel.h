@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -14,6 +13,7 @@
 #include "net/websocket_client.h"
 #include "platform/guarded.h"
 #include "platform/json_store.h"
+#include "platform/mutex.h"
 
 namespace kelvaro {
 
@@ -26,8 +26,8 @@ class ChatHistory {
     std::vector<Json> entries() const;
 
   private:
-    mutable std::mutex mutex_;
-    std::deque<Json> entries_;
+    mutable Mutex mutex_;
+    std::deque<Json> entries_ GUARDED_BY(mutex_);
 };
 
 // The one long-lived push connection. The WebSocket allows one thread on it at a time, so
@@ -56,15 +56,16 @@ class PushChannel {
   private:
     // The send lock for everything but a poll: wakes the poll under way (when another thread
     // runs it) and goes before the next one.
-    std::unique_lock<std::mutex> take_turn();
+    class SenderTurn;
 
-    std::mutex send_lock_;
-    std::unique_ptr<WebSocketClient> connection_;  // under send_lock_
+    Mutex send_lock_;
+    std::unique_ptr<WebSocketClient> connection_ GUARDED_BY(send_lock_);
     // Taken after send_lock_ when both are held, never the other way round.
-    std::mutex turn_mutex_;
+    Mutex turn_mutex_ ACQUIRED_AFTER(send_lock_);
     std::condition_variable senders_gone_;
-    int waiting_senders_ = 0;           // under turn_mutex_
-    WebSocketClient* waker_ = nullptr;  // connection_, under turn_mutex_ (wake() is any-thread)
+    int waiting_senders_ GUARDED_BY(turn_mutex_) = 0;
+    // connection_ again, for wake() from any thread (which does not take send_lock_)
+    WebSocketClient* waker_ GUARDED_BY(turn_mutex_) = nullptr;
 };
 
 // The server an event concerns, by the rules of its type; nothing when the event names none

@@ -5,13 +5,13 @@
 namespace kelvaro {
 
 void AnnouncementBanner::show(std::string text, int frames) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     state_.announcement_message = std::move(text);
     state_.announcement_timer = frames;
 }
 
 void AnnouncementBanner::tick() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (state_.announcement_timer > 0) {
         state_.announcement_timer -= 1;
         if (state_.announcement_timer == 0) {
@@ -21,12 +21,12 @@ void AnnouncementBanner::tick() {
 }
 
 void AnnouncementBanner::clear() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     state_ = View{};
 }
 
 AnnouncementBanner::View AnnouncementBanner::view() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return state_;
 }
 

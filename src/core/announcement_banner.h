@@ -1,7 +1,8 @@
 #pragma once
 
-#include <mutex>
 #include <string>
+
+#include "platform/mutex.h"
 
 namespace kelvaro {
 
@@ -25,8 +26,8 @@ class AnnouncementBanner {
     int timer() const;
 
   private:
-    mutable std::mutex mutex_;
-    View state_;
+    mutable Mutex mutex_;
+    View state_ GUARDED_BY(mutex_);
 };
 
 }  // namespace kelvaro

@@ -61,7 +61,7 @@ void draw_screen(Client& client, GameState state) {
 }
 
 // The play screen through its hook, or a plain frame where the screens are not wired.
-void show_game_frame(Client& client) {
+void show_game_frame(Client& client) REQUIRES(client.game.world.mutex) {
     if (client.shell.play.draw_game) {
         client.shell.play.draw_game(client);
     } else {
@@ -157,8 +157,7 @@ void prepare_main(Client& client) {
 }
 
 void move_and_fire(Client& client) {
-    auto& world = client.game.world;
-    if (world.players.empty()) {
+    if (client.game.world.players.empty()) {
         return;
     }
     const auto& held = client.input.held_keys;
@@ -170,7 +169,7 @@ void move_and_fire(Client& client) {
         scenery = client.shell.play.get_scenery_hitboxes(
             client.game.width, client.game.height, client.game.current_map, BOTTOM_BAR_HEIGHT);
     }
-    IntRect& player = world.players.front();
+    IntRect& player = client.game.world.players.front();
     const LocalInputState& input = client.input.local_input_state;
     step_local_player(player, input, scenery, client.game.player_speed, client.game.width,
                       client.game.height);
@@ -183,7 +182,7 @@ void move_and_fire(Client& client) {
         const ShotContext context{static_cast<std::int64_t>(client.clock.ticks_ms()),
                                   client.clock.epoch_seconds(), owner};
         if (shoot(client.game.weapons, client.game.banner, player, client.input.mouse_pos, context,
-                  world.bullets) == ShotOutcome::Fired &&
+                  client.game.world.bullets) == ShotOutcome::Fired &&
             client.hooks.local.play_sound) {
             client.hooks.local.play_sound("shoot");
         }
@@ -231,11 +230,11 @@ void run_frame(Client& client) {
         // pass still advances the blood twice and shows what the second drawing showed.
         bool first_game_frame = false;
         if (state == GameState::PLAYING) {
-            std::unique_lock lock(game.world.mutex);
+            MutexLock lock(client.game.world.mutex);
             const bool typing = client.input.typing_command || client.input.typing_chat;
-            if (!typing && !game.world.players.empty()) {
+            if (!typing && !client.game.world.players.empty()) {
                 move_and_fire(client);
-                update_game(game, client.sim_env());
+                update_game(client.game, client.sim_env());
                 first_game_frame = true;
             } else if (client.input.typing_chat) {
                 client.input.local_input_state = LocalInputState{};
@@ -250,7 +249,7 @@ void run_frame(Client& client) {
                              (game.match.has_match_start_info && game.match.match_connect_failed);
         if (joining) {
             if (first_game_frame) {
-                std::unique_lock lock(game.world.mutex);
+                MutexLock lock(client.game.world.mutex);
                 show_game_frame(client);  // the overlay goes over the game frame
             }
             if (client.shell.match.draw_match_loading) {
@@ -264,13 +263,13 @@ void run_frame(Client& client) {
                 second == GameState::INFO || second == GameState::GAME_OVER) {
                 draw_screen(client, second);
             } else if (second == GameState::PLAYING) {
-                std::unique_lock lock(game.world.mutex);
+                MutexLock lock(client.game.world.mutex);
                 if (first_game_frame) {
                     advance_blood_particles(game.wave);
                 }
                 show_game_frame(client);
             } else if (first_game_frame) {
-                std::unique_lock lock(game.world.mutex);
+                MutexLock lock(client.game.world.mutex);
                 advance_blood_particles(game.wave);
             }
         }
@@ -307,6 +306,9 @@ bool go_to_menu(Client& client) {
     client.game.match.is_match_host = false;
     client.game.match.is_match_client = false;
     client.game.match.is_backend_match = false;
+    if (client.shell.match.end_match_roles) {
+        client.shell.match.end_match_roles(client);
+    }
     client.backend.menu_announcement_last_fetch = 0.0;
     client.game.game_state = GameState::MENU;
     return true;
@@ -356,6 +358,9 @@ void shutdown_client(Client& client) {
 }
 
 void release_client_resources(Client& client) {
+    if (client.shell.match.end_match_roles) {
+        client.shell.match.end_match_roles(client);
+    }
     client.threads.stop_all();
     close_audio(client.audio);
     client.sprites = SpriteAssets{};

@@ -37,8 +37,9 @@ void add_notification(Client& client, std::string text, Rgb color = Rgb{255, 255
 // A single-player run on `map`: fetch its events, then reset the game.
 void begin_single_player_run(Client& client, const std::string& map);
 
-// Local movement and fire for one frame of play (the first stage of PLAYING).
-void move_and_fire(Client& client);
+// Local movement and fire for one frame of play (the first stage of PLAYING). The caller
+// holds the world lock.
+void move_and_fire(Client& client) REQUIRES(client.game.world.mutex);
 
 // Ends the loop after this pass; the process then closes the display and runs `on_exit`.
 void request_exit(Client& client);

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <exception>
+#include <mutex>
 
 #include "platform/client_logging.h"
 
@@ -9,7 +10,7 @@ namespace kelvaro {
 
 bool BackgroundThreads::start_once(const std::string& name, const std::string& failure_message,
                                    std::function<void(std::stop_token)> body) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (threads_.contains(name)) {
         return false;
     }
@@ -29,14 +30,14 @@ bool BackgroundThreads::start_once(const std::string& name, const std::string& f
 }
 
 bool BackgroundThreads::started(const std::string& name) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return threads_.contains(name);
 }
 
 void BackgroundThreads::stop_all() {
     std::map<std::string, std::jthread> stopping;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stopping.swap(threads_);
     }
     for (auto& [name, thread] : stopping) {

@@ -3,10 +3,11 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
+
+#include "platform/mutex.h"
 
 namespace kelvaro {
 
@@ -28,8 +29,8 @@ class BackgroundThreads {
     void stop_all();
 
   private:
-    mutable std::mutex mutex_;
-    std::map<std::string, std::jthread> threads_;
+    mutable Mutex mutex_;
+    std::map<std::string, std::jthread> threads_ GUARDED_BY(mutex_);
 };
 
 // Waits `duration`, or less when a stop is requested first; true when stopped. The thread

@@ -19,6 +19,7 @@
 #include "core/game_hooks.h"
 #include "core/game_session.h"
 #include "core/key_repeat.h"
+#include "core/lobby_state.h"
 #include "core/local_movement.h"
 #include "core/map_event_helpers.h"
 #include "core/peer_match_state.h"
@@ -96,10 +97,13 @@ struct PlayShellHooks {
         get_scenery_hitboxes;
 };
 
-// Matches with other players. Provider: the multiplayer subsystem's wiring (not part of this
-// build yet: unset).
+// Matches with other players. Provider: `wire_multiplayer` (multiplayer/multiplayer_wiring.cpp).
 struct MatchShellHooks {
     ScreenFunction draw_match_loading;  // the match-loading overlay over the play screen
+    // Ends this client's match roles (sockets closed, threads joined); `go_to_menu` and the
+    // exit call it. `go_to_menu` also runs on match threads (a match's end returns to the
+    // menu from there): the thread it is called on is left to finish on its own.
+    ScreenFunction end_match_roles;
 };
 
 // The online session. Provider: `wire_online` (online/online_wiring.cpp).
@@ -187,6 +191,8 @@ class Client {
     BackendStatus backend;
     BackgroundThreads threads;
     OnlineState online;
+    // The server list, the creation form and the lobby.
+    LobbyState lobby;
 
     std::atomic<bool> shutdown_flag{false};
     // Set by any thread that ends the process (a kick comes from the admin API thread); the

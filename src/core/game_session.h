@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "core/projectile_helpers.h"
 #include "core/weapons.h"
 #include "platform/json_store.h"
+#include "platform/mutex.h"
 
 namespace kelvaro {
 
@@ -39,15 +39,15 @@ struct BloodParticle {
 // them outside the main thread holds `MatchWorld::mutex`; the main loop holds it for the
 // simulation step and the drawing of the play screen.
 struct MatchWorld {
-    std::mutex mutex;
-    std::vector<IntRect> players;  // players[0] is the local player
-    std::vector<Bullet> bullets;
-    std::vector<Bot> bots;
-    std::vector<PowerUp> power_ups;
+    Mutex mutex;
+    std::vector<IntRect> players GUARDED_BY(mutex);  // players[0] is the local player
+    std::vector<Bullet> bullets GUARDED_BY(mutex);
+    std::vector<Bot> bots GUARDED_BY(mutex);
+    std::vector<PowerUp> power_ups GUARDED_BY(mutex);
     // Peer-match player tables, emptied at each run start.
-    Json network_players_state = Json::object();
-    Json remote_players_history = Json::object();
-    Json remote_players_data = Json::object();
+    Json network_players_state GUARDED_BY(mutex) = Json::object();
+    Json remote_players_history GUARDED_BY(mutex) = Json::object();
+    Json remote_players_data GUARDED_BY(mutex) = Json::object();
 };
 
 // The match flags, written by the match and push threads.

@@ -23,19 +23,19 @@ std::pair<NotificationList, NotificationList> prune_notifications(NotificationLi
 }
 
 void NotificationQueue::add(std::string text, Rgb color, double now) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     notifications_ = add_notification_entry(std::move(notifications_), std::move(text), color, now);
 }
 
 NotificationList NotificationQueue::prune(double now, double max_age) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto [live, expired] = prune_notifications(std::move(notifications_), now, max_age);
     notifications_ = live;
     return live;
 }
 
 NotificationList NotificationQueue::snapshot() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return notifications_;
 }
 

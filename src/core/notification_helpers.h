@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/game_types.h"
+#include "platform/mutex.h"
 
 namespace kelvaro {
 
@@ -43,8 +43,8 @@ class NotificationQueue {
     NotificationList snapshot() const;
 
   private:
-    mutable std::mutex mutex_;
-    NotificationList notifications_;
+    mutable Mutex mutex_;
+    NotificationList notifications_ GUARDED_BY(mutex_);
 };
 
 }  // namespace kelvaro

@@ -51,16 +51,16 @@ void draw_plain_game(Client& client) {
     fill(screen, IntRect{0, 0, game.width, TOP_BAR_HEIGHT}, Rgb{20, 24, 32});
     fill(screen, IntRect{0, game.height - BOTTOM_BAR_HEIGHT, game.width, BOTTOM_BAR_HEIGHT},
          Rgb{20, 24, 32});
-    for (const auto& power_up : game.world.power_ups) {
+    for (const auto& power_up : client.game.world.power_ups) {
         fill(screen, power_up.rect, power_up_color(power_up.type));
     }
-    for (const auto& bot : game.world.bots) {
+    for (const auto& bot : client.game.world.bots) {
         fill(screen, bot.rect, bot.is_boss() ? Rgb{150, 20, 20} : Rgb{200, 60, 60});
     }
-    if (!game.world.players.empty()) {
-        fill(screen, game.world.players.front(), Rgb{70, 130, 255});
+    if (!client.game.world.players.empty()) {
+        fill(screen, client.game.world.players.front(), Rgb{70, 130, 255});
     }
-    for (const auto& bullet : game.world.bullets) {
+    for (const auto& bullet : client.game.world.bullets) {
         fill(screen, bullet.rect, Rgb{255, 240, 120});
     }
     const int health_width = std::max(0, game.wave.player_health) * 2;

@@ -77,8 +77,8 @@ void reward_kill(GameSession& game, const SimulationEnv& env, bool boss) {
 }
 
 // Steps a-h for one bullet; returns whether the bullet is gone.
-bool hit_test_bullet(GameSession& game, const SimulationEnv& env, Bullet& bullet,
-                     double now_epoch) {
+bool hit_test_bullet(GameSession& game, const SimulationEnv& env, Bullet& bullet, double now_epoch)
+    REQUIRES(game.world.mutex) {
     move_bullet(bullet);
     if (bullet_expired(bullet, game.width, game.height, now_epoch)) {
         return true;
@@ -111,7 +111,7 @@ bool hit_test_bullet(GameSession& game, const SimulationEnv& env, Bullet& bullet
     return true;
 }
 
-void update_bullets(GameSession& game, const SimulationEnv& env) {
+void update_bullets(GameSession& game, const SimulationEnv& env) REQUIRES(game.world.mutex) {
     const double now_epoch = env.clock.epoch_seconds();
     auto& bullets = game.world.bullets;
     // Compacts in place: the bullets that stay keep their order.
@@ -135,7 +135,8 @@ void update_bullets(GameSession& game, const SimulationEnv& env) {
     bullets.erase(bullets.begin() + static_cast<std::ptrdiff_t>(kept), bullets.end());
 }
 
-void finish_wave(GameSession& game, const SimulationEnv& env, std::int64_t now) {
+void finish_wave(GameSession& game, const SimulationEnv& env, std::int64_t now)
+    REQUIRES(game.world.mutex) {
     WaveState& wave = game.wave;
     wave.enemies_spawned_this_wave = 0;
     wave.wave += 1;
@@ -186,15 +187,14 @@ void player_died(GameSession& game, const SimulationEnv& env) {
     }
 }
 
-void chase_and_contact(GameSession& game, const SimulationEnv& env) {
+void chase_and_contact(GameSession& game, const SimulationEnv& env) REQUIRES(game.world.mutex) {
     auto& bots = game.world.bots;
-    const auto& players = game.world.players;
     WaveState& wave = game.wave;
     const double chase = wave.bot_speed * 0.6;
     for (std::size_t i = 0; i < bots.size();) {
         Bot& bot = bots[i];
-        if (!players.empty()) {
-            const IntRect& player = players.front();
+        if (!game.world.players.empty()) {
+            const IntRect& player = game.world.players.front();
             const double dx = player.centerx() - bot.rect.centerx();
             const double dy = player.centery() - bot.rect.centery();
             const double distance = std::max(1.0, std::hypot(dx, dy));
@@ -203,7 +203,7 @@ void chase_and_contact(GameSession& game, const SimulationEnv& env) {
             clamp_to_field(bot.rect, game.width, game.height);
         }
         if (wave.player_invulnerable_timer <= 0 && !wave.player_damaged_this_frame &&
-            !players.empty() && bot.rect.overlaps(players.front())) {
+            !game.world.players.empty() && bot.rect.overlaps(game.world.players.front())) {
             wave.player_health -= CONTACT_DAMAGE;
             wave.player_invulnerable_timer = 120;
             wave.player_damaged_this_frame = true;
@@ -219,7 +219,8 @@ void chase_and_contact(GameSession& game, const SimulationEnv& env) {
     }
 }
 
-void update_power_ups(GameSession& game, const SimulationEnv& env, std::int64_t now) {
+void update_power_ups(GameSession& game, const SimulationEnv& env, std::int64_t now)
+    REQUIRES(game.world.mutex) {
     auto& power_ups = game.world.power_ups;
     spawn_power_up(game.power_up_timers, power_ups, now, game.width, game.height, env.rng);
     drop_power_ups(power_ups, game.height);
@@ -297,7 +298,7 @@ void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env) {
     call_hook(env.hooks.local.rebuild_controls);
     MatchWorld& world = game.world;
     // The world lock covers the reset itself, not the blocking backend calls around it.
-    std::unique_lock lock(world.mutex);
+    UniqueMutexLock lock(world.mutex);
     world.players.clear();
     world.bullets.clear();
     world.bots.clear();

@@ -27,14 +27,15 @@ int enemy_contact_damage(int width);
 
 // Starts a run. Takes the world lock for the reset; the settings load before it and the
 // session start after it run without the lock.
-void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env);
+void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env)
+    EXCLUDES(game.world.mutex);
 
 // Advances the run by one frame; does nothing unless the state is PLAYING. The caller holds
 // the world lock.
-void update_game(GameSession& game, const SimulationEnv& env);
+void update_game(GameSession& game, const SimulationEnv& env) REQUIRES(game.world.mutex);
 
 // One 32x32 bot, never within 120 px of the player's corner on both axes.
-void spawn_bot(GameSession& game, RandomEngine& rng);
+void spawn_bot(GameSession& game, RandomEngine& rng) REQUIRES(game.world.mutex);
 
 // A burst of 20 blood particles at a point.
 void spawn_blood(WaveState& wave, double x, double y, RandomEngine& rng);

@@ -75,7 +75,8 @@ bool HostConnections::read_once(HostConnection& connection, MatchState& state,
 
 void HostConnections::settle_joins(MatchState& state, const PeerMessageRules& rules,
                                    JoinVerifier& verifier) {
-    for (auto& [id, verdict] : verifier.take_verdicts()) {
+    for (auto& [connection_id, verdict] : verifier.take_verdicts()) {
+        const auto id = connection_id;  // a lambda cannot capture a structured binding
         auto it = std::find_if(connections_.begin(), connections_.end(),
                                [id](const HostConnection& c) { return c.id == id; });
         if (it == connections_.end()) {

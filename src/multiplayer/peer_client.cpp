@@ -181,7 +181,14 @@ bool start_client_network_loop(Client& client, std::shared_ptr<TcpStream> stream
     client.game.match.is_match_client = true;
     const LocalMatchInput local = client.peer.local_input.get();
     const std::string rank = client.online.account_rank();
-    stream->send(encode_join(client.backend.nickname.get(), client.online.token(), local.color,
+    // The join ticket the backend pushed to this player alone with "match_start": the host
+    // checks it with the backend, and it never learns the session token.
+    const Json info = client.peer.match_start_info.get();
+    const std::string ticket =
+        info.is_object() && info.value("join_ticket", Json()).is_string()
+            ? info["join_ticket"].get<std::string>()
+            : std::string();
+    stream->send(encode_join(client.backend.nickname.get(), ticket, local.color,
                              rank.empty() ? "player" : rank, local.weapon));
     const bool receiving = client.peer.threads.start(
         generation,

@@ -1,6 +1,7 @@
 #include "online/progress_sync.h"
 
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 
 #include "backend/ws_request.h"
@@ -59,7 +60,11 @@ void save_progress(Client& client) {
         client.config["nickname"] = nickname;
     }
     client.config["color"] = client.game.current_color;
-    client.config["progress"] = progress_record(client);
+    {
+        // A match's threads write the score and level under the world lock.
+        std::lock_guard lock(client.game.world.mutex);
+        client.config["progress"] = progress_record(client);
+    }
     try {
         save_json(account_file(client), client.config);
     } catch (const std::exception& error) {

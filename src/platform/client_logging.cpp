@@ -16,6 +16,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "platform/mutex.h"
 #include "platform/rotating_log_file.h"
 
 namespace kelvaro {
@@ -26,7 +27,7 @@ namespace {
 
 // Level names as the game prints them: INFO, WARNING, ERROR.
 class LevelNameFlag final : public spdlog::custom_flag_formatter {
-public:
+  public:
     void format(const spdlog::details::log_msg& msg, const std::tm&,
                 spdlog::memory_buf_t& dest) override {
         std::string_view name;
@@ -61,9 +62,9 @@ std::unique_ptr<spdlog::formatter> make_record_formatter() {
 // The last lines written, for the debug console. Written under the logger's lock, read by
 // copy from any thread under its own.
 class RecentLines {
-public:
+  public:
     void add_record(std::string_view text) {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         for (;;) {
             const size_t end = text.find('\n');
             std::string_view line = text.substr(0, end);
@@ -81,11 +82,11 @@ public:
         }
     }
     void clear() {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         lines_.clear();
     }
     std::vector<std::string> last(int limit) const {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         size_t count = lines_.size();
         if (limit > 0 && static_cast<size_t>(limit) < count) {
             count = static_cast<size_t>(limit);
@@ -93,9 +94,9 @@ public:
         return {lines_.end() - static_cast<std::ptrdiff_t>(count), lines_.end()};
     }
 
-private:
-    mutable std::mutex mutex_;
-    std::deque<std::string> lines_;
+  private:
+    mutable Mutex mutex_;
+    std::deque<std::string> lines_ GUARDED_BY(mutex_);
 };
 
 RecentLines& recent_lines() {
@@ -104,7 +105,7 @@ RecentLines& recent_lines() {
 }
 
 class RecentLinesSink final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         spdlog::memory_buf_t formatted;
         formatter_->format(msg, formatted);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <mutex>
 #include <utility>
+
+#include "platform/mutex.h"
 
 namespace kelvaro {
 
@@ -9,33 +10,33 @@ namespace kelvaro {
 // server list, friend lists). Never hold the lock across I/O: take a copy, work, replace.
 template <typename T>
 class Guarded {
-public:
+  public:
     Guarded() = default;
     explicit Guarded(T value) : value_(std::move(value)) {}
 
     T get() const {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         return value_;
     }
     void set(T value) {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         value_ = std::move(value);
     }
     // Runs `fn` on the value under the lock; for small in-place edits only.
     template <typename Fn>
     auto with(Fn&& fn) {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         return std::forward<Fn>(fn)(value_);
     }
     template <typename Fn>
     auto with(Fn&& fn) const {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         return std::forward<Fn>(fn)(std::as_const(value_));
     }
 
-private:
-    mutable std::mutex mutex_;
-    T value_{};
+  private:
+    mutable Mutex mutex_;
+    T value_ GUARDED_BY(mutex_){};
 };
 
 }  // namespace kelvaro

@@ -100,8 +100,8 @@ void draw_local_player(Client& client, SDL_Surface* s, const IntRect& p, bool pe
     draw_nameplate(*client.fonts, s, tag, p.centerx(), p.y - 28, rank_tag_color(rank));
 }
 
-void draw_other_players(Client& client, SDL_Surface* s) {
-    const MatchWorld& world = client.game.world;
+void draw_other_players(Client& client, const MatchWorld& world, SDL_Surface* s)
+    REQUIRES(world.mutex) {
     const std::string own = client.backend.nickname.get();
     if (client.game.match.is_match_host) {
         if (!world.network_players_state.is_object()) {
@@ -147,7 +147,7 @@ int recorded_health(const WaveState& wave, const Bot& bot) {
     return bot.is_boss() ? BOSS_HEALTH : BOT_HEALTH;
 }
 
-void draw_enemies(Client& client, SDL_Surface* s) {
+void draw_enemies(Client& client, SDL_Surface* s) REQUIRES(client.game.world.mutex) {
     const gfx::SurfacePtr& sprite =
         enemy_sprite_for_map(client.sprites.enemies, client.game.current_map);
     for (const Bot& bot : client.game.world.bots) {
@@ -173,14 +173,13 @@ void draw_enemies(Client& client, SDL_Surface* s) {
     }
 }
 
-void draw_boss_list(Client& client, SDL_Surface* s) {
-    const auto& bots = client.game.world.bots;
+void draw_boss_list(Client& client, SDL_Surface* s) REQUIRES(client.game.world.mutex) {
     const auto& boss_health = client.game.wave.boss_health;
-    for (std::size_t i = 0; i < bots.size(); ++i) {
-        if (!bots[i].is_boss()) {
+    for (std::size_t i = 0; i < client.game.world.bots.size(); ++i) {
+        if (!client.game.world.bots[i].is_boss()) {
             continue;
         }
-        auto it = boss_health.find(bots[i].id);
+        auto it = boss_health.find(client.game.world.bots[i].id);
         if (it == boss_health.end()) {
             continue;
         }
@@ -292,13 +291,14 @@ std::string wave_chip_text(const Client& client) {
                    std::to_string(ps.backend_enemies_alive.load()) + "/" + std::to_string(target);
         }
         return "Wave " + std::to_string(ps.backend_wave.load()) + dot +
-               std::to_string(game.world.bots.size());
+               std::to_string(client.game.world.bots.size());
     }
-    return "Wave " + std::to_string(game.wave.wave) + dot + std::to_string(game.world.bots.size()) +
-           "/" + std::to_string(game.wave.enemies_per_wave);
+    return "Wave " + std::to_string(game.wave.wave) + dot +
+           std::to_string(client.game.world.bots.size()) + "/" +
+           std::to_string(game.wave.enemies_per_wave);
 }
 
-void advance_play_screen(Client& client) {
+void advance_play_screen(Client& client) REQUIRES(client.game.world.mutex) {
     GameSession& game = client.game;
     PlayScreenState& ps = client.play_screen;
     if (ps.fps_counted_pass != client.frames) {
@@ -306,15 +306,14 @@ void advance_play_screen(Client& client) {
         ps.fps.frame(static_cast<std::int64_t>(client.clock.ticks_ms()));
     }
     advance_blood_particles(game.wave);
-    for (const Bot& bot : game.world.bots) {
+    for (const Bot& bot : client.game.world.bots) {
         enemy_health(game.wave, bot);
     }
 }
 
-void compose_game_frame(Client& client) {
+void compose_game_frame(Client& client) REQUIRES(client.game.world.mutex) {
     SDL_Surface* s = client.display.screen;
     GameSession& game = client.game;
-    MatchWorld& world = game.world;
     PlayScreenState& ps = client.play_screen;
     UiFonts& fonts = *client.fonts;
     const auto tick = static_cast<std::int64_t>(client.clock.ticks_ms());
@@ -323,12 +322,12 @@ void compose_game_frame(Client& client) {
     draw_game_world(ps.background_cache, s, game.width, game.height, game.current_map,
                     BOTTOM_BAR_HEIGHT);
 
-    if (!world.players.empty()) {
-        draw_local_player(client, s, world.players.front(), peer_match);
+    if (!client.game.world.players.empty()) {
+        draw_local_player(client, s, client.game.world.players.front(), peer_match);
     }
-    draw_other_players(client, s);
+    draw_other_players(client, client.game.world, s);
 
-    for (const Bullet& bullet : world.bullets) {
+    for (const Bullet& bullet : client.game.world.bullets) {
         gfx::draw_rect(s, {bullet.rect.x, bullet.rect.y, bullet.rect.w, bullet.rect.h},
                        Color(255, 74, 74), 0, 2);
     }
@@ -370,7 +369,7 @@ void compose_game_frame(Client& client) {
         toast_y += 20;
     }
 
-    for (const PowerUp& power_up : world.power_ups) {
+    for (const PowerUp& power_up : client.game.world.power_ups) {
         if (SDL_Surface* chest = power_up_chest(ps, power_up.type)) {
             gfx::blit(s, chest, power_up.rect.x, power_up.rect.y);
         }
@@ -388,7 +387,7 @@ void compose_game_frame(Client& client) {
     draw_readout(client, s);
 }
 
-void draw_game(Client& client) {
+void draw_game(Client& client) REQUIRES(client.game.world.mutex) {
     if (client.display.screen == nullptr || !client.fonts) {
         return;
     }

@@ -3,24 +3,23 @@
 #include <optional>
 #include <string>
 
+#include "core/client.h"
 #include "core/game_session.h"
 #include "platform/json_store.h"
 
 namespace kelvaro {
 
-class Client;
-
 // One frame of the play screen: `advance_play_screen`, `compose_game_frame`, then the present.
 // Nothing happens without a window. The caller holds the match-world lock (the main loop
 // does), so the lists drawn are one consistent view.
-void draw_game(Client& client);
+void draw_game(Client& client) REQUIRES(client.game.world.mutex);
 
 // What the play screen moves each time it is drawn: the frame-rate meter (once per pass),
 // one step of the blood particles, and the default health of every enemy seen without one.
-void advance_play_screen(Client& client);
+void advance_play_screen(Client& client) REQUIRES(client.game.world.mutex);
 
 // Draws the game frame on the window from the state as it stands; changes no run state.
-void compose_game_frame(Client& client);
+void compose_game_frame(Client& client) REQUIRES(client.game.world.mutex);
 
 struct RemotePosition {
     double x = 0.0;
@@ -38,6 +37,6 @@ std::optional<RemotePosition> interpolate_remote_position(const Json& samples, d
 int enemy_health(WaveState& wave, const Bot& bot);
 
 // The wave chip's text for this frame.
-std::string wave_chip_text(const Client& client);
+std::string wave_chip_text(const Client& client) REQUIRES(client.game.world.mutex);
 
 }  // namespace kelvaro

@@ -11,7 +11,8 @@
 namespace kelvaro {
 
 void install_play_screens(Client& client) {
-    client.shell.play.draw_game = [](Client& c) { draw_game(c); };
+    // Called by the main loop with the world lock held.
+    client.shell.play.draw_game = [](Client& c) REQUIRES(c.game.world.mutex) { draw_game(c); };
     client.shell.screens[GameState::GAME_OVER] = [](Client& c) { draw_game_over(c); };
     // The cache lives as long as the client; the movement code and a match host thread may
     // both ask, the cache keeps that safe.

@@ -244,33 +244,33 @@ std::shared_ptr<const WorldEntry> _render_game_world(const WorldKey& key) {
 
 std::shared_ptr<const WorldEntry> BackgroundCache::get(const WorldKey& key) {
     {
-        std::lock_guard lock(entry_mutex_);
+        MutexLock lock(entry_mutex_);
         if (entry_ && entry_->key == key) {
             return entry_;
         }
     }
-    std::lock_guard render_lock(render_mutex_);
+    MutexLock render_lock(render_mutex_);
     {
         // Another thread may have rendered this key while we waited.
-        std::lock_guard lock(entry_mutex_);
+        MutexLock lock(entry_mutex_);
         if (entry_ && entry_->key == key) {
             return entry_;
         }
     }
     std::shared_ptr<const WorldEntry> fresh = _render_game_world(key);
-    std::lock_guard lock(entry_mutex_);
+    MutexLock lock(entry_mutex_);
     entry_ = fresh;
     ++renders_;
     return fresh;
 }
 
 std::shared_ptr<const WorldEntry> BackgroundCache::peek() const {
-    std::lock_guard lock(entry_mutex_);
+    MutexLock lock(entry_mutex_);
     return entry_;
 }
 
 int BackgroundCache::renders() const {
-    std::lock_guard lock(entry_mutex_);
+    MutexLock lock(entry_mutex_);
     return renders_;
 }
 

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "gfx/surface.h"
+#include "platform/mutex.h"
 #include "ui/world_painting.h"
 
 // The map worlds: one full-window picture per (size, map) made from code, with the solid
@@ -96,10 +96,10 @@ class BackgroundCache {
     int renders() const;
 
   private:
-    mutable std::mutex entry_mutex_;
-    std::mutex render_mutex_;
-    std::shared_ptr<const WorldEntry> entry_;
-    int renders_ = 0;
+    mutable Mutex entry_mutex_;
+    Mutex render_mutex_ ACQUIRED_BEFORE(entry_mutex_);
+    std::shared_ptr<const WorldEntry> entry_ GUARDED_BY(entry_mutex_);
+    int renders_ GUARDED_BY(entry_mutex_) = 0;
 };
 
 // Copies the map picture to (0, 0) of `surface`. `tick` is not used.

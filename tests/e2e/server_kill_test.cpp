@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/ws_rpc_request.h"
-#include "support/child_process.h"
+#include "support/server_child.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {
@@ -26,18 +25,13 @@ int kill_count() {
     return asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 4;
 }
 
-// kelvaro-server on a free loopback port over `data`; the WebSocket address once it listens.
-std::string start_server(std::optional<test::ChildProcess>& server, const test::TempDir& data) {
-    server.emplace(KELVARO_SERVER_PROGRAM,
-                   std::vector<std::string>{"--listen", "127.0.0.1:0", "--data",
-                                            data.path().string(), "--password-cost", "min"});
-    const std::string line = server->read_line(20s);
-    std::smatch match;
-    if (!std::regex_search(line, match, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)"))) {
-        ADD_FAILURE() << "no listening line: " << line;
+// The WebSocket address of the server once it listens; empty (and a failure) when it does not.
+std::string ws_url_of(test::ServerChild& server) {
+    if (!server.up()) {
+        ADD_FAILURE() << "no listening line: " << testing::PrintToString(server.process().lines());
         return "";
     }
-    return "ws://127.0.0.1:" + match[1].str() + "/ws";
+    return server.ws_url();
 }
 
 bool is_ok(const std::optional<Json>& reply) {
@@ -54,8 +48,8 @@ struct Acknowledged {
 
 TEST(ServerKill, AcknowledgedWritesSurviveASigkillUnderLoad) {
     test::TempDir data;
-    std::optional<test::ChildProcess> server;
-    std::string ws_url = start_server(server, data);
+    test::ServerChild server(data.path());
+    std::string ws_url = ws_url_of(server);
     ASSERT_FALSE(ws_url.empty());
     const Json keeper{{"username", "keeper"}, {"password", "keeper-pass"}, {"hwid", "h"}};
     ASSERT_TRUE(is_ok(ws_rpc_request(ws_url, "player_create", keeper, 5)));
@@ -128,7 +122,7 @@ TEST(ServerKill, AcknowledgedWritesSurviveASigkillUnderLoad) {
             }
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(load_ms(random)));
-        server->kill_now();
+        server.kill_now();
         stop = true;
         writers.clear();
         next_save = save_counter;
@@ -141,7 +135,8 @@ TEST(ServerKill, AcknowledgedWritesSurviveASigkillUnderLoad) {
             EXPECT_EQ(check.getColumn(0).getString(), "ok") << "kill " << kill;
         }
 
-        ws_url = start_server(server, data);
+        server.restart();
+        ws_url = ws_url_of(server);
         ASSERT_FALSE(ws_url.empty());
         std::lock_guard lock(acked.mutex);
         // This load's accounts now; every earlier one again once the last kill is done.

@@ -7,7 +7,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -18,7 +17,7 @@
 #include "platform/client_logging.h"
 #include "screens/main_menu.h"
 #include "screens/map_select.h"
-#include "server_process.h"
+#include "support/server_child.h"
 #include "support/temp_dir.h"
 #include "support/text_probe.h"
 #include "ui/theme_helpers.h"
@@ -125,7 +124,7 @@ struct GameUnderTest {
 
 struct ServerUnderTest {
     test::TempDir data;
-    std::unique_ptr<test::ServerProcess> process;
+    std::unique_ptr<test::ServerChild> process;
     std::string host;
     std::string data_dir;
 
@@ -134,21 +133,17 @@ struct ServerUnderTest {
         const auto events = data.path() / "grass.json";
         test::write_file(events, R"([{"key": "double_score", "type": "score_multiplier",
                                       "value": 2}, {"key": "fog", "value": true}])");
-        EXPECT_EQ(test::run_server_admin(
-                      {"--data", data_dir, "announcement", "Welcome to the end-to-end server"}),
+        EXPECT_EQ(test::run_server_program({"admin", "--data", data_dir, "announcement",
+                                            "Welcome to the end-to-end server"}),
                   0);
-        EXPECT_EQ(
-            test::run_server_admin({"--data", data_dir, "map-events", "grass", events.string()}),
-            0);
-        process = std::make_unique<test::ServerProcess>(
-            std::vector<std::string>{"--listen", "127.0.0.1:0", "--data", data_dir});
-        const std::regex listening("kelvaro-server listening on (127\\.0\\.0\\.1:[0-9]+)");
-        for (int i = 0; i < 50 && host.empty(); ++i) {
-            const std::string line = process->read_line(200ms);
-            std::smatch m;
-            if (std::regex_search(line, m, listening)) {
-                host = m[1];
-            }
+        EXPECT_EQ(test::run_server_program(
+                      {"admin", "--data", data_dir, "map-events", "grass", events.string()}),
+                  0);
+        test::ServerChildOptions options;
+        options.args = {};  // the program's defaults, its password cost among them
+        process = std::make_unique<test::ServerChild>(data_dir, options);
+        if (process->up()) {
+            host = process->host();
         }
     }
 };
@@ -171,7 +166,8 @@ TEST(EndToEnd, LoginMenuMapChoiceRunDeathGameOverAndBackToTheMenu) {
     game.click(login.create_button.x + 20, login.create_button.y + 10);
     game.clock.advance_ms(400);  // past the click guard the button set
     // Staff made by the operator: the name tag must say so.
-    ASSERT_EQ(test::run_server_admin({"--data", server.data_dir, "rank", "e2eplayer", "moderator"}),
+    ASSERT_EQ(test::run_server_program(
+                  {"admin", "--data", server.data_dir, "rank", "e2eplayer", "moderator"}),
               0);
     key(SDLK_RETURN);
     ASSERT_TRUE(game.run_until([&] { return game.state() == GameState::MENU; }, 30))

@@ -71,6 +71,22 @@ class PeerMatchOnline : public ::testing::Test {
         const auto endpoint = start_match_host(*host);
         ASSERT_TRUE(endpoint);
         port = endpoint->port;
+        for (OnlineClient* player : {&host, &joiner, &member}) {
+            ASSERT_TRUE(eventually([&] {
+                return (*player)->online.push.identified_username.get() ==
+                       (*player)->backend.nickname.get();
+            })) << "push connection identified";
+        }
+    }
+    // What the leader's start-match action does next: the backend pushes "match_start" with
+    // the address and each member's own join ticket, and the members' games connect.
+    void announce_match() {
+        const Json started = request(host, "start_match",
+                                     {{"id", server_id},
+                                      {"requestor", "hana"},
+                                      {"host", "127.0.0.1"},
+                                      {"port", port}});
+        ASSERT_EQ(started.value("status", ""), "ok") << started.dump();
     }
     void TearDown() override {
         for (OnlineClient* player : {&host, &joiner, &member}) {
@@ -91,7 +107,7 @@ TEST_F(PeerMatchOnline, AMemberJoinsTheHostsMatchAndPlaysInIt) {
     LocalMatchInput keys;
     keys.keys.right = true;
     joiner->peer.local_input.set(keys);
-    start_peer_connect(*joiner, Json{{"host", "127.0.0.1"}, {"port", port}});
+    announce_match();
 
     // The host checked the join with the backend and took the rank the backend knows.
     ASSERT_TRUE(eventually([&] { return host_view_of(host, "joey").has_value(); }));
@@ -117,21 +133,27 @@ TEST_F(PeerMatchOnline, AMemberJoinsTheHostsMatchAndPlaysInIt) {
 }
 
 TEST_F(PeerMatchOnline, AJoinWithAForgedTokenIsRefused) {
+    // Nobody holds a join ticket before the backend announces the match: neither a forged
+    // token nor the member's own session token gets in.
     LineSocket forger = LineSocket::connect_to(port);
     forger.send(
         "{\"type\":\"join\",\"username\":\"mel\",\"token\":\"forged-token\"}\n"
         "{\"type\":\"input\",\"username\":\"mel\",\"right\":true}\n");
     EXPECT_TRUE(forger.closed_within(10s));
+    LineSocket session = LineSocket::connect_to(port);
+    session.send(encode_join("mel", member->online.token(), "blue", "player", "Pistol"));
+    EXPECT_TRUE(session.closed_within(10s)) << "a session token is no join ticket";
     EXPECT_FALSE(host_view_of(host, "mel"));
 
-    // The real member gets in afterwards under the same name.
-    start_peer_connect(*member, Json{{"host", "127.0.0.1"}, {"port", port}});
+    // The real member gets in with the ticket the backend pushed to it alone.
+    announce_match();
     EXPECT_TRUE(eventually([&] { return host_view_of(host, "mel").has_value(); }));
 }
 
 TEST_F(PeerMatchOnline, AValidSessionOfSomeoneOutsideTheLobbyIsRefused) {
     const Json left = request(member, "leave_lobby", {{"id", server_id}});
     ASSERT_EQ(left.value("status", ""), "ok") << left.dump();
+    announce_match();
     LineSocket outsider = LineSocket::connect_to(port);
     outsider.send(encode_join("mel", member->online.token(), "blue", "player", "Pistol"));
     EXPECT_TRUE(outsider.closed_within(10s));

@@ -232,35 +232,52 @@ TEST(LobbyBook, ReadyIsPushedOnlyWhenItChanges) {
     EXPECT_EQ(book.set_ready(1, CAT.id, true).refusal, "You are not in this lobby");
 }
 
-TEST(LobbyBook, MembersAreCheckedForTheLeaderOrTheMatchHostOnly) {
+TEST(LobbyBook, JoinTicketsAreCheckedForTheLeaderOrTheMatchHostOnly) {
     LobbyBook book({});
     ASSERT_TRUE(book.create(new_lobby(1), AMY, 0).ok());
     ASSERT_TRUE(book.join(1, BOB, false, 0).ok());
     ASSERT_TRUE(book.join(1, CAT, false, 0).ok());
+    EXPECT_EQ(book.check_ticket(1, AMY.id, "cat", "t-cat").refusal,
+              "No peer match has started in this lobby");
     LobbyMatch match;
     match.mode = "peer";
     match.host_player_id = AMY.id;
-    ASSERT_TRUE(book.start(1, AMY.id, match).ok());
+    match.join_tickets = {{AMY.id, "t-amy"}, {BOB.id, "t-bob"}, {CAT.id, "t-cat"}};
+    const auto started = book.start(1, AMY.id, match);
+    ASSERT_TRUE(started.ok());
+    ASSERT_EQ(started.notices.size(), 3u) << "one match_start per member, each with its ticket";
+    for (const auto& n : started.notices) {
+        ASSERT_EQ(n.recipients.size(), 1u);
+        const auto ticket = Json::parse(n.frame)["data"]["join_ticket"];
+        EXPECT_EQ(ticket, n.recipients[0] == BOB.id ? "t-bob"
+                          : n.recipients[0] == CAT.id ? "t-cat"
+                                                      : "t-amy");
+    }
     ASSERT_TRUE(book.leave(1, AMY.id).ok());  // bob leads now; amy still hosts the match
 
     struct Case {
         const char* what;
         std::int64_t asker;
-        std::int64_t member;
+        std::string member;
+        std::string ticket;
         std::optional<std::string> refusal;
     };
     const Case cases[] = {
-        {"the leader asks", BOB.id, CAT.id, std::nullopt},
-        {"the match host asks", AMY.id, CAT.id, std::nullopt},
-        {"another member asks", CAT.id, BOB.id,
+        {"the leader asks", BOB.id, "cat", "t-cat", std::nullopt},
+        {"the match host asks", AMY.id, "cat", "t-cat", std::nullopt},
+        {"names compare as accounts do", AMY.id, "Cat", "t-cat", std::nullopt},
+        {"another member's ticket", AMY.id, "cat", "t-bob", "That player's join ticket is not valid"},
+        {"a ticket one character short", AMY.id, "cat", "t-ca",
+         "That player's join ticket is not valid"},
+        {"another member asks", CAT.id, "bob", "t-bob",
          "Only the lobby leader or its match host can check members"},
-        {"not a member", BOB.id, DAN.id, "That player is not in this lobby"},
-        {"the host, who left", BOB.id, AMY.id, "That player is not in this lobby"},
+        {"not a member", BOB.id, "dan", "t-dan", "That player is not in this lobby"},
+        {"the host, who left", BOB.id, "amy", "t-amy", "That player is not in this lobby"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(book.check_member(1, c.asker, c.member).refusal, c.refusal) << c.what;
+        EXPECT_EQ(book.check_ticket(1, c.asker, c.member, c.ticket).refusal, c.refusal) << c.what;
     }
-    EXPECT_EQ(book.check_member(2, BOB.id, CAT.id).refusal, "Unknown server");
+    EXPECT_EQ(book.check_ticket(2, BOB.id, "cat", "t-cat").refusal, "Unknown server");
 }
 
 TEST(LobbyBook, MembersWithoutAPushConnectionLeaveAfterTheGracePeriod) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "backend/ws_rpc_request.h"
@@ -117,10 +118,16 @@ TEST(LobbyPushes, MatchStartCarriesThePeerHostsAddress) {
                                     {{"requestor", "amy"}, {"host", "127.0.0.1"}, {"port", 40123}});
     ASSERT_EQ(started["status"], "ok") << started.dump();
     EXPECT_EQ(started["mode"], "peer");
+    std::set<std::string> tickets;
     for (auto* member : {&amy, &bob}) {
-        const auto event = member->push.next_event_of("match_start");
+        auto event = member->push.next_event_of("match_start");
         ASSERT_TRUE(event.is_object()) << member->account.username;
         EXPECT_EQ(event["id"], id);
+        // Each member's own join ticket, for the host to check; never another's.
+        const std::string ticket = event["data"].value("join_ticket", std::string());
+        EXPECT_EQ(ticket.size(), 64u);
+        EXPECT_TRUE(tickets.insert(ticket).second) << "tickets differ between members";
+        event["data"].erase("join_ticket");
         EXPECT_EQ(event["data"], (Json{{"server_id", id},
                                        {"map", "desert"},
                                        {"mode", "peer"},

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "lobby_calls.h"
+#include "push_test_client.h"
 #include "server/lobbies/lobby_limits.h"
 #include "server/lobbies/match_runner.h"
 #include "server/settings/server_options.h"
@@ -431,7 +432,24 @@ TEST(LobbyRequests, PeerHostsCheckWhoJoinsThem) {
             asker.with(
                 {{"server_id", server_id}, {"member_username", name}, {"member_token", token}}));
     };
-    const auto yes = ask(p.amy, "bob", p.bob.token, id);
+    EXPECT_EQ(ask(p.amy, "bob", p.bob.token, id)["msg"], "No peer match has started in this lobby");
+
+    // The members learn their join tickets from their own "match_start" push.
+    test::PushTestClient bob_push(server), cat_push(server);
+    bob_push.identify(p.bob);
+    cat_push.identify(p.cat);
+    ASSERT_EQ(lobby_call(server, "start_match", p.amy, id,
+                         {{"host", "127.0.0.1"}, {"port", 40123}})["status"],
+              "ok");
+    const std::string bob_ticket =
+        bob_push.next_event_of("match_start")["data"].value("join_ticket", std::string());
+    const std::string cat_ticket =
+        cat_push.next_event_of("match_start")["data"].value("join_ticket", std::string());
+    ASSERT_EQ(bob_ticket.size(), 64u);
+    ASSERT_EQ(cat_ticket.size(), 64u);
+    EXPECT_NE(bob_ticket, cat_ticket);
+
+    const auto yes = ask(p.amy, "bob", bob_ticket, id);
     ASSERT_EQ(yes["status"], "ok") << yes.dump();
     EXPECT_EQ(yes["member"], (Json{{"username", "bob"}, {"rank", "player"}, {"ready", false}}));
     EXPECT_EQ(yes["server_id"], id);
@@ -445,14 +463,16 @@ TEST(LobbyRequests, PeerHostsCheckWhoJoinsThem) {
         const char* msg;
     };
     const Case refused[] = {
-        {"a member's name with another's token", &p.amy, "bob", p.cat.token, id,
-         "That player's session is not valid"},
-        {"a forged token", &p.amy, "bob", "deadbeef", id, "That player's session is not valid"},
+        {"a member's name with another's ticket", &p.amy, "bob", cat_ticket, id,
+         "That player's join ticket is not valid"},
+        {"the member's session token", &p.amy, "bob", p.bob.token, id,
+         "That player's join ticket is not valid"},
+        {"a forged ticket", &p.amy, "bob", "deadbeef", id, "That player's join ticket is not valid"},
         {"somebody outside the lobby", &p.amy, "dan", p.dan.token, id,
          "That player is not in this lobby"},
-        {"asked by a member who does not lead", &p.bob, "cat", p.cat.token, id,
+        {"asked by a member who does not lead", &p.bob, "cat", cat_ticket, id,
          "Only the lobby leader or its match host can check members"},
-        {"another server", &p.amy, "bob", p.bob.token, id + 1000, "Unknown server"},
+        {"another server", &p.amy, "bob", bob_ticket, id + 1000, "Unknown server"},
     };
     for (const auto& c : refused) {
         const auto reply = ask(*c.asker, c.name, c.token, c.server_id);
@@ -460,16 +480,13 @@ TEST(LobbyRequests, PeerHostsCheckWhoJoinsThem) {
         EXPECT_EQ(reply["msg"], c.msg) << c.what;
     }
 
-    // Amy hosts a match and then leaves the lobby: as its host she may still ask, and so may
+    // Amy leaves the lobby she hosts a match of: as its host she may still ask, and so may
     // the new leader; a kicked player is no member any more.
-    ASSERT_EQ(lobby_call(server, "start_match", p.amy, id,
-                         {{"host", "127.0.0.1"}, {"port", 40123}})["status"],
-              "ok");
     ASSERT_EQ(lobby_call(server, "leave_lobby", p.amy, id)["status"], "ok");
-    EXPECT_EQ(ask(p.amy, "cat", p.cat.token, id)["status"], "ok");
-    EXPECT_EQ(ask(p.bob, "cat", p.cat.token, id)["status"], "ok");
+    EXPECT_EQ(ask(p.amy, "cat", cat_ticket, id)["status"], "ok");
+    EXPECT_EQ(ask(p.bob, "cat", cat_ticket, id)["status"], "ok");
     ASSERT_EQ(lobby_call(server, "kick_player", p.bob, id, {{"target", "cat"}})["status"], "ok");
-    EXPECT_EQ(ask(p.amy, "cat", p.cat.token, id)["msg"], "That player is not in this lobby");
+    EXPECT_EQ(ask(p.amy, "cat", cat_ticket, id)["msg"], "That player is not in this lobby");
 }
 
 TEST(LobbyRequests, GraceIsAServerOption) {

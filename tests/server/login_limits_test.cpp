@@ -9,18 +9,20 @@
 #include <future>
 #include <thread>
 
-#include "loopback_ws_client.h"
 #include "server/accounts/password_hasher.h"
 #include "server/storage/database.h"
 #include "server/storage/player_store.h"
 #include "server_test_client.h"
+#include "support/ws_requests.h"
 
 namespace kelvaro {
 namespace {
 
 using test::call;
 using test::call_from;
-using test::LoopbackWsClient;
+using test::RawPeer;
+using test::read_json;
+using test::send_request;
 
 constexpr const char* BAD_LOGIN = "Invalid username or password";
 const std::string BUSY = server::SERVER_BUSY_MSG;
@@ -98,27 +100,28 @@ TEST(LoginQueue, AFullQueueRefusesAtOnceAsBusy) {
     ASSERT_TRUE(held.wait_started(1));
 
     // One caller asks for five checks: its share of two waits, three are refused at once.
-    LoopbackWsClient flood;
-    ASSERT_TRUE(flood.connect("127.0.0.2", port));
+    RawPeer flood;
+    ASSERT_TRUE(flood.connect(port, "127.0.0.2"));
     for (int i = 0; i < 5; ++i) {
-        flood.send_request(std::to_string(i), "player_verify", credentials("nobody", "wrong-pass"));
+        send_request(flood, std::to_string(i), "player_verify",
+                     credentials("nobody", "wrong-pass"));
     }
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(msg_of(flood.read_json()), BUSY);
+        EXPECT_EQ(msg_of(read_json(flood)), BUSY);
     }
     ASSERT_TRUE(eventually([&] { return queue.stats().waiting == 2; }));
 
     // A second caller takes the last place.
-    LoopbackWsClient second;
-    ASSERT_TRUE(second.connect("127.0.0.3", port));
-    second.send_request("s", "player_verify", credentials("nobody", "wrong-pass"));
+    RawPeer second;
+    ASSERT_TRUE(second.connect(port, "127.0.0.3"));
+    send_request(second, "s", "player_verify", credentials("nobody", "wrong-pass"));
     ASSERT_TRUE(eventually([&] { return queue.stats().waiting == 3; }));
     // A third one, with nothing waiting, takes the place of the first caller's newest check,
     // which is answered as busy then.
-    LoopbackWsClient third;
-    ASSERT_TRUE(third.connect("127.0.0.4", port));
-    third.send_request("t", "player_create", credentials("newbie", "long-enough"));
-    EXPECT_EQ(msg_of(flood.read_json()), BUSY);
+    RawPeer third;
+    ASSERT_TRUE(third.connect(port, "127.0.0.4"));
+    send_request(third, "t", "player_create", credentials("newbie", "long-enough"));
+    EXPECT_EQ(msg_of(read_json(flood)), BUSY);
     // One each now: the queue is full for everybody else, sign-ups too.
     EXPECT_EQ(call_from("127.0.0.5", port, "player_create", credentials("other", "long-enough"))
                   .value("msg", ""),
@@ -128,9 +131,9 @@ TEST(LoginQueue, AFullQueueRefusesAtOnceAsBusy) {
 
     // The waiting ones get their real answers.
     held.release();
-    EXPECT_EQ(msg_of(flood.read_json()), BAD_LOGIN);
-    EXPECT_EQ(msg_of(second.read_json()), BAD_LOGIN);
-    EXPECT_EQ((*third.read_json())["status"], "ok");
+    EXPECT_EQ(msg_of(read_json(flood)), BAD_LOGIN);
+    EXPECT_EQ(msg_of(read_json(second)), BAD_LOGIN);
+    EXPECT_EQ((*read_json(third))["status"], "ok");
     // The refused sign-up made nothing, and the address may still sign up.
     EXPECT_EQ(call(server, "get_player", {{"username", "other"}})["status"], "error");
     EXPECT_EQ(call_from("127.0.0.5", port, "player_create", credentials("other", "long-enough"))
@@ -151,13 +154,13 @@ TEST(LoginQueue, WorkOfAClosedConnectionIsDroppedUnhashed) {
     HeldWorkers held(queue, 1);
     ASSERT_TRUE(held.wait_started(1));
     {
-        LoopbackWsClient leaving;
-        ASSERT_TRUE(leaving.connect("127.0.0.2", port));
+        RawPeer leaving;
+        ASSERT_TRUE(leaving.connect(port, "127.0.0.2"));
         for (int i = 0; i < 3; ++i) {
-            leaving.send_request(std::to_string(i), "player_verify",
-                                 credentials("carol", "wrong-pass"));
+            send_request(leaving, std::to_string(i), "player_verify",
+                         credentials("carol", "wrong-pass"));
         }
-        leaving.send_request("new", "player_create", credentials("ghost", "long-enough"));
+        send_request(leaving, "new", "player_create", credentials("ghost", "long-enough"));
         ASSERT_TRUE(eventually([&] { return queue.stats().waiting == 4; }));
     }
     ASSERT_TRUE(eventually([&] { return queue.stats().dropped - before.dropped == 4; }));
@@ -186,20 +189,20 @@ TEST(LoginQueue, AFloodFromOneAddressDoesNotHoldUpAnotherCaller) {
     HeldWorkers first(queue, 1);
     ASSERT_TRUE(first.wait_started(1));
     // 16 requests in flight from one address: its share (4) waits, the rest is refused.
-    LoopbackWsClient flood;
-    ASSERT_TRUE(flood.connect("127.0.0.2", port));
+    RawPeer flood;
+    ASSERT_TRUE(flood.connect(port, "127.0.0.2"));
     for (int i = 0; i < 16; ++i) {
-        flood.send_request(std::to_string(i), "player_verify", credentials("real", "wrong-pass"));
+        send_request(flood, std::to_string(i), "player_verify", credentials("real", "wrong-pass"));
     }
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(msg_of(flood.read_json()), BUSY);
+        EXPECT_EQ(msg_of(read_json(flood)), BUSY);
     }
     ASSERT_TRUE(eventually([&] { return queue.stats().waiting == 4; }));
 
     // The real player comes after all of it, and a second held job after the player.
-    LoopbackWsClient player;
-    ASSERT_TRUE(player.connect("127.0.0.1", port));
-    player.send_request("me", "player_verify", credentials("real", "real-password"));
+    RawPeer player;
+    ASSERT_TRUE(player.connect(port, "127.0.0.1"));
+    send_request(player, "me", "player_verify", credentials("real", "real-password"));
     ASSERT_TRUE(eventually([&] { return queue.stats().waiting == 5; }));
     HeldWorkers second(queue, 1);
     first.release();
@@ -207,14 +210,14 @@ TEST(LoginQueue, AFloodFromOneAddressDoesNotHoldUpAnotherCaller) {
 
     // In turn: one of the flood, the player, the held job. The player is in, while three of the
     // flood's checks still wait.
-    const auto reply = player.read_json();
+    const auto reply = read_json(player);
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)["status"], "ok");
     EXPECT_EQ((*reply)["id"], "me");
     EXPECT_EQ(queue.stats().waiting, 3u);
     second.release();
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(msg_of(flood.read_json()), BAD_LOGIN);
+        EXPECT_EQ(msg_of(read_json(flood)), BAD_LOGIN);
     }
 }
 
@@ -233,34 +236,34 @@ TEST(LoginQueue, AnAddressWithFailedLoginsWaitsBehindTheOthers) {
 
     HeldWorkers first(queue, 1);
     ASSERT_TRUE(first.wait_started(1));
-    LoopbackWsClient flood;
-    ASSERT_TRUE(flood.connect("127.0.0.2", port));
+    RawPeer flood;
+    ASSERT_TRUE(flood.connect(port, "127.0.0.2"));
     for (int i = 0; i < 4; ++i) {
-        flood.send_request(std::to_string(i), "player_verify",
-                           credentials("guess" + std::to_string(i), "wrong-pass"));
+        send_request(flood, std::to_string(i), "player_verify",
+                     credentials("guess" + std::to_string(i), "wrong-pass"));
     }
     ASSERT_TRUE(eventually([&] { return queue.stats().waiting == 4; }));
 
     // The queue is full of the doubtful address: the player takes the place of its newest check,
     // and so does a second held job after the player.
-    LoopbackWsClient player;
-    ASSERT_TRUE(player.connect("127.0.0.1", port));
-    player.send_request("me", "player_verify", credentials("real", "real-password"));
-    EXPECT_EQ(msg_of(flood.read_json()), BUSY);
+    RawPeer player;
+    ASSERT_TRUE(player.connect(port, "127.0.0.1"));
+    send_request(player, "me", "player_verify", credentials("real", "real-password"));
+    EXPECT_EQ(msg_of(read_json(flood)), BUSY);
     HeldWorkers second(queue, 1);
-    EXPECT_EQ(msg_of(flood.read_json()), BUSY);
+    EXPECT_EQ(msg_of(read_json(flood)), BUSY);
     EXPECT_EQ(queue.stats().pushed_out, 2u);
 
     // Good standing first: the player, then the held job, while the flood's two still wait.
     first.release();
     ASSERT_TRUE(second.wait_started(1));
-    const auto reply = player.read_json();
+    const auto reply = read_json(player);
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)["status"], "ok");
     EXPECT_EQ(queue.stats().waiting, 2u);
     second.release();
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(msg_of(flood.read_json()), BAD_LOGIN);
+        EXPECT_EQ(msg_of(read_json(flood)), BAD_LOGIN);
     }
 }
 
@@ -392,8 +395,8 @@ TEST(PlayerCreate, NewPasswordsNeedEightCharactersOldOnesStillWork) {
 TEST(LoginFrames, OversizedLoginFramesAreRefusedBeforeParsing) {
     test::TestBackendServer server;
     const auto port = server.server().port();
-    LoopbackWsClient client;
-    ASSERT_TRUE(client.connect("127.0.0.2", port));
+    RawPeer client;
+    ASSERT_TRUE(client.connect(port, "127.0.0.2"));
     for (const char* type : {"player_verify", "player_create"}) {
         // The frame breaks off inside the password: refused for its size, not as bad JSON, so
         // it was never parsed as a whole. The id is still echoed.
@@ -401,18 +404,18 @@ TEST(LoginFrames, OversizedLoginFramesAreRefusedBeforeParsing) {
                                   R"(","payload":{"username":"carol","password":")" +
                                   std::string(9000, 'x');
         ASSERT_TRUE(client.send_text(frame));
-        EXPECT_EQ(client.read_json(), (Json{{"id", "big"},
-                                            {"status", "error"},
-                                            {"msg", std::string("request too large (") + type +
-                                                        " takes at most 8192 bytes)"}}));
+        EXPECT_EQ(read_json(client), (Json{{"id", "big"},
+                                           {"status", "error"},
+                                           {"msg", std::string("request too large (") + type +
+                                                       " takes at most 8192 bytes)"}}));
     }
     // The bound is on the frame: blanks count, whatever the fields hold.
     const std::string fields = R"({"id":"pad","type":"player_verify","payload":{"username":)"
                                R"("carol","password":"wrong-pass"}})";
     ASSERT_TRUE(client.send_text(fields + std::string(8192 - fields.size(), ' ')));
-    EXPECT_EQ(msg_of(client.read_json()), BAD_LOGIN);
+    EXPECT_EQ(msg_of(read_json(client)), BAD_LOGIN);
     ASSERT_TRUE(client.send_text(fields + std::string(8193 - fields.size(), ' ')));
-    EXPECT_EQ(msg_of(client.read_json()),
+    EXPECT_EQ(msg_of(read_json(client)),
               "request too large (player_verify takes at most 8192 bytes)");
     EXPECT_EQ(settled(server.server().hash_queue()).finished, 1u);
 }

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "net/websocket_client.h"
-#include "net_support/ws_call_from.h"
 #include "server/push/chat_rate_limit.h"
 #include "server/push/chat_text.h"
 #include "server_test_client.h"
+#include "support/ws_requests.h"
 
 namespace kelvaro {
 namespace {
@@ -367,11 +367,9 @@ TEST(PushChannel, ChatTextIsCleanedBeforeAnyoneSeesIt) {
 // One request from another loopback address than the library client's 127.0.0.1.
 Json call_from(test::TestBackendServer& server, const std::string& local_address,
                const std::string& type, const Json& payload) {
-    const auto reply =
-        test::ws_call_from(local_address, server.server().port(),
-                           Json{{"id", "from-1"}, {"type", type}, {"payload", payload}}.dump());
+    const auto reply = test::exchange_from(local_address, server.server().port(), type, payload);
     EXPECT_TRUE(reply.has_value()) << "no reply to " << type << " from " << local_address;
-    return reply ? Json::parse(*reply, nullptr, false) : Json::object();
+    return reply.value_or(Json::object());
 }
 
 TEST(PushChannel, ChatFloodsAreHeldBackPerCallerAddress) {

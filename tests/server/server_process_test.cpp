@@ -1,18 +1,11 @@
-#include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,10 +14,11 @@
 
 #include "backend/ws_rpc_request.h"
 #include "net/websocket_client.h"
-#include "net_support/raw_peer.h"
+#include "support/process_figures.h"
+#include "support/raw_peer.h"
+#include "support/sanitizer_build.h"
+#include "support/server_child.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace kelvaro {
 namespace {
@@ -32,173 +26,19 @@ namespace {
 using namespace std::chrono_literals;
 
 // The real kelvaro-server program as a child process with its standard output on a pipe.
-class ServerProcess {
-  public:
-    struct Options {
-        bool with_log = false;       // the log (standard error) on the same pipe
-        rlim_t soft_open_files = 0;  // the child's descriptor limits; 0 = inherited
-        rlim_t hard_open_files = 0;
-        std::vector<int> cpus;  // the child's CPU affinity; empty = inherited
-    };
-    explicit ServerProcess(const std::vector<std::string>& args) : ServerProcess(args, {}) {}
-    ServerProcess(const std::vector<std::string>& args, const Options& options) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        std::vector<std::string> words{KELVARO_SERVER_PROGRAM};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        if (options.soft_open_files == 0 && options.hard_open_files == 0 && !options.with_log &&
-            options.cpus.empty()) {
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-            posix_spawn_file_actions_addclose(&actions, fds[0]);
-            const int spawned =
-                posix_spawn(&pid_, KELVARO_SERVER_PROGRAM, &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            if (spawned != 0) {
-                throw std::runtime_error("cannot start kelvaro-server");
-            }
-        } else {
-            // posix_spawn cannot set limits: fork, and only async-signal-safe calls before exec.
-            rlimit files{};
-            getrlimit(RLIMIT_NOFILE, &files);
-            if (options.hard_open_files != 0) {
-                files.rlim_max = options.hard_open_files;
-            }
-            if (options.soft_open_files != 0) {
-                files.rlim_cur = options.soft_open_files;
-            }
-            cpu_set_t cpus;
-            CPU_ZERO(&cpus);
-            for (const int cpu : options.cpus) {
-                CPU_SET(cpu, &cpus);
-            }
-            pid_ = fork();
-            if (pid_ == 0) {
-                setrlimit(RLIMIT_NOFILE, &files);
-                if (!options.cpus.empty()) {
-                    sched_setaffinity(0, sizeof cpus, &cpus);
-                }
-                dup2(fds[1], STDOUT_FILENO);
-                if (options.with_log) {
-                    dup2(fds[1], STDERR_FILENO);
-                }
-                close(fds[0]);
-                close(fds[1]);
-                execve(KELVARO_SERVER_PROGRAM, argv.data(), environ);
-                _exit(127);
-            }
-            if (pid_ < 0) {
-                throw std::runtime_error("cannot start kelvaro-server");
-            }
-        }
-        close(fds[1]);
-        out_ = fds[0];
-    }
-    ~ServerProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(out_);
-    }
-
-    // Reads standard output until a line is complete or `limit` passes.
-    std::string read_line(std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (buffer_.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd p{out_, POLLIN, 0};
-            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-                break;
-            }
-            char chunk[512];
-            const auto n = read(out_, chunk, sizeof chunk);
-            if (n <= 0) {
-                break;
-            }
-            buffer_.append(chunk, static_cast<std::size_t>(n));
-        }
-        const auto end = buffer_.find('\n');
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end == std::string::npos ? buffer_.size() : end + 1);
-        return line;
-    }
-
-    // Reads lines until one matches `pattern`; the match, or nothing after `limit`.
-    std::optional<std::smatch> read_until(const std::regex& pattern,
-                                          std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            last_line_ = read_line(std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now()));
-            lines_.push_back(last_line_);
-            std::smatch match;
-            if (std::regex_search(last_line_, match, pattern)) {
-                return match;
-            }
-        }
-        return std::nullopt;
-    }
-    // Every line read so far by read_until.
-    const std::vector<std::string>& lines() const { return lines_; }
-
-    // User and system CPU time so far.
-    std::chrono::milliseconds cpu_time() const {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        std::istringstream fields(text.substr(text.rfind(')') + 2));
-        std::string field;
-        long ticks = 0;
-        for (int index = 3; index <= 15 && fields >> field; ++index) {
-            if (index >= 14) {
-                ticks += std::stol(field);
-            }
-        }
-        return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
-    }
-
-    void signal(int sig) { kill(pid_, sig); }
-
-    // The exit code, or -1 when it did not end within `limit`.
-    int wait_exit(std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            poll(nullptr, 0, 20);
-        }
-        return -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string buffer_;
-    std::string last_line_;
-    std::vector<std::string> lines_;
-};
+test::ChildProcess start_program(const std::vector<std::string>& args,
+                                 const test::ChildOptions& options = {}) {
+    return test::ChildProcess(test::built_server_program(), args, options);
+}
 
 int run_program(const std::vector<std::string>& args) {
-    ServerProcess process(args);
-    return process.wait_exit(20s);
+    return test::run_server_program(args);
 }
 
 TEST(ServerProcess, StartsOnAFreePortServesAndStopsOnSignals) {
     for (const int sig : {SIGTERM, SIGINT}) {
         test::TempDir data;
-        ServerProcess server(
+        auto server = start_program(
             {"--listen", "127.0.0.1:0", "--data", data.path().string(), "--password-cost", "min"});
         const std::string line = server.read_line(20s);
         std::smatch match;
@@ -226,7 +66,7 @@ TEST(ServerProcess, StartsOnAFreePortServesAndStopsOnSignals) {
 
 TEST(ServerProcess, BanByTheOperatorToolReachesTheRunningProgramsPushConnection) {
     test::TempDir data;
-    ServerProcess server(
+    auto server = start_program(
         {"--listen", "127.0.0.1:0", "--data", data.path().string(), "--password-cost", "min"});
     const std::string line = server.read_line(20s);
     std::smatch match;
@@ -281,17 +121,17 @@ TEST(ServerProcess, UsageErrors) {
 
 TEST(ServerProcess, OutOfDescriptorsItBacksOffStaysResponsiveAndRecovers) {
     test::TempDir data;
-#ifdef __SANITIZE_ADDRESS__
+#if KELVARO_ADDRESS_SANITIZER
     // UBSan (built in with ASan here) probes memory through a pipe when it checks a virtual
     // call; with no descriptor free the probe fails and it reports a good object as bad.
     GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
 #endif
     // Few descriptors, and a connection cap above them, so accepting runs into the limit.
-    ServerProcess server(
+    auto server = start_program(
         {"--listen", "127.0.0.1:0", "--data", data.path().string(), "--password-cost", "min",
          "--io-threads", "1", "--workers", "1", "--hash-workers", "1", "--max-connections", "1000",
          "--max-per-address", "1000"},
-        {.with_log = true, .soft_open_files = 40, .hard_open_files = 40, .cpus = {}});
+        {.log_on_output = true, .soft_open_files = 40, .hard_open_files = 40, .cpus = {}});
     const auto listening =
         server.read_until(std::regex("listening on 127\\.0\\.0\\.1:(\\d+)"), 20s);
     ASSERT_TRUE(listening.has_value());
@@ -312,9 +152,9 @@ TEST(ServerProcess, OutOfDescriptorsItBacksOffStaysResponsiveAndRecovers) {
     }
     ASSERT_TRUE(server.read_until(std::regex("out of file descriptors"), 20s).has_value());
     // It does not spin on the waiting callers: a second passes with little of it on the CPU.
-    const auto cpu_before = server.cpu_time();
+    const auto cpu_before = test::cpu_time(server.pid());
     std::this_thread::sleep_for(1s);
-    EXPECT_LT(server.cpu_time() - cpu_before, 500ms);
+    EXPECT_LT(test::cpu_time(server.pid()) - cpu_before, 500ms);
     // The connection it has is served all along.
     EXPECT_TRUE(ping());
 
@@ -345,9 +185,9 @@ TEST(ServerProcess, RaisesItsOpenFilesLimitAndSaysSo) {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     ASSERT_GT(files.rlim_max, 256u);
-    ServerProcess server(
+    auto server = start_program(
         {"--listen", "127.0.0.1:0", "--data", data.path().string()},
-        {.with_log = true, .soft_open_files = 256, .hard_open_files = 0, .cpus = {}});
+        {.log_on_output = true, .soft_open_files = 256, .hard_open_files = 0, .cpus = {}});
     const auto line = server.read_until(std::regex("open files limit"), 20s);
     ASSERT_TRUE(line.has_value());
     EXPECT_NE(server.lines().back().find("raised from 256 to " + std::to_string(files.rlim_max)),
@@ -367,9 +207,9 @@ TEST(ServerProcess, SizesItsThreadsToTheCoresItMayUse) {
         }
     }
     test::TempDir data;
-    ServerProcess server(
+    auto server = start_program(
         {"--listen", "127.0.0.1:0", "--data", data.path().string()},
-        {.with_log = true, .soft_open_files = 0, .hard_open_files = 0, .cpus = two});
+        {.log_on_output = true, .soft_open_files = 0, .hard_open_files = 0, .cpus = two});
     const auto threads = server.read_until(
         std::regex(
             "threads: (\\d+) I/O, (\\d+) workers, \\d+ hash workers \\((\\d+) usable cores\\)"),
@@ -383,7 +223,7 @@ TEST(ServerProcess, SizesItsThreadsToTheCoresItMayUse) {
 
 TEST(ServerProcess, AddressInUseIsAFailure) {
     test::TempDir data;
-    ServerProcess first({"--listen", "127.0.0.1:0", "--data", data.path().string()});
+    auto first = start_program({"--listen", "127.0.0.1:0", "--data", data.path().string()});
     const std::string line = first.read_line(20s);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(line, match, std::regex("127\\.0\\.0\\.1:(\\d+)")));

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "net_support/raw_peer.h"
 #include "server/transport/payload_fields.h"
 #include "server/transport/transport_server.h"
+#include "support/raw_peer.h"
 
 namespace kelvaro {
 namespace {

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "net_support/raw_peer.h"
 #include "server_test_client.h"
+#include "support/raw_peer.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {

@@ -12,9 +12,9 @@
 #include "backend/backend_http.h"
 #include "backend/ws_request.h"
 #include "net/websocket_client.h"
-#include "net_support/raw_peer.h"
 #include "net_support/test_certificate.h"
 #include "server_test_client.h"
+#include "support/raw_peer.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "net_support/raw_peer.h"
 #include "server/transport/address_slots.h"
 #include "server/transport/websocket_framing.h"
 #include "server/transport/websocket_handshake.h"
+#include "support/ws_frames.h"
 
 namespace kelvaro {
 namespace {
@@ -74,6 +74,41 @@ TEST(FrameHeader, ServerHeadersUseTheShortestLength) {
         std::uint8_t header[server::ws::MAX_SERVER_HEADER_BYTES];
         EXPECT_EQ(server::ws::write_server_header(Opcode::Text, length, header), size) << length;
         EXPECT_EQ(header[0], 0x81);
+    }
+}
+
+TEST(FrameHeader, ServerFramesOfEveryLengthReadBackWholeInAnyPieces) {
+    using test::ServerFrame;
+    auto as_sent = [](Opcode opcode, std::string payload) {
+        return ServerFrame{static_cast<std::uint8_t>(opcode), true, std::move(payload)};
+    };
+    const std::vector<ServerFrame> frames = {
+        as_sent(Opcode::Text, ""),
+        as_sent(Opcode::Ping, "are you there"),
+        as_sent(Opcode::Text, std::string(125, 'a')),
+        as_sent(Opcode::Text, std::string(126, 'b')),
+        as_sent(Opcode::Binary, std::string(65535, 'c')),
+        as_sent(Opcode::Text, std::string(65536, 'd')),
+        as_sent(Opcode::Close, std::string("\x03\xe8", 2)),
+    };
+    std::string stream;
+    for (const auto& frame : frames) {
+        stream += frame.opcode == static_cast<std::uint8_t>(Opcode::Close)
+                      ? server::ws::close_frame(server::ws::CLOSE_NORMAL)
+                      : server::ws::server_frame(static_cast<Opcode>(frame.opcode), frame.payload);
+    }
+    for (const std::size_t step :
+         {stream.size(), std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
+        std::string arrived;
+        std::vector<ServerFrame> seen;
+        for (std::size_t at = 0; at < stream.size(); at += step) {
+            arrived += stream.substr(at, step);
+            while (auto frame = test::take_server_frame(arrived)) {
+                seen.push_back(std::move(*frame));
+            }
+        }
+        EXPECT_TRUE(seen == frames) << "pieces of " << step << ": " << seen.size() << " frames";
+        EXPECT_TRUE(arrived.empty()) << "pieces of " << step;
     }
 }
 

@@ -1,0 +1,356 @@
+// Two players on one machine, each a whole client wired by `launch_client` as the program
+// wires it, against the real kelvaro-server program on a loopback port: one creates a private
+// server, the other joins it with a wrong and then the right password and gets ready, the
+// leader starts a peer-hosted match in which the joiner's keys move its square on the host and
+// the host's enemies reach the joiner; then a kick, leaving (the lobby closes with its last
+// member) and a server stop that closes a lobby under its members. Input is injected SDL
+// events; both clients keep real time, since the match runs on their threads.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "app/client_wiring.h"
+#include "core/app_shell.h"
+#include "core/client.h"
+#include "multiplayer/create_server_screen.h"
+#include "multiplayer/lobby_screen.h"
+#include "multiplayer/server_list_screen.h"
+#include "net/tcp_stream.h"
+#include "online/login_screen.h"
+#include "screens/main_menu.h"
+#include "support/server_child.h"
+#include "support/temp_dir.h"
+
+namespace kelvaro {
+namespace {
+
+using namespace std::chrono_literals;
+
+void push(SDL_Event event) {
+    SDL_PushEvent(&event);
+}
+
+SDL_Event key_event(Uint32 type, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    return e;
+}
+
+SDL_Point centre(const SDL_Rect& r) {
+    return SDL_Point{r.x + r.w / 2, r.y + r.h / 2};
+}
+
+// One player's game. The clients share SDL's event queue, so every input is pushed and then
+// taken by a pass of this client at once.
+struct Player {
+    test::TempDir dir;
+    SystemClock clock;
+    Client client{clock, RandomEngine(17)};
+    std::string name;
+
+    Player(const std::string& backend_host, std::string username) : name(std::move(username)) {
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        test::write_file(dir.path() / "settings" / "account.json",
+                         R"({"display": {"start_fullscreen": false}})");
+        DeploymentSettings deployment;
+        deployment.backend_host = backend_host;
+        EXPECT_TRUE(launch_client(
+            client,
+            LaunchOptions{StartupOptions{dir.path(), KELVARO_TEST_ASSETS_DIR, false}, deployment}));
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        // A hosted match stays on the loopback address.
+        client.peer.settings.bind_address = "127.0.0.1";
+        client.peer.settings.advertised_host = "127.0.0.1";
+    }
+    ~Player() { close_client(client); }
+
+    GameState state() const { return client.game.game_state.load(); }
+    void pass() { run_frame(client); }
+    void key(SDL_Keycode sym) {
+        push(key_event(SDL_KEYDOWN, sym));
+        push(key_event(SDL_KEYUP, sym));
+        pass();
+    }
+    void type(const std::string& text) {
+        for (char c : text) {
+            push(key_event(SDL_KEYDOWN, static_cast<SDL_Keycode>(c)));
+            SDL_Event typed{};
+            typed.type = SDL_TEXTINPUT;
+            typed.text.text[0] = c;
+            push(typed);
+            push(key_event(SDL_KEYUP, static_cast<SDL_Keycode>(c)));
+            pass();
+        }
+    }
+    // A click as a player makes one, on what the screen shows now and after any click guard
+    // a button before it set: a pass, move there, press, one pass, release, one pass.
+    void click(const SDL_Rect& rect) {
+        std::this_thread::sleep_for(450ms);
+        pass();
+        const SDL_Point at = centre(rect);
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = at.x;
+        e.motion.y = at.y;
+        push(e);
+        e = SDL_Event{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = at.x;
+        e.button.y = at.y;
+        push(e);
+        pass();
+        e.type = SDL_MOUSEBUTTONUP;
+        push(e);
+        pass();
+    }
+};
+
+// Passes of every player until `done`, for at most `limit` of real time.
+bool run_until(std::initializer_list<Player*> players, const std::function<bool()>& done,
+               std::chrono::milliseconds limit = 15s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        for (Player* p : players) {
+            p->pass();
+        }
+    }
+    return true;
+}
+
+// An account made on the login screen, then logged in, ending on the main menu with the push
+// connection identified.
+void sign_up(Player& p) {
+    Client& c = p.client;
+    const LoginLayout login = login_layout(c.game.width, c.game.height);
+    p.click(login.username_box);
+    p.type(p.name);
+    p.key(SDLK_TAB);
+    p.type("secret-pass-1");
+    p.click(login.create_button);
+    p.key(SDLK_RETURN);
+    ASSERT_TRUE(run_until({&p}, [&] { return p.state() == GameState::MENU; }))
+        << c.online.login.login_message;
+    ASSERT_TRUE(run_until({&p}, [&] { return c.online.push.identified_username.get() == p.name; }));
+}
+
+void open_server_list(Player& p) {
+    p.click(main_menu_layout(p.client).buttons[0][1]);
+    ASSERT_EQ(p.state(), GameState::MULTIPLAYER);
+}
+
+// The Join button of the listed server named `server`, once the list shows it.
+std::optional<SDL_Rect> join_button_of(Player& p, const std::string& server) {
+    std::optional<SDL_Rect> found;
+    run_until({&p}, [&] {
+        for (const ServerRowTarget& row : p.client.lobby.server_row_rects) {
+            if (row.server.name == server) {
+                found = row.rect;
+            }
+        }
+        return found.has_value();
+    });
+    return found;
+}
+
+// The cached lobby as the player's screen has it (loaded or pushed).
+std::optional<LobbyRecord> lobby_of(Player& p) {
+    return p.client.lobby.cached_lobby.get();
+}
+
+bool lobby_has(Player& p, const std::string& member, bool ready) {
+    const auto lobby = lobby_of(p);
+    if (!lobby) {
+        return false;
+    }
+    for (const LobbyMember& m : lobby->members) {
+        if (m.username == member && m.ready == ready) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<double> host_view_x(Player& host, const std::string& member) {
+    std::lock_guard lock(host.client.game.world.mutex);
+    const Json& players = host.client.game.world.network_players_state;
+    if (!players.contains(member) || !players[member].contains("x") ||
+        !players[member]["x"].is_number()) {
+        return std::nullopt;
+    }
+    return players[member]["x"].get<double>();
+}
+
+struct ServerUnderTest {
+    test::TempDir data;
+    std::unique_ptr<test::ServerChild> process;
+    std::string host;
+
+    ServerUnderTest() {
+        test::ServerChildOptions options;
+        options.args = {};  // the program's defaults, its password cost among them
+        process = std::make_unique<test::ServerChild>(data.path() / "data", options);
+        if (process->up()) {
+            host = process->host();
+        }
+    }
+};
+
+TEST(PeerMatchEndToEnd, PrivateLobbyPeerMatchKickLeaveAndClose) {
+    ServerUnderTest server;
+    ASSERT_FALSE(server.host.empty()) << "kelvaro-server did not report its address";
+    Player hana(server.host, "hana");
+    Player jack(server.host, "jack");
+    sign_up(hana);
+    sign_up(jack);
+    const int width = hana.client.game.width;
+    const int height = hana.client.game.height;
+
+    // Hana creates a private server through the form.
+    open_server_list(hana);
+    hana.click(server_list_layout(width, height).create_button);
+    ASSERT_EQ(hana.state(), GameState::CREATE_SERVER);
+    hana.type("Hana den");
+    hana.key(SDLK_TAB);
+    hana.key(SDLK_TAB);
+    hana.type("opensesame");
+    hana.click(create_server_layout(width, height).create_button);
+    ASSERT_EQ(hana.state(), GameState::LOBBY) << hana.client.lobby.create.create_server_message;
+    const std::string server_id = hana.client.backend.joined_server_id.get();
+    ASSERT_FALSE(server_id.empty());
+
+    // Jack finds it in the list; a wrong password is refused, the right one lets him in.
+    open_server_list(jack);
+    const auto join = join_button_of(jack, "Hana den");
+    ASSERT_TRUE(join);
+    jack.click(*join);
+    ASSERT_EQ(jack.client.lobby.join.joining_server_id, server_id);
+    jack.type("wrong");
+    jack.key(SDLK_RETURN);
+    EXPECT_EQ(jack.client.lobby.join_message, "Wrong password");
+    EXPECT_EQ(jack.state(), GameState::MULTIPLAYER);
+    for (int i = 0; i < 5; ++i) {
+        jack.key(SDLK_BACKSPACE);
+    }
+    jack.type("opensesame");
+    jack.key(SDLK_RETURN);
+    ASSERT_EQ(jack.state(), GameState::LOBBY) << jack.client.lobby.join_message;
+    EXPECT_EQ(jack.client.backend.joined_server_id.get(), server_id);
+
+    // Jack gets ready; hana's lobby follows through the pushed updates.
+    ASSERT_TRUE(run_until({&jack}, [&] { return lobby_has(jack, "jack", false); }));
+    jack.click(lobby_ready_rect(1));
+    ASSERT_TRUE(run_until({&hana, &jack}, [&] { return lobby_has(hana, "jack", true); }));
+    EXPECT_EQ(lobby_of(hana)->members.front().username, "hana");
+
+    // Hana starts: her game hosts, jack's connects to it.
+    hana.pass();
+    hana.click(lobby_layout(width, height).start_button);
+    EXPECT_EQ(hana.client.lobby.lobby_message.get(), "Match started");
+    EXPECT_EQ(hana.state(), GameState::PLAYING);
+    EXPECT_TRUE(hana.client.game.match.is_match_host);
+    ASSERT_TRUE(run_until({&hana, &jack}, [&] {
+        return jack.state() == GameState::PLAYING && jack.client.game.match.is_match_client &&
+               !jack.client.game.match.match_connecting;
+    }));
+    ASSERT_TRUE(run_until({&hana, &jack}, [&] { return host_view_x(hana, "jack").has_value(); }));
+
+    // Jack holds D: his square moves right on the host.
+    const double jack_start_x = *host_view_x(hana, "jack");
+    push(key_event(SDL_KEYDOWN, SDLK_d));
+    jack.pass();
+    EXPECT_TRUE(run_until({&hana, &jack}, [&] {
+        const auto x = host_view_x(hana, "jack");
+        return x && *x >= jack_start_x + 50;
+    }));
+    push(key_event(SDL_KEYUP, SDLK_d));
+    jack.pass();
+
+    // The host's enemies reach the joiner's world.
+    EXPECT_TRUE(run_until({&hana, &jack}, [&] {
+        std::lock_guard lock(jack.client.game.world.mutex);
+        return !jack.client.game.world.bots.empty();
+    }));
+
+    // A stranger with a made-up token is not let into the match.
+    const Json info = jack.client.peer.match_start_info.get();
+    ASSERT_TRUE(info.contains("port"));
+    auto impostor = TcpStream::connect("127.0.0.1", info["port"].get<int>(), 3s);
+    ASSERT_TRUE(
+        impostor->send(R"({"type":"join","username":"mallory","token":"forged","color":"red"})"
+                       "\n"));
+    EXPECT_TRUE(run_until({&hana, &jack}, [&] {
+        char buffer[4096];
+        TcpReadResult read = impostor->read_some(buffer, sizeof buffer);
+        while (read.status == TcpReadStatus::Data) {
+            read = impostor->read_some(buffer, sizeof buffer);
+        }
+        return read.status == TcpReadStatus::Closed || read.status == TcpReadStatus::Failed;
+    }));
+    EXPECT_FALSE(host_view_x(hana, "mallory"));
+
+    // Both leave the match for the menu; the host's roles end there, and the server stays
+    // joined.
+    hana.key(SDLK_ESCAPE);
+    EXPECT_EQ(hana.state(), GameState::MENU);
+    EXPECT_FALSE(hana.client.game.match.is_match_host);
+    jack.key(SDLK_ESCAPE);
+    EXPECT_TRUE(run_until({&jack}, [&] { return jack.state() == GameState::MENU; }));
+    EXPECT_EQ(hana.client.backend.joined_server_id.get(), server_id);
+
+    // Back into her lobby from the list, hana kicks jack, whose game is told at once.
+    open_server_list(hana);
+    const auto own = join_button_of(hana, "Hana den");
+    ASSERT_TRUE(own);
+    hana.click(*own);  // private: the dialog asks for the password
+    hana.type("opensesame");
+    hana.key(SDLK_RETURN);
+    ASSERT_EQ(hana.state(), GameState::LOBBY) << hana.client.lobby.join_message;
+    ASSERT_TRUE(run_until({&hana}, [&] { return lobby_has(hana, "jack", true); }));
+    hana.click(lobby_kick_rect(1));
+    ASSERT_TRUE(run_until({&hana, &jack}, [&] { return jack.state() == GameState::MULTIPLAYER; }));
+    EXPECT_TRUE(jack.client.backend.joined_server_id.get().empty());
+    EXPECT_EQ(jack.client.lobby.lobby_message.get(), "You were kicked from the lobby");
+
+    // Hana leaves her lobby, its last member: it closes and the list no longer has it.
+    ASSERT_TRUE(
+        run_until({&hana}, [&] { return lobby_of(hana) && lobby_of(hana)->members.size() == 1; }));
+    hana.click(lobby_layout(width, height).leave_button);
+    EXPECT_EQ(hana.state(), GameState::MULTIPLAYER);
+    EXPECT_TRUE(run_until({&hana, &jack}, [&] {
+        const auto listed = jack.client.lobby.cached_servers.get();
+        return listed && listed->empty() && !jack.client.lobby.servers_loading;
+    }));
+
+    // A lobby the server closes (it stops) sends its members back to the list, told why.
+    jack.click(server_list_layout(width, height).create_button);
+    jack.type("Jack room");
+    jack.click(create_server_layout(width, height).create_button);
+    ASSERT_EQ(jack.state(), GameState::LOBBY) << jack.client.lobby.create.create_server_message;
+    const auto jacks = join_button_of(hana, "Jack room");
+    ASSERT_TRUE(jacks);
+    hana.click(*jacks);
+    ASSERT_EQ(hana.state(), GameState::LOBBY) << hana.client.lobby.join_message;
+    server.process.reset();
+    EXPECT_TRUE(run_until({&hana, &jack}, [&] {
+        return hana.state() == GameState::MULTIPLAYER && jack.state() == GameState::MULTIPLAYER;
+    }));
+    EXPECT_EQ(hana.client.lobby.lobby_message.get(), "Lobby closed by leader");
+    EXPECT_TRUE(hana.client.backend.joined_server_id.get().empty());
+}
+
+}  // namespace
+}  // namespace kelvaro
