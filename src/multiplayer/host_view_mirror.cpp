@@ -1,3 +1,4 @@
+#include "platform/mutex.h"
 #include "multiplayer/host_view_mirror.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ Json player_record(const MatchPlayer& p) {
             {"rank", p.rank ? Json(*p.rank) : Json(nullptr)}};
 }
 
-void mirror_own_square(GameSession& game, const MatchPlayer& own) {
+void mirror_own_square(GameSession& game, const MatchPlayer& own) REQUIRES(game.world.mutex) {
     auto& players = game.world.players;
     const IntRect square = player_square(own.x, own.y);
     if (players.empty()) {
@@ -39,7 +40,7 @@ void mirror_own_square(GameSession& game, const MatchPlayer& own) {
     game.wave.max_player_health = own.max_health;
 }
 
-void mirror_players(GameSession& game, const MatchState& state, const std::string& host_name) {
+void mirror_players(GameSession& game, const MatchState& state, const std::string& host_name) REQUIRES(game.world.mutex) {
     Json network = Json::object();
     Json remote = Json::object();
     for (const auto& [name, player] : state.players) {
@@ -58,7 +59,7 @@ void mirror_players(GameSession& game, const MatchState& state, const std::strin
     game.world.remote_players_data = std::move(remote);
 }
 
-void mirror_bullets(GameSession& game, const MatchState& state, double now_epoch) {
+void mirror_bullets(GameSession& game, const MatchState& state, double now_epoch) REQUIRES(game.world.mutex) {
     auto& shown = game.world.bullets;
     std::set<std::string> ids;
     for (const HostBullet& b : state.bullets) {
@@ -109,7 +110,7 @@ void mirror_host_view(GameSession& game, const MatchState& state, const std::str
                       std::int64_t now_ms, double now_epoch) {
     const std::vector<StateEnemy> enemies = enemies_of(state);
     const std::vector<StatePowerUp> power_ups = power_ups_of(state);
-    std::lock_guard lock(game.world.mutex);
+    MutexLock lock(game.world.mutex);
     mirror_players(game, state, host_name);
     mirror_bullets(game, state, now_epoch);
     replace_bots(game, enemies);

@@ -1,3 +1,4 @@
+#include "platform/mutex.h"
 #include "multiplayer/lobby_screen.h"
 
 #include <array>
@@ -84,7 +85,7 @@ void draw_member(Client& client, SDL_Surface* s, const LobbyMember& member, int 
 bool weapon_out_of_ammo(Client& client) {
     // A match start pushed to this client refills the magazines on the push thread, under
     // the world lock.
-    std::lock_guard lock(client.game.world.mutex);
+    MutexLock lock(client.game.world.mutex);
     return current_weapon_out_of_ammo(client.game.weapons);
 }
 

@@ -1,3 +1,4 @@
+#include "platform/mutex.h"
 #include "multiplayer/match_view_lists.h"
 
 #include <charconv>
@@ -20,21 +21,20 @@ std::int64_t bot_id_number(const std::string& id) {
     return static_cast<std::int64_t>(std::hash<std::string>{}(id) >> 1);
 }
 
-void replace_bots(GameSession& game, const std::vector<StateEnemy>& enemies) {
-    auto& world = game.world;
-    world.bots.clear();
+void replace_bots(GameSession& game, const std::vector<StateEnemy>& enemies) REQUIRES(game.world.mutex) {
+    game.world.bots.clear();
     game.wave.bot_health.clear();
     game.wave.boss_health.clear();
     for (const StateEnemy& enemy : enemies) {
         const Bot bot{enemy.rect, bot_id_number(enemy.id)};
         auto& table = bot.is_boss() ? game.wave.boss_health : game.wave.bot_health;
         table[bot.id] = enemy.hp;
-        world.bots.push_back(bot);
+        game.world.bots.push_back(bot);
     }
 }
 
 void replace_power_ups(GameSession& game, const std::vector<StatePowerUp>& power_ups,
-                       std::int64_t now_ms) {
+                       std::int64_t now_ms) REQUIRES(game.world.mutex) {
     auto& list = game.world.power_ups;
     list.clear();
     for (const StatePowerUp& p : power_ups) {

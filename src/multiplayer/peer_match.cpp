@@ -1,3 +1,4 @@
+#include "platform/mutex.h"
 #include "multiplayer/peer_match.h"
 
 #include <mutex>
@@ -85,7 +86,7 @@ HostLoopSetup host_setup(Client& client, const std::string& host_name) {
 void place_host_square(Client& client) {
     const LocalMatchInput local = client.peer.local_input.get();
     const IntRect square{local.width / 2, local.height - BOTTOM_BAR_HEIGHT - 32, 32, 32};
-    std::lock_guard lock(client.game.world.mutex);
+    MutexLock lock(client.game.world.mutex);
     auto& players = client.game.world.players;
     if (players.empty()) {
         players.push_back(square);

@@ -1,3 +1,4 @@
+#include "platform/mutex.h"
 #include "multiplayer/peer_state_apply.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ void apply_counters(GameSession& game, const StateMessage& state) {
     wave.level = state.level.value_or(wave.level);
 }
 
-void apply_own_entry(GameSession& game, const StatePlayer& own, int x, int y) {
+void apply_own_entry(GameSession& game, const StatePlayer& own, int x, int y) REQUIRES(game.world.mutex) {
     game.wave.player_health = own.health;
     game.wave.max_player_health = own.max_health;
     const int left = x - MATCH_PLAYER_SIZE / 2;
@@ -54,43 +55,42 @@ void add_sample(Json& history, const std::string& name, double now, int x, int y
     samples = std::move(kept);
 }
 
-void apply_players(GameSession& game, const StateMessage& state, const StateArrival& arrival) {
-    MatchWorld& world = game.world;
-    if (!world.remote_players_data.is_object()) {
-        world.remote_players_data = Json::object();
+void apply_players(GameSession& game, const StateMessage& state, const StateArrival& arrival) REQUIRES(game.world.mutex) {
+    if (!game.world.remote_players_data.is_object()) {
+        game.world.remote_players_data = Json::object();
     }
-    if (!world.remote_players_history.is_object()) {
-        world.remote_players_history = Json::object();
+    if (!game.world.remote_players_history.is_object()) {
+        game.world.remote_players_history = Json::object();
     }
     std::set<std::string> present;
     for (const StatePlayer& p : state.players) {
         const int x = p.x.value_or(arrival.width / 2);
         const int y = p.y.value_or(arrival.height - 120);
         present.insert(p.username);
-        world.remote_players_data[p.username] = {{"health", p.health},
+        game.world.remote_players_data[p.username] = {{"health", p.health},
                                                  {"max_health", p.max_health},
                                                  {"color", p.color},
                                                  {"rank", p.rank}};
         if (p.username == arrival.own_name) {
             apply_own_entry(game, p, x, y);
         } else {
-            add_sample(world.remote_players_history, p.username, arrival.now_epoch, x, y);
+            add_sample(game.world.remote_players_history, p.username, arrival.now_epoch, x, y);
         }
     }
     Json kept = Json::object();
-    for (auto& [name, samples] : world.remote_players_history.items()) {
+    for (auto& [name, samples] : game.world.remote_players_history.items()) {
         if (present.contains(name)) {
             kept[name] = std::move(samples);
         }
     }
-    world.remote_players_history = std::move(kept);
+    game.world.remote_players_history = std::move(kept);
 }
 
 bool near(const IntRect& rect, int x, int y) {
     return std::abs(rect.x - x) < CLIENT_BULLET_MATCH && std::abs(rect.y - y) < CLIENT_BULLET_MATCH;
 }
 
-void apply_bullets(GameSession& game, const StateMessage& state, double now) {
+void apply_bullets(GameSession& game, const StateMessage& state, double now) REQUIRES(game.world.mutex) {
     auto& shown = game.world.bullets;
     std::set<std::string> ids;
     for (const StateBullet& b : state.bullets) {
@@ -119,7 +119,7 @@ void apply_bullets(GameSession& game, const StateMessage& state, double now) {
 
 void apply_peer_state(GameSession& game, const StateMessage& state, const StateArrival& arrival) {
     {
-        std::lock_guard lock(game.world.mutex);
+        MutexLock lock(game.world.mutex);
         apply_counters(game, state);
         apply_players(game, state, arrival);
         apply_bullets(game, state, arrival.now_epoch);

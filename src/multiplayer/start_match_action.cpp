@@ -1,3 +1,4 @@
+#include "platform/mutex.h"
 #include "multiplayer/start_match_action.h"
 
 #include <iostream>
@@ -18,7 +19,7 @@ namespace {
 constexpr double START_TIMEOUT = 5.0;
 
 bool out_of_ammo(Client& client, std::string& weapon) {
-    std::lock_guard lock(client.game.world.mutex);
+    MutexLock lock(client.game.world.mutex);
     weapon = client.game.weapons.current_weapon;
     return current_weapon_out_of_ammo(client.game.weapons);
 }

@@ -62,7 +62,7 @@ void save_progress(Client& client) {
     client.config["color"] = client.game.current_color;
     {
         // A match's threads write the score and level under the world lock.
-        std::lock_guard lock(client.game.world.mutex);
+        MutexLock lock(client.game.world.mutex);
         client.config["progress"] = progress_record(client);
     }
     try {
