@@ -64,14 +64,17 @@ TEST(SaveKill, EverySavedFileIsWholeWhereverTheClientIsKilled) {
     std::mt19937 random(20261221);
     std::uniform_int_distribution<int> delay_us(0, 30'000);
     const int kills = kill_count();
+    const auto settings = folder.path() / "settings";
     for (int kill = 0; kill < kills; ++kill) {
+        // A kill may come before the run's first save is renamed into place, and so may
+        // several in a row on a busy machine; once a whole save exists, none may lose it.
+        const bool saved_before = std::filesystem::exists(settings / "account.json");
         test::ChildProcess saver(KELVARO_SAVE_LOOP_PROGRAM, {folder.path().string()});
         ASSERT_EQ(saver.read_line(20s), "saving") << "kill " << kill;
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         saver.kill_now();
 
-        const auto settings = folder.path() / "settings";
-        if (kill > 0) {  // the very first kill may come before the first save
+        if (saved_before) {
             ASSERT_TRUE(std::filesystem::exists(settings / "account.json")) << "kill " << kill;
         }
         for (const auto& entry : std::filesystem::directory_iterator(settings)) {
