@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hooks.multiplayer.joined_server_id = [in_lobby] {
         return in_lobby ? std::optional<std::int64_t>(7) : std::nullopt;
     };
-    hooks.multiplayer.lobby_event = [](const std::string&, const Json& frame) { (void)frame.dump(); };
+    hooks.multiplayer.lobby_event = [](const std::string&, const Json& frame) {
+        (void)frame.dump();
+    };
     hooks.multiplayer.match_start = [](const Json& frame) { (void)frame.dump(); };
     hooks.multiplayer.match_state = [](const Json& frame) { (void)frame.dump(); };
     hooks.social.invalidate_friend_caches = [] {};

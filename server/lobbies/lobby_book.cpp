@@ -244,17 +244,16 @@ LobbyOutcome LobbyBook::start(std::int64_t id, std::int64_t player_id, LobbyMatc
     std::vector<LobbyNotice> notices;
     for (const LobbyMember& member : lobby.members) {
         const auto ticket = lobby.match->join_tickets.find(member.player.id);
-        notices.push_back(notice({member.player.id},
-                                 match_start_event(lobby, ticket != lobby.match->join_tickets.end()
-                                                              ? ticket->second
-                                                              : std::string())));
+        notices.push_back(notice(
+            {member.player.id},
+            match_start_event(lobby, ticket != lobby.match->join_tickets.end() ? ticket->second
+                                                                               : std::string())));
     }
     return changed(lobby, std::move(notices));
 }
 
 LobbyOutcome LobbyBook::check_ticket(std::int64_t id, std::int64_t asker_id,
-                                     const std::string& username,
-                                     const std::string& ticket) const {
+                                     const std::string& username, const std::string& ticket) const {
     const Lobby* lobby = find(id);
     if (!lobby) {
         return LobbyOutcome::refused(UNKNOWN_SERVER);
@@ -271,8 +270,7 @@ LobbyOutcome LobbyBook::check_ticket(std::int64_t id, std::int64_t asker_id,
         return LobbyOutcome::refused("No peer match has started in this lobby");
     }
     const auto expected = lobby->match->join_tickets.find(member->player.id);
-    if (expected == lobby->match->join_tickets.end() ||
-        !ticket_matches(expected->second, ticket)) {
+    if (expected == lobby->match->join_tickets.end() || !ticket_matches(expected->second, ticket)) {
         return LobbyOutcome::refused("That player's join ticket is not valid");
     }
     return changed(*lobby);

@@ -19,7 +19,7 @@ struct ServerOptions {
     std::uint16_t port = 8765;  // 0 = any free port
     std::filesystem::path data_dir = "data";
     PasswordLimits password_limits = PasswordLimits::interactive();
-    int hash_workers = 2;    // argon2id hashes at once
+    int hash_workers = 2;  // argon2id hashes at once
     LoginLimits login_limits;
     int io_threads = 0;      // 0: one per core the process may use (at most 16)
     int worker_threads = 0;  // 0: one per core the process may use (2 to 32)

@@ -176,8 +176,8 @@ void player_died(GameSession& game, const SimulationEnv& env) {
     if (game.wave.current_session_id && env.hooks.online.end_game_session) {
         bool reported = true;
         try {
-            reported = env.hooks.online.end_game_session(*game.wave.current_session_id, game.wave.score,
-                                                  game.wave.level);
+            reported = env.hooks.online.end_game_session(*game.wave.current_session_id,
+                                                         game.wave.score, game.wave.level);
         } catch (const std::exception& error) {
             log_exception("Failed to end backend session", error);
         }

@@ -1,5 +1,5 @@
-#include "platform/mutex.h"
 #include "multiplayer/host_view_mirror.h"
+#include "platform/mutex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +40,8 @@ void mirror_own_square(GameSession& game, const MatchPlayer& own) REQUIRES(game.
     game.wave.max_player_health = own.max_health;
 }
 
-void mirror_players(GameSession& game, const MatchState& state, const std::string& host_name) REQUIRES(game.world.mutex) {
+void mirror_players(GameSession& game, const MatchState& state, const std::string& host_name)
+    REQUIRES(game.world.mutex) {
     Json network = Json::object();
     Json remote = Json::object();
     for (const auto& [name, player] : state.players) {
@@ -59,7 +60,8 @@ void mirror_players(GameSession& game, const MatchState& state, const std::strin
     game.world.remote_players_data = std::move(remote);
 }
 
-void mirror_bullets(GameSession& game, const MatchState& state, double now_epoch) REQUIRES(game.world.mutex) {
+void mirror_bullets(GameSession& game, const MatchState& state, double now_epoch)
+    REQUIRES(game.world.mutex) {
     auto& shown = game.world.bullets;
     std::set<std::string> ids;
     for (const HostBullet& b : state.bullets) {

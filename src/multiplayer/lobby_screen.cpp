@@ -1,5 +1,5 @@
-#include "platform/mutex.h"
 #include "multiplayer/lobby_screen.h"
+#include "platform/mutex.h"
 
 #include <array>
 #include <mutex>

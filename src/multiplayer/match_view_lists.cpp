@@ -1,5 +1,5 @@
-#include "platform/mutex.h"
 #include "multiplayer/match_view_lists.h"
+#include "platform/mutex.h"
 
 #include <charconv>
 #include <functional>
@@ -21,7 +21,8 @@ std::int64_t bot_id_number(const std::string& id) {
     return static_cast<std::int64_t>(std::hash<std::string>{}(id) >> 1);
 }
 
-void replace_bots(GameSession& game, const std::vector<StateEnemy>& enemies) REQUIRES(game.world.mutex) {
+void replace_bots(GameSession& game, const std::vector<StateEnemy>& enemies)
+    REQUIRES(game.world.mutex) {
     game.world.bots.clear();
     game.wave.bot_health.clear();
     game.wave.boss_health.clear();

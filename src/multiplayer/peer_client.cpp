@@ -184,10 +184,9 @@ bool start_client_network_loop(Client& client, std::shared_ptr<TcpStream> stream
     // The join ticket the backend pushed to this player alone with "match_start": the host
     // checks it with the backend, and it never learns the session token.
     const Json info = client.peer.match_start_info.get();
-    const std::string ticket =
-        info.is_object() && info.value("join_ticket", Json()).is_string()
-            ? info["join_ticket"].get<std::string>()
-            : std::string();
+    const std::string ticket = info.is_object() && info.value("join_ticket", Json()).is_string()
+                                   ? info["join_ticket"].get<std::string>()
+                                   : std::string();
     stream->send(encode_join(client.backend.nickname.get(), ticket, local.color,
                              rank.empty() ? "player" : rank, local.weapon));
     const bool receiving = client.peer.threads.start(

@@ -1,5 +1,5 @@
-#include "platform/mutex.h"
 #include "multiplayer/peer_match.h"
+#include "platform/mutex.h"
 
 #include <mutex>
 

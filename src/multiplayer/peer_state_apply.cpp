@@ -1,5 +1,5 @@
-#include "platform/mutex.h"
 #include "multiplayer/peer_state_apply.h"
+#include "platform/mutex.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,7 +25,8 @@ void apply_counters(GameSession& game, const StateMessage& state) {
     wave.level = state.level.value_or(wave.level);
 }
 
-void apply_own_entry(GameSession& game, const StatePlayer& own, int x, int y) REQUIRES(game.world.mutex) {
+void apply_own_entry(GameSession& game, const StatePlayer& own, int x, int y)
+    REQUIRES(game.world.mutex) {
     game.wave.player_health = own.health;
     game.wave.max_player_health = own.max_health;
     const int left = x - MATCH_PLAYER_SIZE / 2;
@@ -55,7 +56,8 @@ void add_sample(Json& history, const std::string& name, double now, int x, int y
     samples = std::move(kept);
 }
 
-void apply_players(GameSession& game, const StateMessage& state, const StateArrival& arrival) REQUIRES(game.world.mutex) {
+void apply_players(GameSession& game, const StateMessage& state, const StateArrival& arrival)
+    REQUIRES(game.world.mutex) {
     if (!game.world.remote_players_data.is_object()) {
         game.world.remote_players_data = Json::object();
     }
@@ -68,9 +70,9 @@ void apply_players(GameSession& game, const StateMessage& state, const StateArri
         const int y = p.y.value_or(arrival.height - 120);
         present.insert(p.username);
         game.world.remote_players_data[p.username] = {{"health", p.health},
-                                                 {"max_health", p.max_health},
-                                                 {"color", p.color},
-                                                 {"rank", p.rank}};
+                                                      {"max_health", p.max_health},
+                                                      {"color", p.color},
+                                                      {"rank", p.rank}};
         if (p.username == arrival.own_name) {
             apply_own_entry(game, p, x, y);
         } else {
@@ -90,7 +92,8 @@ bool near(const IntRect& rect, int x, int y) {
     return std::abs(rect.x - x) < CLIENT_BULLET_MATCH && std::abs(rect.y - y) < CLIENT_BULLET_MATCH;
 }
 
-void apply_bullets(GameSession& game, const StateMessage& state, double now) REQUIRES(game.world.mutex) {
+void apply_bullets(GameSession& game, const StateMessage& state, double now)
+    REQUIRES(game.world.mutex) {
     auto& shown = game.world.bullets;
     std::set<std::string> ids;
     for (const StateBullet& b : state.bullets) {

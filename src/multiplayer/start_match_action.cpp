@@ -1,5 +1,5 @@
-#include "platform/mutex.h"
 #include "multiplayer/start_match_action.h"
+#include "platform/mutex.h"
 
 #include <iostream>
 #include <mutex>

@@ -68,7 +68,9 @@ void dispatch_push_frame(Client& client, const PushHooks& hooks, const std::stri
         const std::string type = text_field(frame, "type");
         const Json data =
             frame.contains("data") && frame["data"].is_object() ? frame["data"] : Json::object();
-        const auto joined = hooks.multiplayer.joined_server_id ? hooks.multiplayer.joined_server_id() : std::nullopt;
+        const auto joined = hooks.multiplayer.joined_server_id
+                                ? hooks.multiplayer.joined_server_id()
+                                : std::nullopt;
         if (type == "banned") {
             on_banned(client, data);
         } else if (type == "chat_message") {

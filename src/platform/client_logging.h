@@ -23,8 +23,8 @@ std::filesystem::path program_directory();
 void create_client_logger(const std::filesystem::path& logs_dir);
 void create_client_logger();  // logs/ beside the program
 
-// Flushes and removes the client logger and empties the recent lines; the next record or create call makes a new one.
-// Used at exit and by tests that need a logger of their own.
+// Flushes and removes the client logger and empties the recent lines; the next record or create
+// call makes a new one. Used at exit and by tests that need a logger of their own.
 void shutdown_client_logger();
 
 // None of these ever throws into the caller. Used before create_client_logger(), they

@@ -9,7 +9,7 @@ namespace kelvaro {
 
 // The three clocks the game reads, behind one interface so tests can drive time by hand.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds since the program started (spawn timers, cool-downs, reloads, click guard).
     virtual std::uint64_t ticks_ms() const = 0;
@@ -19,19 +19,19 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     SystemClock();
     std::uint64_t ticks_ms() const override;
     double epoch_seconds() const override;
     void sleep_ms(std::uint64_t ms) override;
 
-private:
+  private:
     std::chrono::steady_clock::time_point start_;
 };
 
 // Moves only when told; sleeping advances it. Safe to read from several threads.
 class ManualClock final : public Clock {
-public:
+  public:
     explicit ManualClock(std::uint64_t start_ms = 0, double epoch_start = 1'750'000'000.0)
         : ticks_(start_ms), epoch_offset_(epoch_start - static_cast<double>(start_ms) / 1000.0) {}
     std::uint64_t ticks_ms() const override { return ticks_.load(); }
@@ -42,7 +42,7 @@ public:
     void advance_ms(std::uint64_t ms) { ticks_ += ms; }
     void set_ms(std::uint64_t ms) { ticks_ = ms; }
 
-private:
+  private:
     std::atomic<std::uint64_t> ticks_;
     double epoch_offset_;
 };

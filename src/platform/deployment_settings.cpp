@@ -47,7 +47,7 @@ std::optional<std::uint16_t> parse_port(const std::string& text) {
 }
 
 class FileReader {
-public:
+  public:
     FileReader(const Json& doc, std::string file) : doc_(doc), file_(std::move(file)) {}
 
     void text(const char* key, std::string& out) const {
@@ -87,7 +87,7 @@ public:
         }
     }
 
-private:
+  private:
     const Json* find(const char* key) const {
         auto it = doc_.find(key);
         return it == doc_.end() || it->is_null() ? nullptr : &*it;

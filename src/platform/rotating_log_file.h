@@ -13,7 +13,7 @@ namespace kelvaro {
 // Before a record would take the file past `max_bytes`, the files shift up by one (the
 // oldest is deleted) and a fresh file receives the record. Used under the logger's lock.
 class RotatingLogFile final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
-public:
+  public:
     // Throws std::runtime_error when the file cannot be opened.
     RotatingLogFile(std::filesystem::path path, std::size_t max_bytes, int backups);
     ~RotatingLogFile() override;
@@ -21,11 +21,11 @@ public:
     RotatingLogFile(const RotatingLogFile&) = delete;
     RotatingLogFile& operator=(const RotatingLogFile&) = delete;
 
-protected:
+  protected:
     void sink_it_(const spdlog::details::log_msg& msg) override;
     void flush_() override;
 
-private:
+  private:
     void open();
     void rotate();
     std::filesystem::path backup_path(int index) const;

@@ -71,17 +71,18 @@ StartupConfig read_startup_config(const Json& config) {
     if (config.is_object() && config.contains("controls") && config["controls"].is_object()) {
         out.key_names = config["controls"];
     }
-    const Json display = config.is_object() && config.contains("display") ? config["display"]
-                                                                          : Json::object();
+    const Json display =
+        config.is_object() && config.contains("display") ? config["display"] : Json::object();
     out.start_fullscreen = value_or<bool>(display, "start_fullscreen", true);
-    out.progress =
-        read_local_progress(config.is_object() && config.contains("progress") ? config["progress"]
-                                                                              : Json::object());
+    out.progress = read_local_progress(
+        config.is_object() && config.contains("progress") ? config["progress"] : Json::object());
     out.settings_state = default_settings_state(out.volume, out.start_fullscreen);
 
-    static const std::pair<const char*, const char*> first_bindings[] = {
-        {"p1_left", "a"}, {"p1_right", "d"}, {"p1_up", "w"}, {"p1_down", "s"},
-        {"p1_shoot", "space"}};
+    static const std::pair<const char*, const char*> first_bindings[] = {{"p1_left", "a"},
+                                                                         {"p1_right", "d"},
+                                                                         {"p1_up", "w"},
+                                                                         {"p1_down", "s"},
+                                                                         {"p1_shoot", "space"}};
     for (const auto& [control, default_name] : first_bindings) {
         out.controls[control] =
             safe_key(value_or<std::string>(out.key_names, control, default_name));

@@ -486,7 +486,7 @@ void draw_main_menu(Client& client) {
 
     if (client.menu.hooks.stats.draw_poll_card) {
         client.menu.hooks.stats.draw_poll_card(client, 40, strip_bottom ? *strip_bottom + 10 : 12,
-                                         strip_width);
+                                               strip_width);
     }
     if (client.menu.redeem.redeem_modal_open && client.menu.hooks.economy.draw_redeem_dialog) {
         client.menu.hooks.economy.draw_redeem_dialog(client);

@@ -249,7 +249,7 @@ TEST(MainLoop, RunStartFetchesMapEventsAndOpensASession) {
     std::vector<std::string> paths;
     int status = 200;
     h.client.shell.online.backend_get = [&](const std::string& path, const QueryParams& query,
-                                     std::chrono::milliseconds) {
+                                            std::chrono::milliseconds) {
         paths.push_back(path + "?" + query.at(0).first + "=" + query.at(0).second);
         return BackendJsonReply{
             status,
@@ -271,7 +271,7 @@ TEST(MainLoop, RunStartFetchesMapEventsAndOpensASession) {
 
     // A failing start leaves the run going without a session.
     h.client.hooks.online.start_game_session = [](const std::string&,
-                                           const Json&) -> std::optional<std::string> {
+                                                  const Json&) -> std::optional<std::string> {
         throw std::runtime_error("timeout");
     };
     status = 503;

@@ -27,7 +27,8 @@ struct SimRun {
         hooks.economy.quest_event = [this](const std::string& e, double a) {
             quest_events.emplace_back(e, a);
         };
-        hooks.online.earn_coins = [this](std::int64_t amount, const std::string& reason, bool batch) {
+        hooks.online.earn_coins = [this](std::int64_t amount, const std::string& reason,
+                                         bool batch) {
             coins.emplace_back(amount, batch ? reason + "*" : reason);
         };
         hooks.local.play_sound = [this](const std::string& s) { sounds.push_back(s); };

@@ -156,10 +156,10 @@ TEST(Shapes, RoundedOutlinesHugTheFilledShapeAtEveryRadiusAndWidth) {
                     ASSERT_TRUE(in_shape || !inked(ring.get(), x, y))
                         << "radius " << radius << " width " << width << " at " << x << "," << y;
                     // ...and covers its whole edge: no gaps where the corners meet the sides.
-                    const bool on_edge = in_shape && (!inked(filled.get(), x - 1, y) ||
-                                                      !inked(filled.get(), x + 1, y) ||
-                                                      !inked(filled.get(), x, y - 1) ||
-                                                      !inked(filled.get(), x, y + 1));
+                    const bool on_edge =
+                        in_shape &&
+                        (!inked(filled.get(), x - 1, y) || !inked(filled.get(), x + 1, y) ||
+                         !inked(filled.get(), x, y - 1) || !inked(filled.get(), x, y + 1));
                     ASSERT_TRUE(!on_edge || inked(ring.get(), x, y))
                         << "radius " << radius << " width " << width << " at " << x << "," << y;
                 }

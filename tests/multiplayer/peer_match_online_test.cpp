@@ -81,11 +81,9 @@ class PeerMatchOnline : public ::testing::Test {
     // What the leader's start-match action does next: the backend pushes "match_start" with
     // the address and each member's own join ticket, and the members' games connect.
     void announce_match() {
-        const Json started = request(host, "start_match",
-                                     {{"id", server_id},
-                                      {"requestor", "hana"},
-                                      {"host", "127.0.0.1"},
-                                      {"port", port}});
+        const Json started = request(
+            host, "start_match",
+            {{"id", server_id}, {"requestor", "hana"}, {"host", "127.0.0.1"}, {"port", port}});
         ASSERT_EQ(started.value("status", ""), "ok") << started.dump();
     }
     void TearDown() override {

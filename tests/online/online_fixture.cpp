@@ -72,8 +72,8 @@ OnlineClient::OnlineClient(const std::string& host, const std::filesystem::path&
     }
     DeploymentSettings deployment;
     deployment.backend_host = host;
-    if (!launch_client(client, LaunchOptions{StartupOptions{folder, assets_dir(), false},
-                                             deployment})) {
+    if (!launch_client(client,
+                       LaunchOptions{StartupOptions{folder, assets_dir(), false}, deployment})) {
         throw std::runtime_error("no window");
     }
 }

@@ -30,7 +30,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // Each test gets a logger writing into a folder of its own.
 class ClientLog : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         shutdown_client_logger();
         create_client_logger(dir.path() / "logs");

@@ -41,13 +41,12 @@ TEST(DeploymentSettings, FileValuesWithEnvironmentOverrides) {
         "backend_host": "game.example:8765", "backend_scheme": "https", "backend_enabled": true,
         "api_key": "file-key", "owners": ["root"], "developers": ["dev1", "dev2"],
         "owner_username": "root", "credit_names": ["A", "B", "C"], "admin_api_port": 6000})");
-    const auto s = load_deployment_settings(
-        dir / "kelvaro.json",
-        fake_env({{"KELVARO_BACKEND_HOST", "127.0.0.1:9000"},
-                  {"KELVARO_BACKEND_ENABLED", "false"},
-                  {"KELVARO_API_KEY", "env-key"},
-                  {"KELVARO_MODERATORS", "mod1, mod2"},
-                  {"KELVARO_ADMIN_API_PORT", "5056"}}));
+    const auto s = load_deployment_settings(dir / "kelvaro.json",
+                                            fake_env({{"KELVARO_BACKEND_HOST", "127.0.0.1:9000"},
+                                                      {"KELVARO_BACKEND_ENABLED", "false"},
+                                                      {"KELVARO_API_KEY", "env-key"},
+                                                      {"KELVARO_MODERATORS", "mod1, mod2"},
+                                                      {"KELVARO_ADMIN_API_PORT", "5056"}}));
     EXPECT_EQ(s.backend_host, "127.0.0.1:9000");
     EXPECT_EQ(s.backend_scheme, "https");
     EXPECT_FALSE(s.backend_enabled);
@@ -68,8 +67,8 @@ TEST(DeploymentSettings, MalformedFileIsLoggedAndCountsAsUnset) {
 
     write_file(dir / "kelvaro.json", R"({"backend_host": 12, "admin_api_port": 70000,
                                          "owners": "root", "backend_scheme": "http"})");
-    const auto typed = load_deployment_settings(
-        dir / "kelvaro.json", fake_env({{"KELVARO_ADMIN_API_PORT", "port"}}));
+    const auto typed = load_deployment_settings(dir / "kelvaro.json",
+                                                fake_env({{"KELVARO_ADMIN_API_PORT", "port"}}));
     EXPECT_EQ(typed.backend_host, "");
     EXPECT_EQ(typed.admin_api_port, 5055);
     EXPECT_TRUE(typed.owners.empty());

@@ -104,11 +104,16 @@ TEST(KeyNames, LookupUsesTheVocabularyAndFallsBackToA) {
         SDL_Keycode key;
         SDL_Keycode startup_key;
     } cases[] = {
-        {"j", SDLK_j, SDLK_a},           {" J ", SDLK_j, SDLK_a},
-        {"space", SDLK_SPACE, SDLK_SPACE}, {"LShift", SDLK_LSHIFT, SDLK_a},
-        {"rctrl", SDLK_RCTRL, SDLK_a},   {"Up", SDLK_UP, SDLK_UP},
-        {"w", SDLK_w, SDLK_w},           {"1", SDLK_a, SDLK_a},
-        {"f5", SDLK_a, SDLK_a},          {"", SDLK_a, SDLK_a},
+        {"j", SDLK_j, SDLK_a},
+        {" J ", SDLK_j, SDLK_a},
+        {"space", SDLK_SPACE, SDLK_SPACE},
+        {"LShift", SDLK_LSHIFT, SDLK_a},
+        {"rctrl", SDLK_RCTRL, SDLK_a},
+        {"Up", SDLK_UP, SDLK_UP},
+        {"w", SDLK_w, SDLK_w},
+        {"1", SDLK_a, SDLK_a},
+        {"f5", SDLK_a, SDLK_a},
+        {"", SDLK_a, SDLK_a},
         {"return", SDLK_a, SDLK_a},
     };
     for (const auto& c : cases) {
@@ -147,9 +152,9 @@ TEST(SettingsState, NormalizeCompletesWithoutChangingExistingEntries) {
 }
 
 TEST(SettingsState, NormalizeVolumeAndShapes) {
-    EXPECT_EQ(normalize_settings_state(Json({{"volume", 0.9}}), Json({{"volume", 0.1}}),
-                                       Json())["audio"],
-              default_settings_state()["audio"]);
+    EXPECT_EQ(
+        normalize_settings_state(Json({{"volume", 0.9}}), Json({{"volume", 0.1}}), Json())["audio"],
+        default_settings_state()["audio"]);
     EXPECT_EQ(normalize_settings_state(Json({{"volume", 0.9}}), Json(), Json())["volume"], 0.9);
     const Json from_list = normalize_settings_state(Json::array(), Json(), Json());
     EXPECT_EQ(from_list["volume"], 0.5);
@@ -186,8 +191,9 @@ TEST(DisplayPreferences, WritesTheDisplayMapOrKeepsTheOldOne) {
     write_file(dir / "blocker", "x");
     EXPECT_FALSE(save_local_display_preferences(dir / "blocker/account.json", config,
                                                 Json{{"show_fps", true}}));
-    EXPECT_THAT(get_recent_logs(0),
-                ::testing::Contains(::testing::HasSubstr("Failed to save local display preferences")));
+    EXPECT_THAT(
+        get_recent_logs(0),
+        ::testing::Contains(::testing::HasSubstr("Failed to save local display preferences")));
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include "gfx/surface.h"
 #include "screens/main_menu.h"
 #include "screens/map_select.h"
-#include "screens/screens_wiring.h"
 #include "screens/pause_menu.h"
+#include "screens/screens_wiring.h"
 
 namespace kelvaro::gfx {
 inline std::ostream& operator<<(std::ostream& out, const Color& c) {
@@ -48,7 +48,7 @@ struct MenuFixture {
         client.backend.nickname.set("amy");
         client.shell.online.save_progress = [this] { ++saves; };
         client.shell.online.backend_get = [this](const std::string&, const QueryParams& query,
-                                          std::chrono::milliseconds) {
+                                                 std::chrono::milliseconds) {
             fetched_maps.push_back(query.empty() ? "" : query.front().second);
             return BackendJsonReply{
                 200, Json{{"events", Json::array({Json{{"key", "double_score"}, {"value", 2}}})}}};

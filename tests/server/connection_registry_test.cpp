@@ -79,7 +79,8 @@ TEST(ConnectionRegistry, DeadConnectionsAreSkippedAndPushesAreSafeFromManyThread
     std::vector<std::shared_ptr<RecordingConnection>> live;
     for (int i = 0; i < 50; ++i) {
         live.push_back(std::make_shared<RecordingConnection>());
-        registry.identify(registry.add(live.back()), {i, "p" + std::to_string(i), "p" + std::to_string(i)});
+        registry.identify(registry.add(live.back()),
+                          {i, "p" + std::to_string(i), "p" + std::to_string(i)});
     }
     {
         auto gone = std::make_shared<RecordingConnection>();

@@ -249,7 +249,7 @@ TEST(LobbyBook, JoinTicketsAreCheckedForTheLeaderOrTheMatchHostOnly) {
     for (const auto& n : started.notices) {
         ASSERT_EQ(n.recipients.size(), 1u);
         const auto ticket = Json::parse(n.frame)["data"]["join_ticket"];
-        EXPECT_EQ(ticket, n.recipients[0] == BOB.id ? "t-bob"
+        EXPECT_EQ(ticket, n.recipients[0] == BOB.id   ? "t-bob"
                           : n.recipients[0] == CAT.id ? "t-cat"
                                                       : "t-amy");
     }
@@ -266,7 +266,8 @@ TEST(LobbyBook, JoinTicketsAreCheckedForTheLeaderOrTheMatchHostOnly) {
         {"the leader asks", BOB.id, "cat", "t-cat", std::nullopt},
         {"the match host asks", AMY.id, "cat", "t-cat", std::nullopt},
         {"names compare as accounts do", AMY.id, "Cat", "t-cat", std::nullopt},
-        {"another member's ticket", AMY.id, "cat", "t-bob", "That player's join ticket is not valid"},
+        {"another member's ticket", AMY.id, "cat", "t-bob",
+         "That player's join ticket is not valid"},
         {"a ticket one character short", AMY.id, "cat", "t-ca",
          "That player's join ticket is not valid"},
         {"another member asks", CAT.id, "bob", "t-bob",

@@ -13,7 +13,6 @@
 #include "gfx/surface.h"
 #include "screens/main_menu.h"
 #include "screens/map_select.h"
-#include "screens/screens_wiring.h"
 #include "screens/pause_menu.h"
 #include "screens/screens_wiring.h"
 #include "ui/gameplay_visuals.h"
@@ -50,7 +49,8 @@ int main(int argc, char** argv) {
     c.game.current_color = "purple";
     c.backend.backend_available = true;
     c.backend.nickname.set("amy");
-    c.shell.online.backend_get = [](const std::string&, const QueryParams&, std::chrono::milliseconds) {
+    c.shell.online.backend_get = [](const std::string&, const QueryParams&,
+                                    std::chrono::milliseconds) {
         return BackendJsonReply{
             200,
             Json{{"events", Json::array({Json{{"key", "double_score"}}, Json{{"key", "fog"}}})}}};
