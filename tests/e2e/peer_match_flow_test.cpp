@@ -27,6 +27,7 @@
 #include "screens/main_menu.h"
 #include "support/server_child.h"
 #include "support/temp_dir.h"
+#include "test_game.h"
 
 namespace kelvaro {
 namespace {
@@ -58,16 +59,7 @@ struct Player {
     std::string name;
 
     Player(const std::string& backend_host, std::string username) : name(std::move(username)) {
-        SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
-        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-        test::write_file(dir.path() / "settings" / "account.json",
-                         R"({"display": {"start_fullscreen": false}})");
-        DeploymentSettings deployment;
-        deployment.backend_host = backend_host;
-        EXPECT_TRUE(launch_client(
-            client,
-            LaunchOptions{StartupOptions{dir.path(), KELVARO_TEST_ASSETS_DIR, false}, deployment}));
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        EXPECT_TRUE(test::launch_test_game(client, dir.path(), backend_host));
         // A hosted match stays on the loopback address.
         client.peer.settings.bind_address = "127.0.0.1";
         client.peer.settings.advertised_host = "127.0.0.1";

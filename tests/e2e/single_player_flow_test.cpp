@@ -20,6 +20,7 @@
 #include "support/server_child.h"
 #include "support/temp_dir.h"
 #include "support/text_probe.h"
+#include "test_game.h"
 #include "ui/theme_helpers.h"
 #include "window_screenshot.h"
 
@@ -86,17 +87,7 @@ struct GameUnderTest {
     Client client{clock, RandomEngine(11)};
 
     explicit GameUnderTest(const std::string& backend_host) {
-        // Headless unless the run asks for a real display (the Xvfb run sets x11).
-        SDL_setenv("SDL_VIDEODRIVER", "dummy", 0);
-        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-        test::write_file(dir.path() / "settings" / "account.json",
-                         R"({"display": {"start_fullscreen": false}})");
-        DeploymentSettings deployment;
-        deployment.backend_host = backend_host;
-        EXPECT_TRUE(launch_client(
-            client,
-            LaunchOptions{StartupOptions{dir.path(), KELVARO_TEST_ASSETS_DIR, false}, deployment}));
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        EXPECT_TRUE(test::launch_test_game(client, dir.path(), backend_host));
     }
     ~GameUnderTest() { close_client(client); }
 
