@@ -248,7 +248,7 @@ TEST(LobbyBackend, ALeaderWhoDidNotCreateTheLobbyStartsWithoutAnAddress) {
     EXPECT_EQ(ben.client.game.world.players.size(), 1u);
     const std::string message = ben.client.lobby.lobby_message.get();
     EXPECT_FALSE(message.empty());
-    EXPECT_NE(message, "Match started");  // this backend does not run matches itself yet
+    EXPECT_EQ(message, "Match started");  // the backend runs the match itself
 
     const auto lines = get_recent_logs(0);
     std::string sent;
