@@ -86,7 +86,8 @@ class QuestFileWriter {
     bool running_ GUARDED_BY(mutex_) = false;
     bool idle_ GUARDED_BY(mutex_) = false;  // the writer waits for a first change
     std::uint64_t writes_ GUARDED_BY(mutex_) = 0;
-    std::chrono::steady_clock::time_point last_write_ GUARDED_BY(mutex_){};
+    std::chrono::steady_clock::time_point last_write_ GUARDED_BY(mutex_) =
+        std::chrono::steady_clock::time_point::min();
 };
 
 }  // namespace kelvaro

@@ -20,6 +20,11 @@ void QuestTracker::roll_over_if_needed() {
     today_ = utc_date_text(now);
     today_ids_ = kelvaro::daily_quest_ids(today_);
     daily_ = daily_quests_in_pool_order(today_ids_);
+    // Fresh entries go into the file in the order the screen lists them.
+    std::vector<std::string> pool_ordered_ids;
+    for (const QuestDefinition* quest : daily_) {
+        pool_ordered_ids.emplace_back(quest->id);
+    }
     const bool first = !loaded_;
     loaded_ = true;
     Json from_file;
@@ -35,7 +40,7 @@ void QuestTracker::roll_over_if_needed() {
         if (first) {
             document = std::move(from_file);
         }
-        return roll_over_quest_state(document, today_, today_ids_);
+        return roll_over_quest_state(document, today_, pool_ordered_ids);
     });
     if (changed) {
         writer_.request_write();
