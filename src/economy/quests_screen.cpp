@@ -156,7 +156,6 @@ void draw_quests_screen(Client& client) {
     draw_header(client, window, layout);
     draw_panel(window.screen, layout.panel, MAIN_PANEL_FILL, WHITE, 2, 20);
     const SDL_Rect& panel = layout.panel;
-    draw_message(window, client.quests->quests_message, panel);
     if (!client.backend.logged_in()) {
         draw_text(window, "Login required to view quests.", panel.x + 24, panel.y + 50, 20,
                   Color(150, 40, 40));
@@ -169,6 +168,8 @@ void draw_quests_screen(Client& client) {
             draw_quest_row(client, window, layout, quests[static_cast<std::size_t>(i)], i);
         }
     }
+    // Last, so the first row's top edge does not cover it.
+    draw_message(window, client.quests->quests_message, panel);
     present_frame(client);
 }
 
