@@ -23,9 +23,7 @@ void invalidate_quests_cache(Client& client) {
 
 void report_quest_event(Client& client, const std::string& event_type, double amount) {
     const auto completed = client.quests->tracker.report(event_type, amount);
-    if (!completed.empty()) {
-        invalidate_quests_cache(client);
-    }
+    invalidate_quests_cache(client);
     for (const QuestDefinition* quest : completed) {
         add_notification(client, "Quest ready to claim: " + std::string(quest->name),
                          QUEST_READY_COLOR);
