@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "server/coins/coin_rules.h"
+#include "server/coins/quest_reward_rule.h"
 #include "server/transport/payload_fields.h"
 #include "services/daily_quest_draw.h"
 #include "services/quest_pool.h"
@@ -117,21 +118,12 @@ HttpReply earn(ServerServices& services, const HttpRequestData& request) {
             return outcome_reply(
                 services.coins.credit_code(coin.player_id, earning->argument, coin.amount, now));
         case EarningKind::Quest: {
-            const std::string day = utc_date_text(now);
-            const auto today = daily_quest_ids(day);
-            if (std::find(today.begin(), today.end(), earning->argument) == today.end()) {
-                return refusal(403, "This quest is not active today");
+            const auto check = check_quest_reward(earning->argument, coin.amount, now);
+            if (!check.refusal.empty()) {
+                return refusal(403, check.refusal);
             }
-            const auto* quest = find_quest(earning->argument);
-            if (!quest || quest->reward_coins <= 0 || quest->reward_coins != coin.amount) {
-                return refusal(403, "Amount does not match the quest reward");
-            }
-            const auto evidence = quest_evidence(*quest);
-            if (!evidence) {
-                return refusal(403, "This quest cannot be checked by the server");
-            }
-            return outcome_reply(services.coins.credit_quest(coin.player_id, earning->argument, day,
-                                                             coin.amount, *evidence, now));
+            return outcome_reply(services.coins.credit_quest(
+                coin.player_id, earning->argument, check.day, coin.amount, *check.evidence, now));
         }
     }
     return refusal(403, "unknown earning reason");

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "core/app_shell.h"
+#include "economy/quests_wiring.h"
 #include "multiplayer/multiplayer_wiring.h"
 #include "online/online_wiring.h"
 #include "platform/client_logging.h"
@@ -23,6 +24,7 @@ bool launch_client(Client& client, const LaunchOptions& options) {
         return false;
     }
     wire_online(client, push_hooks);
+    wire_quests(client);
     std::cout << "Kelvaro 2D \u2014 Version " << GAME_VERSION << std::endl;
     prepare_main(client);
     return true;

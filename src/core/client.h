@@ -40,6 +40,7 @@
 namespace kelvaro {
 
 class Client;
+struct DailyQuests;
 
 // Availability of the backend and who is logged in. The availability checks, the login and
 // the push listener write these from their threads; the main loop reads them.
@@ -193,6 +194,8 @@ class Client {
     OnlineState online;
     // The server list, the creation form and the lobby.
     LobbyState lobby;
+    // Today's quests and their progress file (economy/daily_quests.h); set by `wire_quests`.
+    std::shared_ptr<DailyQuests> quests;
 
     std::atomic<bool> shutdown_flag{false};
     // Set by any thread that ends the process (a kick comes from the admin API thread); the
