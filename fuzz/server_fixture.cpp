@@ -11,6 +11,7 @@
 #include "server/availability/availability_handlers.h"
 #include "server/coins/coin_routes.h"
 #include "server/lobbies/lobby_handlers.h"
+#include "server/matches/match_handlers.h"
 #include "server/moderation/moderation_handlers.h"
 #include "server/progress/progress_handlers.h"
 #include "server/push/push_handlers.h"
@@ -45,7 +46,9 @@ struct Backend {
     WebhookForwarder webhook{""};
     ConnectionRegistry connections;
     LobbyIdStore lobby_ids{database};
-    NoServerMatches match_runner;
+    // Without its threads: matches start and take inputs, nothing ticks.
+    ServerMatchRunner match_runner{MatchRunnerParts{clock, players, connections,
+                                                    MatchRecords(database, game_sessions, coins)}};
     LobbyHall lobbies{LobbyLimits{}, connections, match_runner};
     // Limits high enough that fuzzed failures never lock the two accounts out.
     LoginLimits limits = generous_limits();
@@ -79,6 +82,7 @@ struct Backend {
         add_push_handlers(dispatcher, services, lobby_members(lobbies));
         add_lobby_handlers(dispatcher, services, lobbies, lobby_ids);
         add_moderation_handlers(dispatcher, services);
+        add_match_handlers(dispatcher, services, match_runner);
         add_availability_routes(router, services);
         add_coin_routes(router, services);
         players.create("fuzzer", hasher.hash("fuzz-password"), "hwid", clock.epoch_seconds());

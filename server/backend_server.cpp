@@ -9,6 +9,7 @@
 #include "server/housekeeping.h"
 #include "server/lobbies/lobby_handlers.h"
 #include "server/lobbies/lobby_presence_sweep.h"
+#include "server/matches/match_handlers.h"
 #include "server/moderation/moderation_handlers.h"
 #include "server/progress/progress_handlers.h"
 #include "server/push/operator_event_watcher.h"
@@ -35,7 +36,7 @@ struct BackendServer::Impl {
     std::optional<WebhookForwarder> webhook;
     std::optional<LobbyIdStore> lobby_ids;
     ConnectionRegistry connections;
-    NoServerMatches match_runner;
+    std::optional<ServerMatchRunner> match_runner;
     std::optional<LobbyHall> lobbies;
     std::optional<ServerServices> services;
     RpcDispatcher dispatcher;
@@ -73,7 +74,11 @@ void BackendServer::start() {
     impl.events.emplace(*impl.database);
     impl.webhook.emplace(impl.options.webhook_url);
     impl.lobby_ids.emplace(*impl.database);
-    impl.lobbies.emplace(impl.options.lobby, impl.connections, impl.match_runner);
+    impl.match_runner.emplace(
+        MatchRunnerParts{impl.clock, *impl.players, impl.connections,
+                         MatchRecords(*impl.database, *impl.game_sessions, *impl.coins)});
+    impl.lobbies.emplace(impl.options.lobby, impl.connections, *impl.match_runner);
+    impl.match_runner->set_hooks(lobby_match_hooks(*impl.lobbies, impl.connections));
     const LoginLimits& limits = impl.options.login_limits;
     impl.login_throttle.emplace(limits);
     impl.hash_queue.emplace(
@@ -92,6 +97,7 @@ void BackendServer::start() {
     add_push_handlers(impl.dispatcher, *impl.services, lobby_members(*impl.lobbies));
     add_lobby_handlers(impl.dispatcher, *impl.services, *impl.lobbies, *impl.lobby_ids);
     add_moderation_handlers(impl.dispatcher, *impl.services);
+    add_match_handlers(impl.dispatcher, *impl.services, *impl.match_runner);
     add_availability_routes(impl.router, *impl.services);
     add_coin_routes(impl.router, *impl.services);
 
@@ -111,6 +117,7 @@ void BackendServer::start() {
     impl.operator_watcher.emplace(*impl.services, impl.options.operator_poll_interval);
     impl.housekeeping.emplace(*impl.services, impl.options.housekeeping_interval);
     impl.lobby_sweep.emplace(*impl.lobbies, impl.clock, impl.options.lobby.sweep_interval);
+    impl.match_runner->start_threads();
 }
 
 void BackendServer::stop() {
@@ -118,6 +125,10 @@ void BackendServer::stop() {
         return;
     }
     impl_->lobby_sweep.reset();
+    if (impl_->match_runner) {
+        // Members get their match's last state and the match is booked while all is open.
+        impl_->match_runner->stop();
+    }
     impl_->housekeeping.reset();
     impl_->operator_watcher.reset();
     if (impl_->lobbies) {

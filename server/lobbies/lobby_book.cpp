@@ -252,6 +252,19 @@ LobbyOutcome LobbyBook::start(std::int64_t id, std::int64_t player_id, LobbyMatc
     return changed(lobby, std::move(notices));
 }
 
+LobbyOutcome LobbyBook::end_server_match(std::int64_t id) {
+    const auto it = lobbies_.find(id);
+    if (it == lobbies_.end()) {
+        return LobbyOutcome::refused(UNKNOWN_SERVER);
+    }
+    Lobby& lobby = it->second;
+    if (!lobby.match || lobby.match->mode != "backend") {
+        return changed(lobby);
+    }
+    lobby.match.reset();
+    return changed(lobby, {notice(member_ids(lobby), lobby_update_event(lobby))});
+}
+
 LobbyOutcome LobbyBook::check_ticket(std::int64_t id, std::int64_t asker_id,
                                      const std::string& username, const std::string& ticket) const {
     const Lobby* lobby = find(id);

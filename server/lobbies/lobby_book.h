@@ -59,6 +59,9 @@ class LobbyBook {
     // Records the match and pushes "match_start" to every member (a peer match's event carries
     // the member's own join ticket, from `match.join_tickets`).
     LobbyOutcome start(std::int64_t id, std::int64_t player_id, LobbyMatch match);
+    // The lobby's server-run match has ended: the lobby waits for its next start again (its
+    // members get the lobby). Nothing happens when the lobby has gone or runs no such match.
+    LobbyOutcome end_server_match(std::int64_t id);
     // Whether `username` is a member whose join ticket for the lobby's peer match is `ticket`,
     // asked by the lobby's leader or its peer match's host.
     LobbyOutcome check_ticket(std::int64_t id, std::int64_t asker_id, const std::string& username,

@@ -88,6 +88,10 @@ LobbyOutcome LobbyHall::start_on_server(std::int64_t id, std::int64_t player_id)
     return apply([&](LobbyBook& book) { return book.start(id, player_id, std::move(match)); });
 }
 
+LobbyOutcome LobbyHall::end_server_match(std::int64_t id) {
+    return apply([&](LobbyBook& book) { return book.end_server_match(id); });
+}
+
 LobbyOutcome LobbyHall::check_ticket(std::int64_t id, std::int64_t asker_id,
                                      const std::string& username, const std::string& ticket) {
     std::lock_guard lock(mutex_);

@@ -30,6 +30,8 @@ class LobbyHall {
     LobbyOutcome start_peer(std::int64_t id, std::int64_t player_id, LobbyMatch match);
     // A match run by the server, when the MatchRunner takes it.
     LobbyOutcome start_on_server(std::int64_t id, std::int64_t player_id);
+    // The MatchRunner has booked the lobby's match: back to waiting for a start.
+    LobbyOutcome end_server_match(std::int64_t id);
     LobbyOutcome check_ticket(std::int64_t id, std::int64_t asker_id, const std::string& username,
                               const std::string& ticket);
 

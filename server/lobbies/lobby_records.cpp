@@ -1,5 +1,7 @@
 #include "server/lobbies/lobby_records.h"
 
+#include "server/matches/match_limits.h"
+
 namespace kelvaro::server {
 
 namespace {
@@ -13,6 +15,14 @@ Json member_json(const LobbyMember& member) {
     return {{"username", member.player.username},
             {"ready", member.ready},
             {"rank", member.player.rank}};
+}
+
+// What a member's game needs to know of a match the server runs: the field its pixels are in
+// and how often states come.
+void add_server_match_fields(Json& data) {
+    data["width"] = SERVER_MATCH_WIDTH;
+    data["height"] = SERVER_MATCH_HEIGHT;
+    data["tick_rate"] = SERVER_MATCH_TICK_RATE;
 }
 
 }  // namespace
@@ -77,6 +87,9 @@ std::string match_start_event(const Lobby& lobby, const std::string& join_ticket
             if (!join_ticket.empty()) {
                 data["join_ticket"] = join_ticket;
             }
+        }
+        if (lobby.match->mode == "backend") {
+            add_server_match_fields(data);
         }
     }
     return lobby_event("match_start", lobby.id, std::move(data));

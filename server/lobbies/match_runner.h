@@ -21,14 +21,4 @@ class MatchRunner {
     virtual void lobby_closed(std::int64_t server_id) = 0;
 };
 
-// Until the server runs matches itself: every start without a peer host is refused.
-class NoServerMatches final : public MatchRunner {
-  public:
-    std::optional<std::string> start(const Lobby& lobby) override;
-    void lobby_closed(std::int64_t) override {}
-};
-
-inline constexpr const char* SERVER_MATCHES_UNAVAILABLE =
-    "Matches run by the server are not available yet: the lobby's creator can host the match";
-
 }  // namespace kelvaro::server

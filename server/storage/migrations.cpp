@@ -11,7 +11,7 @@ namespace kelvaro::server {
 namespace {
 
 // Append new steps at the end; never edit a step that has shipped.
-constexpr std::array<const char*, 3> MIGRATIONS{
+constexpr std::array<const char*, 4> MIGRATIONS{
     R"sql(
 CREATE TABLE players (
     id INTEGER PRIMARY KEY,
@@ -138,6 +138,11 @@ ALTER TABLE session_waves ADD COLUMN paid INTEGER NOT NULL DEFAULT 1;
 CREATE INDEX game_events_by_player ON game_events(player_id, id);
 CREATE INDEX game_events_by_age ON game_events(at);
 CREATE INDEX operator_events_by_age ON operator_events(at);
+)sql",
+    R"sql(
+ALTER TABLE game_sessions ADD COLUMN server_match INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX game_sessions_open_server_matches ON game_sessions(id)
+    WHERE server_match = 1 AND ended_at IS NULL;
 )sql",
 };
 

@@ -13,6 +13,21 @@ std::uint64_t ConnectionRegistry::add(std::weak_ptr<PushConnection> connection) 
     return id;
 }
 
+void ConnectionRegistry::index_identity(std::uint64_t id, const Entry& entry, bool add) {
+    if (!entry.identity) {
+        return;
+    }
+    auto& ids = by_player_[entry.identity->player_id];
+    if (add) {
+        ids.push_back(id);
+        return;
+    }
+    std::erase(ids, id);
+    if (ids.empty()) {
+        by_player_.erase(entry.identity->player_id);
+    }
+}
+
 void ConnectionRegistry::remove(std::uint64_t id) {
     {
         MutexLock lock(mutex_);
@@ -23,6 +38,7 @@ void ConnectionRegistry::remove(std::uint64_t id) {
         if (it->second.identity) {
             --identified_;
         }
+        index_identity(id, it->second, false);
         connections_.erase(it);
     }
     for (const auto& listener : remove_listeners_) {
@@ -85,7 +101,9 @@ bool ConnectionRegistry::identify(std::uint64_t id, ConnectionIdentity identity)
     if (!it->second.identity) {
         ++identified_;
     }
+    index_identity(id, it->second, false);
     it->second.identity = std::move(identity);
+    index_identity(id, it->second, true);
     return true;
 }
 
@@ -93,6 +111,7 @@ void ConnectionRegistry::forget_identity(std::uint64_t id) {
     MutexLock lock(mutex_);
     const auto it = connections_.find(id);
     if (it != connections_.end() && it->second.identity) {
+        index_identity(id, it->second, false);
         it->second.identity.reset();
         --identified_;
     }
@@ -117,6 +136,7 @@ std::size_t ConnectionRegistry::forget_player(std::int64_t player_id) {
             ++count;
         }
     }
+    by_player_.erase(player_id);
     return count;
 }
 
@@ -179,6 +199,33 @@ std::size_t ConnectionRegistry::push_to_player_each(
 
 std::size_t ConnectionRegistry::push_to_identified(const std::string& text) {
     return push_where(text, [](const Entry& entry) { return entry.identity.has_value(); });
+}
+
+std::size_t ConnectionRegistry::push_shared_to_players(
+    const std::vector<std::int64_t>& player_ids, const std::shared_ptr<const std::string>& frame) {
+    std::vector<std::shared_ptr<PushConnection>> targets;
+    {
+        MutexLock lock(mutex_);
+        for (const std::int64_t player_id : player_ids) {
+            const auto found = by_player_.find(player_id);
+            if (found == by_player_.end()) {
+                continue;
+            }
+            for (const std::uint64_t id : found->second) {
+                const auto it = connections_.find(id);
+                if (it == connections_.end()) {
+                    continue;
+                }
+                if (auto target = it->second.connection.lock()) {
+                    targets.push_back(std::move(target));
+                }
+            }
+        }
+    }
+    for (const auto& target : targets) {
+        target->push_shared(frame);  // outside the lock: it only queues
+    }
+    return targets.size();
 }
 
 std::size_t ConnectionRegistry::identified_count() const {

@@ -77,6 +77,10 @@ class ConnectionRegistry {
         std::int64_t player_id,
         const std::function<std::string(const ConnectionIdentity&)>& make_frame);
     std::size_t push_to_identified(const std::string& text);
+    // One frame to every identified connection of each player in `player_ids` (distinct ids),
+    // found through the per-player index rather than a pass over every connection.
+    std::size_t push_shared_to_players(const std::vector<std::int64_t>& player_ids,
+                                       const std::shared_ptr<const std::string>& frame);
 
     std::size_t identified_count() const;
     // Distinct usernames of identified connections, sorted.
@@ -90,11 +94,14 @@ class ConnectionRegistry {
     };
     template <typename Pick>
     std::size_t push_where(const std::string& text, Pick pick);
+    void index_identity(std::uint64_t id, const Entry& entry, bool add) REQUIRES(mutex_);
 
     mutable Mutex mutex_;
     std::uint64_t next_id_ GUARDED_BY(mutex_) = 1;
     std::unordered_map<std::uint64_t, Entry> connections_ GUARDED_BY(mutex_);
     std::size_t identified_ GUARDED_BY(mutex_) = 0;
+    // Player id -> ids of the connections identified as that player.
+    std::unordered_map<std::int64_t, std::vector<std::uint64_t>> by_player_ GUARDED_BY(mutex_);
     // Set before the server starts, read without the lock after that.
     std::vector<std::function<void(std::uint64_t)>> remove_listeners_;
 };

@@ -40,6 +40,7 @@ bool hit_enemy(MatchState& state, const HostBullet& bullet, const TickEnv& env,
                                  "," + std::to_string(rect.y) + "), hp left " +
                                  std::to_string(enemy->hp));
     if (enemy->hp <= 0) {
+        report.kills.push_back(MatchKill{bullet.owner, enemy->w == MATCH_BOSS_SIZE});
         state.enemies.erase(enemy);
         state.score += MATCH_KILL_SCORE;
         state.notify(bullet.owner + " killed a zombie!", Rgb{255, 200, 50}, env.now);

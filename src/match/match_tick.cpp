@@ -75,11 +75,12 @@ void spawn_power_up(MatchState& state, const TickEnv& env) {
 }
 
 // The first living player on a power-up takes it.
-void pick_up_power_ups(MatchState& state, const TickEnv& env) {
+void pick_up_power_ups(MatchState& state, const TickEnv& env, TickReport& report) {
     std::erase_if(state.power_ups, [&](const MatchPowerUp& power_up) {
         const IntRect item{power_up.x, power_up.y, MATCH_POWER_UP_SIZE, MATCH_POWER_UP_SIZE};
         for (auto& [name, player] : state.players) {
             if (player.alive() && player_square(player.x, player.y).overlaps(item)) {
+                report.pickups.push_back(MatchPickup{name, power_up.type});
                 if (auto notice = apply_host_powerup(player, power_up.type, name)) {
                     state.notify(notice->text, notice->color, env.now);
                 }
@@ -121,7 +122,7 @@ TickReport simulate_tick(MatchState& state, const TickEnv& env) {
     spawn_power_up(state, env);
     match_steps::fly_bullets(state, env, report);
     match_steps::chase_players(state, env);
-    pick_up_power_ups(state, env);
+    pick_up_power_ups(state, env, report);
     if (everybody_dead(state)) {
         state.ended = true;
         state.notify("ALL PLAYERS ELIMINATED!", Rgb{255, 0, 0}, env.now);

@@ -22,11 +22,26 @@ struct TickEnv {
     RandomEngine& rng;
 };
 
+// An enemy that a player's bullet finished this tick.
+struct MatchKill {
+    std::string owner;
+    bool boss = false;
+};
+
+// A power-up a player picked up this tick.
+struct MatchPickup {
+    std::string player;
+    std::string type;
+};
+
 struct TickReport {
     // Every player is dead: the host sends "match_end" and the match is over.
     bool match_over = false;
     // The host's diagnostic lines of this tick (shots fired, hits), in order.
     std::vector<std::string> diagnostics;
+    // Who killed what and who took what, for a host that keeps each player's figures.
+    std::vector<MatchKill> kills;
+    std::vector<MatchPickup> pickups;
 };
 
 // One tick of the match from the players' latest inputs: the living players move (blocked by

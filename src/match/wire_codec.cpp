@@ -302,6 +302,19 @@ std::string encode_input(const InputMessage& input, double ts) {
                     {"ts", ts}});
 }
 
+void write_world_lists(JsonWriter& w, const MatchState& state) {
+    w.key("players");
+    write_players(w, state);
+    w.raw(",").key("bullets");
+    write_bullets(w, state);
+    w.raw(",").key("bots");
+    write_enemies(w, state);
+    w.raw(",").key("powerups");
+    write_power_ups(w, state);
+    w.raw(",").key("notifications");
+    write_notices(w, state);
+}
+
 std::string encode_state(const MatchState& state) {
     std::string line;
     line.reserve(256 + 100 * (state.players.size() + state.bullets.size() + state.enemies.size() +
@@ -312,17 +325,8 @@ std::string encode_state(const MatchState& state) {
     w.raw(",").key("wave").number(std::int64_t{state.wave});
     w.raw(",").key("total_enemies").number(std::int64_t{state.enemies_per_wave});
     w.raw(",").key("level").number(std::int64_t{state.level});
-    w.raw(",").key("score").number(state.score);
-    w.raw(",").key("players");
-    write_players(w, state);
-    w.raw(",").key("bullets");
-    write_bullets(w, state);
-    w.raw(",").key("bots");
-    write_enemies(w, state);
-    w.raw(",").key("powerups");
-    write_power_ups(w, state);
-    w.raw(",").key("notifications");
-    write_notices(w, state);
+    w.raw(",").key("score").number(state.score).raw(",");
+    write_world_lists(w, state);
     w.raw("}\n");
     return line;
 }

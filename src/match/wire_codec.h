@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "match/field_geometry.h"
+#include "match/json_writer.h"
 #include "match/match_state.h"
 #include "platform/json_store.h"
 
@@ -71,6 +72,10 @@ std::string encode_input(const InputMessage& input, double ts);
 
 // "state" after a tick: every player, bullet, enemy, power-up and this tick's toasts.
 std::string encode_state(const MatchState& state);
+// The world's lists as "state" carries them: `"players":[...],"bullets":[...],"bots":[...],
+// "powerups":[...],"notifications":[...]` (players by their centre), for other messages that
+// carry the same world.
+void write_world_lists(JsonWriter& w, const MatchState& state);
 // "match_end" once every player is dead (`reason` "all_dead"), or when the host leaves.
 std::string encode_match_end(const std::string& reason, int wave);
 

@@ -107,13 +107,6 @@ TEST(LobbyPushes, MatchStartCarriesThePeerHostsAddress) {
     const auto id = create_lobby(*server, amy.account, {{"map", "desert"}});
     ASSERT_EQ(lobby_call(*server, "join_server", bob.account, id)["status"], "ok");
 
-    // Without an address the server would run the match, which it does not yet: nothing is
-    // pushed and the leader is told why.
-    const auto refused =
-        lobby_call(*server, "start_match", amy.account, id, {{"requestor", "amy"}});
-    EXPECT_EQ(refused["status"], "error");
-    EXPECT_EQ(refused["msg"], server::SERVER_MATCHES_UNAVAILABLE);
-
     const auto started = lobby_call(*server, "start_match", amy.account, id,
                                     {{"requestor", "amy"}, {"host", "127.0.0.1"}, {"port", 40123}});
     ASSERT_EQ(started["status"], "ok") << started.dump();

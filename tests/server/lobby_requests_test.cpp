@@ -406,9 +406,9 @@ TEST(LobbyRequests, StartingAMatch) {
          "error",
          "host must be a host name or an IP address"},
         {"a host that is no text", {{"host", 127}, {"port", 4000}}, "error", "host must be text"},
-        {"no address: the server would run it", {}, "error", server::SERVER_MATCHES_UNAVAILABLE},
         {"the leader hosting", {{"host", "192.168.1.20"}, {"port", 40123}}, "ok", "Match started"},
         {"a port as text", {{"host", "fe80::1"}, {"port", "40124"}}, "ok", "Match started"},
+        {"no address: the server runs it", {}, "ok", "Match started"},
     };
     for (const auto& c : cases) {
         Json fields = c.fields;

@@ -1,0 +1,23 @@
+#include "server/matches/match_scenery.h"
+
+#include <map>
+#include <string>
+
+#include "platform/mutex.h"
+
+namespace kelvaro::server {
+
+std::shared_ptr<const std::vector<IntRect>> server_match_scenery(std::string_view map) {
+    static Mutex mutex;
+    static std::map<std::string, std::shared_ptr<const std::vector<IntRect>>, std::less<>> known;
+    MutexLock lock(mutex);
+    const auto it = known.find(map);
+    if (it != known.end()) {
+        return it->second;
+    }
+    auto scenery = std::make_shared<const std::vector<IntRect>>();
+    known.emplace(std::string(map), scenery);
+    return scenery;
+}
+
+}  // namespace kelvaro::server
