@@ -11,7 +11,6 @@
 #include "multiplayer/lobby_screen.h"
 #include "multiplayer/peer_match.h"
 #include "multiplayer/relay_match.h"
-#include "multiplayer/relay_state_apply.h"
 #include "multiplayer/server_list_events.h"
 #include "multiplayer/server_list_screen.h"
 
@@ -59,7 +58,7 @@ PushHooks push_hooks(Client& client) {
         apply_match_start(client, data);
     };
     hooks.multiplayer.match_state = [&client](const Json& data) {
-        _apply_backend_match_state(client, data);
+        on_backend_match_state(client, data);
     };
     return hooks;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/json_store.h"
+
 namespace kelvaro {
 
 class Client;
@@ -10,6 +12,11 @@ class Client;
 // wait for, so no loading overlay), the wave counters start again, the state is PLAYING and
 // the input loop starts unless the last one is still running, which then serves this match.
 void start_backend_match(Client& client);
+
+// A pushed "match_state" of the relayed match: applied whole; the backend's last state of a
+// match (`match_over` true) then ends this client's part and returns it to the lobby, which
+// waits for the next start, with the toast "MATCH OVER - Returning to Lobby".
+void on_backend_match_state(Client& client, const Json& data);
 
 // Ends this client's part in a relayed match: the flag cleared, the input loop stopped and
 // joined, the counters and the time of the last state cleared. Safe when there is none; not

@@ -118,6 +118,26 @@ TEST(RelayMatch, TheLoopEndsByItselfWhenTheMatchIsOver) {
     }
 }
 
+TEST(RelayMatch, TheBackendsLastStateAppliesAndReturnsToTheLobby) {
+    LobbyMember bob;
+    bob.match_start();
+    bob.push(Json{{"type", "match_state"},
+                  {"id", 12},
+                  {"data", {{"wave", 6}, {"match_over", true}, {"reason", "all_dead"}}}});
+    EXPECT_EQ(bob.client.play_screen.backend_wave, 6);
+    EXPECT_EQ(bob.client.game.game_state, GameState::LOBBY);
+    EXPECT_FALSE(bob.client.game.match.is_backend_match);
+    EXPECT_FALSE(bob.client.game.match.is_match_client);
+    bool told = false;
+    for (const auto& toast : bob.client.game.notifications.snapshot()) {
+        told = told || toast.text == "MATCH OVER - Returning to Lobby";
+    }
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(eventually([&bob] { return !bob.loop_running(); }));
+    bob.match_start();  // the lobby's next match
+    EXPECT_EQ(bob.loops(), 2u);
+}
+
 TEST(RelayMatch, InputGoesOverTheIdentifiedPushConnectionAsOneEnvelope) {
     ScriptedWsPeer peer({0ms, {}});
     LobbyMember bob;
