@@ -13,6 +13,9 @@ namespace {
 // overlaps and centres can never overflow whatever the backend sends.
 constexpr int COORDINATE_LIMIT = 1'000'000;
 constexpr int SIZE_LIMIT = 4096;
+// Bullet speeds (pixels a step) beyond any the rules give, kept so that moving a bullet stays
+// in the int range.
+constexpr double SPEED_LIMIT = 4096.0;
 
 // A field as a whole number: `fallback` when missing, none when it cannot be converted.
 std::optional<int> int_field(const Json& record, const char* key, int fallback) {
@@ -30,8 +33,8 @@ std::optional<int> size(const Json& record, const char* key, int fallback) {
     return value ? std::optional(std::clamp(*value, 0, SIZE_LIMIT)) : std::nullopt;
 }
 
-// A number with a fraction: `fallback` when missing, none when it is not a finite number.
-std::optional<double> fraction_field(const Json& record, const char* key, double fallback) {
+// A speed with a fraction: `fallback` when missing, none when it is not a finite number.
+std::optional<double> speed_field(const Json& record, const char* key, double fallback) {
     const auto it = record.find(key);
     if (it == record.end()) {
         return fallback;
@@ -40,7 +43,8 @@ std::optional<double> fraction_field(const Json& record, const char* key, double
         return std::nullopt;
     }
     const double value = it->get<double>();
-    return std::isfinite(value) ? std::optional(value) : std::nullopt;
+    return std::isfinite(value) ? std::optional(std::clamp(value, -SPEED_LIMIT, SPEED_LIMIT))
+                                : std::nullopt;
 }
 
 // An id the backend may send as a number or as text.
@@ -85,8 +89,8 @@ std::optional<RelayBullet> read_bullet(const Json& item) {
     auto id = id_text(item);
     const auto x = coordinate(item, "x", 0);
     const auto y = coordinate(item, "y", 0);
-    const auto vx = fraction_field(item, "vx", 0.0);
-    const auto vy = fraction_field(item, "vy", 0.0);
+    const auto vx = speed_field(item, "vx", 0.0);
+    const auto vy = speed_field(item, "vy", 0.0);
     if (!id || !x || !y || !vx || !vy) {
         return std::nullopt;
     }

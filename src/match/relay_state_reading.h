@@ -12,8 +12,9 @@ namespace kelvaro {
 
 // A "match_state" that the backend pushes during a match it runs itself, as a member's client
 // reads it. Every value comes from the network: numbers are converted as the peer protocol
-// converts them (`wire_int`), entries that cannot be converted are left out, and each list is
-// cut at STATE_LIST_LIMIT entries.
+// converts them (`wire_int`), entries that cannot be converted are left out, each list is cut
+// at STATE_LIST_LIMIT entries, and positions, sizes and bullet speeds are clamped to bounds
+// within which no rectangle or movement arithmetic can overflow.
 
 inline constexpr int RELAY_BULLET_WIDTH = 4;
 inline constexpr int RELAY_BULLET_HEIGHT = 8;
