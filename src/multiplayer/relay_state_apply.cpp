@@ -60,84 +60,82 @@ void place_own_square(Client& client, const RelayPlayer& own, int height)
 
 void apply_players(Client& client, const RelayState& state, const RelayArrival& arrival)
     REQUIRES(client.game.world.mutex) {
-    MatchWorld& world = client.game.world;
-    if (!world.remote_players_data.is_object()) {
-        world.remote_players_data = Json::object();
+    if (!client.game.world.remote_players_data.is_object()) {
+        client.game.world.remote_players_data = Json::object();
     }
-    if (!world.remote_players_history.is_object()) {
-        world.remote_players_history = Json::object();
+    if (!client.game.world.remote_players_history.is_object()) {
+        client.game.world.remote_players_history = Json::object();
     }
     std::set<std::string> present;
     for (const RelayPlayer& p : state.players) {
         present.insert(p.username);
-        world.remote_players_data[p.username] = {{"health", p.health.value_or(100)},
-                                                 {"max_health", p.max_health.value_or(100)},
-                                                 {"color", p.color},
-                                                 {"rank", p.rank}};
+        client.game.world.remote_players_data[p.username] = {
+            {"health", p.health.value_or(100)},
+            {"max_health", p.max_health.value_or(100)},
+            {"color", p.color},
+            {"rank", p.rank}};
         if (p.username == arrival.own_name) {
             client.game.wave.player_health = p.health.value_or(client.game.wave.player_health);
             client.game.wave.max_player_health =
                 p.max_health.value_or(client.game.wave.max_player_health);
             place_own_square(client, p, arrival.height);
         } else {
-            add_position_sample(world.remote_players_history, p.username, arrival.now_epoch, p.x,
-                                p.y);
+            add_position_sample(client.game.world.remote_players_history, p.username,
+                                arrival.now_epoch, p.x, p.y);
         }
     }
-    keep_histories_of(world.remote_players_history, present);
+    keep_histories_of(client.game.world.remote_players_history, present);
 }
 
 void replace_bullets(Client& client, const RelayState& state, double now)
     REQUIRES(client.game.world.mutex) {
-    auto& bullets = client.game.world.bullets;
-    bullets.clear();
+    client.game.world.bullets.clear();
     for (const RelayBullet& b : state.bullets) {
-        bullets.emplace_back(IntRect{b.x, b.y, RELAY_BULLET_WIDTH, RELAY_BULLET_HEIGHT}, b.vx, b.vy,
-                             now, b.owner, b.id);
+        client.game.world.bullets.emplace_back(
+            IntRect{b.x, b.y, RELAY_BULLET_WIDTH, RELAY_BULLET_HEIGHT}, b.vx, b.vy, now, b.owner,
+            b.id);
     }
 }
 
 void take_contact_damage(Client& client) REQUIRES(client.game.world.mutex) {
-    GameSession& game = client.game;
-    if (game.world.players.empty() || game.match.player_invulnerable_frames > 0) {
+    if (client.game.world.players.empty() || client.game.match.player_invulnerable_frames > 0) {
         return;
     }
-    const IntRect square = game.world.players.front();
+    const IntRect square = client.game.world.players.front();
     const auto touching =
-        std::find_if(game.world.bots.begin(), game.world.bots.end(),
+        std::find_if(client.game.world.bots.begin(), client.game.world.bots.end(),
                      [&square](const Bot& bot) { return bot.rect.overlaps(square); });
-    if (touching == game.world.bots.end()) {
+    if (touching == client.game.world.bots.end()) {
         return;
     }
     const int damage = enemy_contact_damage(touching->rect.w);
-    game.wave.player_health -= damage;
-    game.match.player_invulnerable_frames = RELAY_CONTACT_GUARD_FRAMES;
-    game.banner.show("Ouch! -" + std::to_string(damage) + " HP", RELAY_BANNER_FRAMES);
+    client.game.wave.player_health -= damage;
+    client.game.match.player_invulnerable_frames = RELAY_CONTACT_GUARD_FRAMES;
+    client.game.banner.show("Ouch! -" + std::to_string(damage) + " HP", RELAY_BANNER_FRAMES);
 }
 
 // True when a power-up was picked up.
 bool pick_up_power_up(Client& client) REQUIRES(client.game.world.mutex) {
-    GameSession& game = client.game;
-    if (game.world.players.empty()) {
+    if (client.game.world.players.empty()) {
         return false;
     }
-    const IntRect square = game.world.players.front();
-    auto& power_ups = game.world.power_ups;
+    const IntRect square = client.game.world.players.front();
     const auto touching =
-        std::find_if(power_ups.begin(), power_ups.end(),
+        std::find_if(client.game.world.power_ups.begin(), client.game.world.power_ups.end(),
                      [&square](const PowerUp& power_up) { return power_up.rect.overlaps(square); });
-    if (touching == power_ups.end()) {
+    if (touching == client.game.world.power_ups.end()) {
         return false;
     }
+    WaveState& wave = client.game.wave;
     const LocalPowerUpResult result =
-        apply_local_powerup(touching->type, game.wave.player_health, game.wave.max_player_health,
-                            game.match.player_invulnerable_frames);
-    game.wave.player_health = result.health;
-    game.match.player_invulnerable_frames = result.invulnerable;
+        apply_local_powerup(touching->type, wave.player_health, wave.max_player_health,
+                            client.game.match.player_invulnerable_frames);
+    wave.player_health = result.health;
+    client.game.match.player_invulnerable_frames = result.invulnerable;
     if (result.message) {
-        game.banner.show(*result.message, RELAY_BANNER_FRAMES);
+        client.game.banner.show(*result.message, RELAY_BANNER_FRAMES);
     }
-    power_ups.erase(touching);
+    client.game.world.power_ups.erase(touching);
     return true;
 }
 
