@@ -23,6 +23,7 @@
 #include "core/local_movement.h"
 #include "core/map_event_helpers.h"
 #include "core/peer_match_state.h"
+#include "core/relay_match_state.h"
 #include "core/wave_simulation.h"
 #include "platform/audio_helpers.h"
 #include "platform/clock.h"
@@ -209,6 +210,9 @@ class Client {
     // The peer-match roles' threads and what they share; last, so that its threads are
     // stopped before anything they use goes.
     PeerMatchState peer;
+    // The input loop of a match the backend runs and what it shares; after `peer`, whose
+    // local input it reads, so that its thread is stopped first.
+    RelayMatchState relay;
 
     SimulationEnv sim_env() { return SimulationEnv{clock, rng, hooks}; }
     // What the toolkit draws on; only valid once start_client succeeded.

@@ -5,7 +5,7 @@
 #include "core/wave_simulation.h"
 #include "multiplayer/lobby_navigation.h"
 #include "multiplayer/peer_match.h"
-#include "platform/client_logging.h"
+#include "multiplayer/relay_match.h"
 
 namespace kelvaro {
 
@@ -33,10 +33,7 @@ void apply_lobby_event(Client& client, const std::string& type, const Json& fram
 void apply_match_start(Client& client, const Json& data) {
     client.lobby.cached_lobby.set(std::nullopt);
     if (text_field(data, "mode") == "backend") {
-        log_warning(
-            "[Match] The backend runs this match itself; relayed matches are not playable in "
-            "this client yet, so the player stays in the lobby");
-        client.lobby.lobby_message.set("Backend-run matches are not available yet");
+        start_backend_match(client);
         return;
     }
     // The host reset its run when it started the match and already holds its own entry and

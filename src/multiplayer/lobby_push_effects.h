@@ -14,8 +14,8 @@ class Client;
 void apply_lobby_event(Client& client, const std::string& type, const Json& frame);
 
 // A pushed "match_start" for the joined server: the lobby is to be loaded again and the run
-// reset for the match, then this client connects to the peer host. A match the backend runs
-// itself is not played by this client yet: the player stays in the lobby and is told so.
+// reset for the match, then this client connects to the peer host; a match the backend runs
+// itself ("mode" "backend") is played in the states it pushes (`start_backend_match`).
 void apply_match_start(Client& client, const Json& data);
 
 }  // namespace kelvaro

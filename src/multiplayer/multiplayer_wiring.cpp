@@ -10,6 +10,7 @@
 #include "multiplayer/lobby_push_effects.h"
 #include "multiplayer/lobby_screen.h"
 #include "multiplayer/peer_match.h"
+#include "multiplayer/relay_match.h"
 #include "multiplayer/server_list_events.h"
 #include "multiplayer/server_list_screen.h"
 
@@ -37,7 +38,10 @@ void wire_match_hooks(Client& client) {
     client.shell.match.draw_match_loading = [](Client& c) { draw_match_loading(c); };
     // From `go_to_menu` on a match thread too: the match threads' stop leaves the calling
     // thread to finish on its own.
-    client.shell.match.end_match_roles = [](Client& c) { stop_peer_match(c); };
+    client.shell.match.end_match_roles = [](Client& c) {
+        stop_peer_match(c);
+        stop_backend_match(c);
+    };
     // A failed match connection whose lobby cannot be reloaded.
     client.peer.leave_lost_lobby = [](Client& c) { drop_out_of_lobby(c); };
 }
@@ -52,6 +56,9 @@ PushHooks push_hooks(Client& client) {
     };
     hooks.multiplayer.match_start = [&client](const Json& data) {
         apply_match_start(client, data);
+    };
+    hooks.multiplayer.match_state = [&client](const Json& data) {
+        on_backend_match_state(client, data);
     };
     return hooks;
 }

@@ -40,22 +40,6 @@ void apply_own_entry(GameSession& game, const StatePlayer& own, int x, int y)
     }
 }
 
-void add_sample(Json& history, const std::string& name, double now, int x, int y) {
-    Json& samples = history[name];
-    if (!samples.is_array()) {
-        samples = Json::array();
-    }
-    samples.push_back(Json::array({now, x, y}));
-    Json kept = Json::array();
-    for (Json& sample : samples) {
-        if (sample.is_array() && !sample.empty() && sample[0].is_number() &&
-            now - sample[0].get<double>() < REMOTE_HISTORY_SECONDS) {
-            kept.push_back(std::move(sample));
-        }
-    }
-    samples = std::move(kept);
-}
-
 void apply_players(GameSession& game, const StateMessage& state, const StateArrival& arrival)
     REQUIRES(game.world.mutex) {
     if (!game.world.remote_players_data.is_object()) {
@@ -76,16 +60,11 @@ void apply_players(GameSession& game, const StateMessage& state, const StateArri
         if (p.username == arrival.own_name) {
             apply_own_entry(game, p, x, y);
         } else {
-            add_sample(game.world.remote_players_history, p.username, arrival.now_epoch, x, y);
+            add_position_sample(game.world.remote_players_history, p.username, arrival.now_epoch, x,
+                                y);
         }
     }
-    Json kept = Json::object();
-    for (auto& [name, samples] : game.world.remote_players_history.items()) {
-        if (present.contains(name)) {
-            kept[name] = std::move(samples);
-        }
-    }
-    game.world.remote_players_history = std::move(kept);
+    keep_histories_of(game.world.remote_players_history, present);
 }
 
 bool near(const IntRect& rect, int x, int y) {

@@ -112,15 +112,16 @@ TEST(LobbyPush, EventsWhileInNoLobbyAreIgnored) {
     EXPECT_FALSE(f.client.game.match.has_match_start_info);
 }
 
-TEST(LobbyPush, ABackendRunMatchIsNotStartedHere) {
+TEST(LobbyPush, ABackendRunMatchIsPlayedWithoutConnectingToAHost) {
     PushFixture f;
     f.push(R"({"type":"match_start","id":12,"data":{"mode":"backend","server_id":12}})");
-    EXPECT_EQ(f.state(), GameState::LOBBY);
+    EXPECT_EQ(f.state(), GameState::PLAYING);
+    EXPECT_TRUE(f.client.game.match.is_backend_match);
     EXPECT_FALSE(f.client.game.match.has_match_start_info);
+    EXPECT_TRUE(f.client.peer.match_start_info.get().is_null());
     EXPECT_FALSE(f.client.lobby.cached_lobby.get());
-    EXPECT_EQ(f.client.lobby.lobby_message.get(), "Backend-run matches are not available yet");
     std::lock_guard lock(f.client.game.world.mutex);
-    EXPECT_TRUE(f.client.game.world.players.empty());
+    EXPECT_EQ(f.client.game.world.players.size(), 1u);
 }
 
 TEST(LobbyPush, APeerMatchStartResetsTheRunAndConnects) {

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "core/app_shell.h"
+#include "core/client.h"
+#include "line_socket.h"
+#include "multiplayer/multiplayer_wiring.h"
+#include "multiplayer/relay_input_loop.h"
+#include "net/websocket_client.h"
+#include "net_support/scripted_ws_peer.h"
+#include "online/push_listener.h"
+
+namespace kelvaro {
+namespace {
+
+using namespace std::chrono_literals;
+using test::eventually;
+using test::PeerStep;
+using test::ScriptedWsPeer;
+
+// A windowless client logged in as "bob", in the lobby of server 12, with the multiplayer
+// subsystem wired as a player's game wires it; no backend address unless a test gives one.
+struct LobbyMember {
+    ManualClock clock{5000, 1'800'000'000.0};
+    Client client{clock, RandomEngine(5)};
+    PushHooks hooks;
+
+    LobbyMember() {
+        client.backend.nickname.set("bob");
+        client.backend.joined_server_id.set("12");
+        client.backend.backend_available = true;
+        client.game.game_state = GameState::LOBBY;
+        hooks = wire_multiplayer(client);
+    }
+    ~LobbyMember() {
+        if (client.shell.match.end_match_roles) {
+            client.shell.match.end_match_roles(client);
+        }
+    }
+    void push(const Json& frame) { dispatch_push_frame(client, hooks, frame.dump()); }
+    void match_start() {
+        push(Json{{"type", "match_start"}, {"id", 12}, {"data", {{"mode", "backend"}}}});
+    }
+    std::uint64_t loops() const { return client.relay.input_loop.loops_started(); }
+    bool loop_running() const { return client.relay.input_loop.running(); }
+};
+
+TEST(RelayMatch, ABackendMatchStartPlaysTheMatchWithOneInputLoop) {
+    LobbyMember bob;
+    bob.match_start();
+    const MatchFlags& flags = bob.client.game.match;
+    EXPECT_EQ(bob.client.game.game_state, GameState::PLAYING);
+    EXPECT_TRUE(flags.is_backend_match);
+    EXPECT_TRUE(flags.is_match_client);
+    EXPECT_FALSE(flags.is_match_host);
+    EXPECT_FALSE(flags.has_match_start_info);  // nothing to connect to: no loading overlay
+    EXPECT_EQ(bob.client.relay.server_id, 12);
+    EXPECT_EQ(bob.loops(), 1u);
+    EXPECT_TRUE(bob.loop_running());
+
+    // A second start while the loop runs: the same loop serves it.
+    bob.match_start();
+    EXPECT_EQ(bob.loops(), 1u);
+    EXPECT_TRUE(bob.loop_running());
+    EXPECT_EQ(bob.client.game.game_state, GameState::PLAYING);
+
+    bob.push(Json{{"type", "match_state"}, {"id", 12}, {"data", {{"wave", 3}}}});
+    EXPECT_EQ(bob.client.play_screen.backend_wave, 3);
+    bob.push(Json{{"type", "match_state"}, {"id", 99}, {"data", {{"wave", 8}}}});
+    EXPECT_EQ(bob.client.play_screen.backend_wave, 3);  // another server's
+}
+
+TEST(RelayMatch, TheMenuEndsTheMatchAndItsLoopAndTheNextMatchStartsANewOne) {
+    LobbyMember bob;
+    bob.match_start();
+    ASSERT_TRUE(go_to_menu(bob.client));
+    EXPECT_FALSE(bob.loop_running());  // stopped and joined
+    EXPECT_FALSE(bob.client.game.match.is_backend_match);
+    EXPECT_EQ(bob.client.play_screen.backend_wave, 1);
+
+    // States after the match are not applied.
+    bob.push(Json{{"type", "match_state"}, {"id", 12}, {"data", {{"wave", 5}}}});
+    EXPECT_EQ(bob.client.play_screen.backend_wave, 1);
+
+    bob.match_start();
+    EXPECT_EQ(bob.loops(), 2u);
+    EXPECT_TRUE(bob.loop_running());
+}
+
+TEST(RelayMatch, TheLoopEndsByItselfWhenTheMatchIsOver) {
+    struct Case {
+        const char* name;
+        void (*end)(LobbyMember&);
+    };
+    const Case cases[] = {
+        {"lobby closed",
+         [](LobbyMember& m) {
+             m.push(Json{{"type", "lobby_closed"}, {"id", 12}});
+         }},
+        {"kicked",
+         [](LobbyMember& m) {
+             m.push(Json{{"type", "kicked"}, {"id", 12}});
+         }},
+        {"single play", [](LobbyMember& m) { begin_single_player_run(m.client, "grass"); }},
+    };
+    for (const Case& c : cases) {
+        LobbyMember bob;
+        bob.match_start();
+        c.end(bob);
+        EXPECT_FALSE(bob.client.game.match.is_backend_match) << c.name;
+        EXPECT_TRUE(eventually([&bob] { return !bob.loop_running(); })) << c.name;
+        // Over, so the next match gets a loop of its own.
+        bob.client.backend.joined_server_id.set("12");
+        bob.match_start();
+        EXPECT_EQ(bob.loops(), 2u) << c.name;
+    }
+}
+
+TEST(RelayMatch, TheBackendsLastStateAppliesAndReturnsToTheLobby) {
+    LobbyMember bob;
+    bob.match_start();
+    bob.push(Json{{"type", "match_state"},
+                  {"id", 12},
+                  {"data", {{"wave", 6}, {"match_over", true}, {"reason", "all_dead"}}}});
+    EXPECT_EQ(bob.client.play_screen.backend_wave, 6);
+    EXPECT_EQ(bob.client.game.game_state, GameState::LOBBY);
+    EXPECT_FALSE(bob.client.game.match.is_backend_match);
+    EXPECT_FALSE(bob.client.game.match.is_match_client);
+    bool told = false;
+    for (const auto& toast : bob.client.game.notifications.snapshot()) {
+        told = told || toast.text == "MATCH OVER - Returning to Lobby";
+    }
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(eventually([&bob] { return !bob.loop_running(); }));
+    bob.match_start();  // the lobby's next match
+    EXPECT_EQ(bob.loops(), 2u);
+}
+
+TEST(RelayMatch, InputGoesOverTheIdentifiedPushConnectionAsOneEnvelope) {
+    ScriptedWsPeer peer({0ms, {}});
+    LobbyMember bob;
+    bob.client.online.current_player_data.set(Json{{"token", "secret-token"}});
+    LocalMatchInput local;
+    local.keys.left = true;
+    local.keys.shoot = true;
+    local.mouse = Point{123, 456};
+    bob.client.peer.local_input.set(local);
+    bob.client.online.push.attach(WebSocketClient::connect(peer.url(), 2s));
+    bob.client.online.push.identified_username.set("bob");
+
+    RelayInputPacer pacer;
+    EXPECT_EQ(relay_input_round(bob.client, pacer, 12), RelaySend::Push);
+    bob.client.online.push.detach();  // the peer's session ends with the connection
+    const Json frame = Json::parse(peer.session(0).first_frame);
+    EXPECT_EQ(frame.at("type"), "match_input");
+    EXPECT_TRUE(frame.at("id").is_string());
+    EXPECT_FALSE(frame.at("id").get<std::string>().empty());
+    EXPECT_EQ(frame.at("payload"), (Json{{"username", "bob"},
+                                         {"token", "secret-token"},
+                                         {"server_id", 12},
+                                         {"left", true},
+                                         {"right", false},
+                                         {"up", false},
+                                         {"down", false},
+                                         {"shoot", true},
+                                         {"mouse_x", 123},
+                                         {"mouse_y", 456}}));
+}
+
+TEST(RelayMatch, WithoutAnIdentifiedConnectionInputGoesThroughARequestThatWaitsAtMost035s) {
+    // Identified under another name, or not at all: the request way.
+    for (const char* identified : {"", "amy"}) {
+        ScriptedWsPeer push_peer({0ms, {}});
+        ScriptedWsPeer backend({0ms, {PeerStep::send(R"({"id":"{id}","status":"ok"})")}});
+        LobbyMember bob;
+        bob.client.online.addresses.ws_url = backend.url();
+        bob.client.online.push.attach(WebSocketClient::connect(push_peer.url(), 2s));
+        bob.client.online.push.identified_username.set(identified);
+        RelayInputPacer pacer;
+        EXPECT_EQ(relay_input_round(bob.client, pacer, 12), RelaySend::Rpc) << identified;
+        const Json request = Json::parse(backend.session(0).first_frame);
+        EXPECT_EQ(request.at("type"), "match_input") << identified;
+        EXPECT_EQ(request.at("payload").at("server_id"), 12) << identified;
+        EXPECT_EQ(request.at("payload").at("mouse_x"), DEFAULT_WIDTH / 2) << identified;
+        bob.client.online.push.detach();
+    }
+    // A reply later than 0.35 s is not waited for: the input counts as not sent.
+    ScriptedWsPeer slow({0ms, {PeerStep::wait(1500ms), PeerStep::send(R"({"id":"{id}"})")}});
+    BackendAddresses addresses;
+    addresses.ws_url = slow.url();
+    EXPECT_FALSE(send_relay_input_rpc(addresses, Json{{"server_id", 12}}));
+    ScriptedWsPeer prompt({0ms, {PeerStep::send(R"({"id":"{id}","status":"error"})")}});
+    addresses.ws_url = prompt.url();
+    EXPECT_TRUE(send_relay_input_rpc(addresses, Json{{"server_id", 12}}));
+}
+
+}  // namespace
+}  // namespace kelvaro
