@@ -11,7 +11,7 @@ namespace kelvaro::server {
 namespace {
 
 // Append new steps at the end; never edit a step that has shipped.
-constexpr std::array<const char*, 3> MIGRATIONS{
+constexpr std::array<const char*, 4> MIGRATIONS{
     R"sql(
 CREATE TABLE players (
     id INTEGER PRIMARY KEY,
@@ -138,6 +138,16 @@ ALTER TABLE session_waves ADD COLUMN paid INTEGER NOT NULL DEFAULT 1;
 CREATE INDEX game_events_by_player ON game_events(player_id, id);
 CREATE INDEX game_events_by_age ON game_events(at);
 CREATE INDEX operator_events_by_age ON operator_events(at);
+)sql",
+    R"sql(
+CREATE TABLE summer_credits (
+    id INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    amount INTEGER NOT NULL,
+    source TEXT NOT NULL,
+    at REAL NOT NULL
+);
+CREATE INDEX summer_credits_by_player ON summer_credits(player_id, source);
 )sql",
 };
 
