@@ -7,6 +7,8 @@
 #include "economy/shop_wiring.h"
 #include "economy_fixture.h"
 #include "gfx/surface.h"
+#include "online/login_service.h"
+#include "online/progress_sync.h"
 #include "support/text_probe.h"
 
 namespace kelvaro {
@@ -290,6 +292,27 @@ TEST(ShopScreen, AfterTheEventTheSummerTabSaysSoAndHatsStillSell) {
     EXPECT_TRUE(shows(f, "Summer Event has ended", 15, Color(140, 90, 90), {0, 160, 900, 30}));
     buy_hat(f.client, SUMMER_HAT_ITEMS[1]);  // Sunglasses, 30
     EXPECT_EQ(f.client.shop.owned_hats, std::vector<std::string>{"hat_shades"});
+}
+
+TEST(ShopState, SavedLiveClearedAtSignOut) {
+    EconomyFixture f;
+    f.client.config =
+        Json{{"progress", {{"owned_hats", {"hat_old"}}, {"equipped_hat", "hat_old"}}}};
+    f.client.shop.owned_hats = {"hat_sun", "hat_cap"};
+    f.client.shop.equipped_hat = "hat_cap";
+    f.client.shop.last_summer_login = "2026-07-01";
+    const Json record = progress_record(f.client);
+    EXPECT_EQ(record["owned_hats"], Json::array({"hat_sun", "hat_cap"}));
+    EXPECT_EQ(record["equipped_hat"], "hat_cap");
+    EXPECT_EQ(record["last_summer_login"], "2026-07-01");
+    f.client.shop.equipped_hat.reset();
+    EXPECT_TRUE(progress_record(f.client)["equipped_hat"].is_null());
+
+    f.client.backend.nickname.set("amy");
+    sign_out(f.client);
+    EXPECT_TRUE(f.client.shop.owned_hats.empty());
+    EXPECT_FALSE(f.client.shop.equipped_hat);
+    EXPECT_TRUE(progress_record(f.client)["owned_hats"].empty());
 }
 
 }  // namespace

@@ -79,6 +79,28 @@ TEST_F(SummerFixture, KillsReportedWhileTheEventRunsPaySummerCoins) {
     EXPECT_EQ(record("amy")["summer_coins"], earned);
 }
 
+TEST_F(SummerFixture, AWaveBonusPaysTheWavesNumberInSummerCoinsWhenItIsPaid) {
+    const auto amy = test::login_account(server, "amy");
+    ASSERT_EQ(call(server, "session_start",
+                   amy.with({{"map", "grass"}, {"events", Json::object()}}))["status"],
+              "ok");
+    server.clock().advance_ms(10'000);
+    const auto earn = [&](std::int64_t amount, const std::string& reason) {
+        return test::post(server, "/api/coins/earn",
+                          amy.with({{"amount", amount}, {"reason", reason}}))
+            .status;
+    };
+    // Wave 1's last kills come after the wave 2 bonus: it is held, and its 2 summer coins
+    // come with the kill report that pays it.
+    ASSERT_EQ(earn(3, "kills"), 200);
+    ASSERT_EQ(earn(4, "wave:2"), 202);
+    const std::int64_t before_payment = SUMMER_LOGIN_BONUS + 3;
+    expect_refused(update(amy, {{"summer_coins", before_payment + 2}}), "a held bonus");
+    ASSERT_EQ(earn(2, "kills"), 200);
+    EXPECT_EQ(update(amy, {{"summer_coins", before_payment + 2 + 2}})["status"], "ok");
+    EXPECT_EQ(record("amy")["summer_coins"], before_payment + 4);
+}
+
 TEST(SummerAfterTheEvent, KillsAndLoginsPayNoSummerCoins) {
     test::TestBackendServer server{static_cast<double>(SUMMER_EVENT_END) + 3'600.0};
     const auto amy = test::login_account(server, "amy");
