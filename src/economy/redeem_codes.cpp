@@ -60,6 +60,17 @@ RedeemResult pay(Client& client, const Payout& payout, bool coins_paid_by_server
                       : payout.message};
 }
 
+// Fields of the server's reply; a value of the wrong type counts as missing.
+std::string text_of(const Json& reply, const char* key) {
+    const auto it = reply.find(key);
+    return it != reply.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::int64_t whole_number_of(const Json& reply, const char* key) {
+    const auto it = reply.find(key);
+    return it != reply.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
 // The server's answer: a payout (its coins already on the account, its balance applied), a
 // refusal, or nothing when the server could not be asked.
 std::optional<std::variant<Payout, RedeemResult>> ask_server(Client& client,
@@ -75,15 +86,17 @@ std::optional<std::variant<Payout, RedeemResult>> ask_server(Client& client,
     if (!reply || !reply->is_object()) {
         return std::nullopt;
     }
-    if (reply->value("status", "") != "ok") {
-        return RedeemResult{false, reply->value("msg", std::string("Invalid code."))};
+    if (text_of(*reply, "status") != "ok") {
+        const std::string msg = text_of(*reply, "msg");
+        return RedeemResult{false, msg.empty() ? "Invalid code." : msg};
     }
     Payout payout;
-    payout.coins = reply->value("coins", std::int64_t{0});
-    payout.score = reply->value("score", std::int64_t{0});
-    payout.summer_coins = reply->value("summer_coins", std::int64_t{0});
-    payout.message = reply->value("msg", std::string());
-    payout.one_time = reply->value("one_time", true);
+    payout.coins = whole_number_of(*reply, "coins");
+    payout.score = whole_number_of(*reply, "score");
+    payout.summer_coins = whole_number_of(*reply, "summer_coins");
+    payout.message = text_of(*reply, "msg");
+    const auto one_time = reply->find("one_time");
+    payout.one_time = one_time == reply->end() || !one_time->is_boolean() || one_time->get<bool>();
     if (const auto balance = reply->find("balance");
         balance != reply->end() && balance->is_number_integer()) {
         client.online.coins.set_coins(balance->get<std::int64_t>());

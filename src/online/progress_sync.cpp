@@ -76,7 +76,14 @@ void save_progress(Client& client) {
     payload["owned_hats"] = progress["owned_hats"];
     payload["equipped_hat"] = progress["equipped_hat"];
     try {
-        ws_request(client.online.addresses, "player_update", payload, 5.0);
+        const auto reply = ws_request(client.online.addresses, "player_update", payload, 5.0);
+        // The backend refuses an update it cannot believe (summer coins it never saw earned,
+        // a hat not paid for); the local progress stands, and the next login takes the
+        // backend's record.
+        if (reply && reply->is_object() && reply->value("status", "") != "ok") {
+            log_warning("Progress not saved on the backend: " +
+                        reply->value("msg", std::string("refused")));
+        }
     } catch (const NetError& error) {
         log_exception("Failed to sync progress (WS)", error);
     } catch (const std::exception& error) {
