@@ -10,6 +10,7 @@
 #include "server/accounts/login_throttle.h"
 #include "server/availability/availability_handlers.h"
 #include "server/coins/coin_routes.h"
+#include "server/economy/economy_handlers.h"
 #include "server/lobbies/lobby_handlers.h"
 #include "server/matches/match_handlers.h"
 #include "server/moderation/moderation_handlers.h"
@@ -42,6 +43,7 @@ struct Backend {
     GameSessionStore game_sessions{database};
     CoinStore coins{database};
     RedeemCodeStore codes{database};
+    SummerLedger summer{database};
     EventLogStore events{database};
     WebhookForwarder webhook{""};
     ConnectionRegistry connections;
@@ -57,7 +59,7 @@ struct Backend {
                          [this](std::uint64_t id) { return connections.contains(id); }};
     ServerServices services{clock,       players,       sessions, values, hasher,
                             connections, game_sessions, coins,    codes,  events,
-                            webhook,     hash_queue,    throttle};
+                            webhook,     hash_queue,    throttle, summer};
 
     static LoginLimits generous_limits() {
         LoginLimits l;
@@ -83,6 +85,7 @@ struct Backend {
         add_lobby_handlers(dispatcher, services, lobbies, lobby_ids);
         add_moderation_handlers(dispatcher, services);
         add_match_handlers(dispatcher, services, match_runner);
+        add_economy_handlers(dispatcher, services);
         add_availability_routes(router, services);
         add_coin_routes(router, services);
         players.create("fuzzer", hasher.hash("fuzz-password"), "hwid", clock.epoch_seconds());

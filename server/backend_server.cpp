@@ -6,6 +6,7 @@
 #include "server/availability/availability_handlers.h"
 #include "server/coins/coin_routes.h"
 #include "server/data_folder.h"
+#include "server/economy/economy_handlers.h"
 #include "server/housekeeping.h"
 #include "server/lobbies/lobby_handlers.h"
 #include "server/lobbies/lobby_presence_sweep.h"
@@ -32,6 +33,7 @@ struct BackendServer::Impl {
     std::optional<GameSessionStore> game_sessions;
     std::optional<CoinStore> coins;
     std::optional<RedeemCodeStore> codes;
+    std::optional<SummerLedger> summer;
     std::optional<EventLogStore> events;
     std::optional<WebhookForwarder> webhook;
     std::optional<LobbyIdStore> lobby_ids;
@@ -71,6 +73,7 @@ void BackendServer::start() {
     impl.game_sessions.emplace(*impl.database);
     impl.coins.emplace(*impl.database);
     impl.codes.emplace(*impl.database);
+    impl.summer.emplace(*impl.database);
     impl.events.emplace(*impl.database);
     impl.webhook.emplace(impl.options.webhook_url);
     impl.lobby_ids.emplace(*impl.database);
@@ -90,7 +93,7 @@ void BackendServer::start() {
     impl.services.emplace(ServerServices{impl.clock, *impl.players, *impl.sessions, *impl.values,
                                          *impl.hasher, impl.connections, *impl.game_sessions,
                                          *impl.coins, *impl.codes, *impl.events, *impl.webhook,
-                                         *impl.hash_queue, *impl.login_throttle});
+                                         *impl.hash_queue, *impl.login_throttle, *impl.summer});
     add_availability_handlers(impl.dispatcher, *impl.services);
     add_account_handlers(impl.dispatcher, *impl.services);
     add_progress_handlers(impl.dispatcher, *impl.services);
@@ -98,6 +101,7 @@ void BackendServer::start() {
     add_lobby_handlers(impl.dispatcher, *impl.services, *impl.lobbies, *impl.lobby_ids);
     add_moderation_handlers(impl.dispatcher, *impl.services);
     add_match_handlers(impl.dispatcher, *impl.services, *impl.match_runner);
+    add_economy_handlers(impl.dispatcher, *impl.services);
     add_availability_routes(impl.router, *impl.services);
     add_coin_routes(impl.router, *impl.services);
 

@@ -4,6 +4,7 @@
 #include "server/accounts/hash_queue.h"
 #include "server/accounts/login_throttle.h"
 #include "server/accounts/password_hasher.h"
+#include "server/economy/summer_ledger.h"
 #include "server/progress/webhook_forwarder.h"
 #include "server/storage/coin_store.h"
 #include "server/storage/event_log_store.h"
@@ -31,6 +32,7 @@ struct ServerServices {
     WebhookForwarder& webhook;
     HashQueue& hash_queue;
     LoginThrottle& login_throttle;
+    SummerLedger& summer;
 };
 
 }  // namespace kelvaro::server

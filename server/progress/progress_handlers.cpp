@@ -83,6 +83,12 @@ Json player_update(ServerServices& services, const Json& payload) {
             progress.equipped_hat = id;
         }
     }
+    const SummerVerdict summer = services.summer.settle_update(
+        player_id, progress.summer_coins, progress.owned_hats, services.clock.epoch_seconds());
+    if (!summer.ok) {
+        return error_reply(summer.refusal);
+    }
+    progress.owned_hats = summer.owned_hats;
     services.players.update_progress(player_id, progress);
     return ok_reply({{"msg", "Progress saved"}});
 }

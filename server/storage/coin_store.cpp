@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/json_store.h"
+#include "server/economy/summer_ledger.h"
 #include "server/storage/game_session_store.h"
 #include "services/wave_rules.h"
 
@@ -49,6 +50,7 @@ CoinOutcome apply(SQLite::Database& db, std::int64_t player_id, std::int64_t amo
     ledger.bind(4, after);
     ledger.bind(5, now);
     ledger.exec();
+    credit_summer_for_earning(db, player_id, amount, reason, now);
     CoinOutcome outcome;
     outcome.ok = true;
     outcome.balance = after;
@@ -297,18 +299,26 @@ CoinOutcome CoinStore::credit_wave(std::int64_t player_id, std::int64_t wave, st
     });
 }
 
+CoinOutcome apply_coin_change(SQLite::Database& db, std::int64_t player_id, std::int64_t amount,
+                              const std::string& reason, double now) {
+    return apply(db, player_id, amount, reason, now);
+}
+
 CoinOutcome CoinStore::credit_code(std::int64_t player_id, const std::string& code,
                                    std::int64_t amount, double now) {
     return db_.with([&](SQLite::Database& db) {
         SQLite::Transaction transaction(db);
         SQLite::Statement query(
-            db, "SELECT coins, one_time, expired, expires_at FROM redeem_codes WHERE code = ?");
+            db,
+            "SELECT coins, one_time, expired, expires_at, summer_coins FROM redeem_codes "
+            "WHERE code = ?");
         query.bind(1, code);
         if (!query.executeStep()) {
             return refused("Invalid code");
         }
         const std::int64_t coins = query.getColumn(0).getInt64();
         const bool one_time = query.getColumn(1).getInt() != 0;
+        const std::int64_t summer_coins = query.getColumn(4).getInt64();
         const bool expired =
             query.getColumn(2).getInt() != 0 ||
             (!query.getColumn(3).isNull() && query.getColumn(3).getDouble() <= now);
@@ -345,6 +355,7 @@ CoinOutcome CoinStore::credit_code(std::int64_t player_id, const std::string& co
         }
         auto outcome = apply(db, player_id, amount, "code:" + code, now);
         if (outcome.ok) {
+            record_summer_credit(db, player_id, summer_coins, "code:" + code, now);
             transaction.commit();
         }
         return outcome;

@@ -55,6 +55,11 @@ struct CoinOutcome {
     bool held = false;
 };
 
+// Applies a change to a balance and writes its ledger row, inside the caller's transaction
+// (for the stores whose own checks come first, such as code redemptions).
+CoinOutcome apply_coin_change(SQLite::Database& db, std::int64_t player_id, std::int64_t amount,
+                              const std::string& reason, double now);
+
 // Every coin change, each checked and applied in one transaction and written to the ledger
 // with the balance after it, so two requests of one player can never both pass a check.
 class CoinStore {

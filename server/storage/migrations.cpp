@@ -11,7 +11,7 @@ namespace kelvaro::server {
 namespace {
 
 // Append new steps at the end; never edit a step that has shipped.
-constexpr std::array<const char*, 4> MIGRATIONS{
+constexpr std::array<const char*, 5> MIGRATIONS{
     R"sql(
 CREATE TABLE players (
     id INTEGER PRIMARY KEY,
@@ -143,6 +143,16 @@ CREATE INDEX operator_events_by_age ON operator_events(at);
 ALTER TABLE game_sessions ADD COLUMN server_match INTEGER NOT NULL DEFAULT 0;
 CREATE INDEX game_sessions_open_server_matches ON game_sessions(id)
     WHERE server_match = 1 AND ended_at IS NULL;
+)sql",
+    R"sql(
+CREATE TABLE summer_credits (
+    id INTEGER PRIMARY KEY,
+    player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    amount INTEGER NOT NULL,
+    source TEXT NOT NULL,
+    at REAL NOT NULL
+);
+CREATE INDEX summer_credits_by_player ON summer_credits(player_id, source);
 )sql",
 };
 

@@ -4,6 +4,7 @@
 
 #include "core/app_shell.h"
 #include "economy/quests_wiring.h"
+#include "economy/shop_wiring.h"
 #include "multiplayer/multiplayer_wiring.h"
 #include "online/online_wiring.h"
 #include "platform/client_logging.h"
@@ -15,6 +16,7 @@ bool launch_client(Client& client, const LaunchOptions& options) {
     wire_screens(client);
     // The push listener acts on the lobby and match events through these.
     const PushHooks push_hooks = wire_multiplayer(client);
+    wire_shop(client);
     client.deployment = options.deployment ? *options.deployment
                                            : load_deployment_settings(DEPLOYMENT_SETTINGS_FILE);
     log_info("Starting Kelvaro 2D: " + describe_deployment_settings(client.deployment));

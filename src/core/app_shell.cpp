@@ -80,6 +80,9 @@ void apply_progress(Client& client) {
         client.game.weapons.ammo_reserve[weapon] = reserve;
     }
     client.game.current_color = client.startup.color;
+    client.shop.owned_hats = progress.owned_hats;
+    client.shop.equipped_hat = progress.equipped_hat;
+    client.shop.last_summer_login = progress.last_summer_login;
 }
 
 }  // namespace

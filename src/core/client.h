@@ -24,6 +24,7 @@
 #include "core/map_event_helpers.h"
 #include "core/peer_match_state.h"
 #include "core/relay_match_state.h"
+#include "core/shop_state.h"
 #include "core/wave_simulation.h"
 #include "platform/audio_helpers.h"
 #include "platform/clock.h"
@@ -197,6 +198,8 @@ class Client {
     LobbyState lobby;
     // Today's quests and their progress file (economy/daily_quests.h); set by `wire_quests`.
     std::shared_ptr<DailyQuests> quests;
+    // Hats, the summer login date and the Shop screen.
+    ShopState shop;
 
     std::atomic<bool> shutdown_flag{false};
     // Set by any thread that ends the process (a kick comes from the admin API thread); the

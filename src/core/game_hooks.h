@@ -44,12 +44,15 @@ struct OnlineRunHooks {
 };
 
 // Daily quests and the summer event.
-// Provider: the economy subsystem's wiring (not part of this build yet: unset).
+// Provider: the economy subsystem's wiring (`wire_shop`, economy/shop_wiring.cpp, fills the
+// summer hooks).
 struct EconomyRunHooks {
     // One quest event with an amount, and the end of a run.
     std::function<void(const std::string& event, double amount)> quest_event;
     std::function<void(int wave, std::int64_t score)> quest_session_ended;
     std::function<bool()> summer_event_active;
+    // The summer login bonus; the login flow calls it once the record's hats are in.
+    std::function<void()> grant_summer_login_bonus;
 };
 
 struct GameHooks {

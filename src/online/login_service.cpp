@@ -60,6 +60,25 @@ std::vector<std::string> text_list(const Json& value) {
     return list;
 }
 
+// The record's hats replace the current ones; a missing field keeps the current value, a
+// null or empty list is no hats.
+void take_record_hats(ShopState& shop, const Json& record) {
+    if (!record.is_object()) {
+        return;
+    }
+    if (record.contains("owned_hats")) {
+        shop.owned_hats = text_list(record["owned_hats"]);
+    }
+    if (record.contains("equipped_hat")) {
+        const Json& hat = record["equipped_hat"];
+        if (hat.is_string() && !hat.get<std::string>().empty()) {
+            shop.equipped_hat = hat.get<std::string>();
+        } else {
+            shop.equipped_hat.reset();
+        }
+    }
+}
+
 void show_ban(Client& client, const std::string& reason, const std::string& admin,
               const std::string& expires) {
     client.online.ban.set(BanScreenState{reason, admin, expires});
@@ -72,7 +91,10 @@ void finish_login(Client& client, const Json& record, const std::string& nicknam
     if (const auto summer = int_field(record, "summer_coins")) {
         client.game.wave.summer_coins = *summer;
     }
-    // Hats belong to the shop's state, which takes them from the record when it is built.
+    take_record_hats(client.shop, record);
+    if (client.hooks.economy.grant_summer_login_bonus) {
+        client.hooks.economy.grant_summer_login_bonus();
+    }
     if (client.shell.staff.send_client_event) {
         client.shell.staff.send_client_event("Player Joined: " + nickname);
     }
@@ -250,6 +272,7 @@ void sign_out(Client& client) {
     client.game.wave.level = 1;
     client.online.coins.set_coins(0);
     client.game.wave.summer_coins = 0;
+    clear_account_hats(client.shop);
     // The next player at this screen must not find the last password or its "success".
     LoginScreenState& login = client.online.login;
     login.login_password.clear();

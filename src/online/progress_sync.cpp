@@ -31,24 +31,16 @@ Json progress_record(const Client& client) {
     for (const auto& [weapon, reserve] : client.game.weapons.ammo_reserve) {
         ammo[weapon] = reserve;
     }
-    const Json old = client.config.is_object() && client.config.contains("progress") &&
-                             client.config["progress"].is_object()
-                         ? client.config["progress"]
-                         : Json::object();
-    // Hats and the summer login date belong to the shop and the summer event; until those
-    // keep their own state, the values read from the file are written back unchanged.
-    const auto kept = [&old](const char* key, Json fallback) {
-        return old.contains(key) ? old[key] : fallback;
-    };
+    const ShopState& shop = client.shop;
     return Json{{"score", client.game.wave.score},
                 {"level", client.game.wave.level},
                 {"coins", client.online.coins.coins()},
                 {"owned_weapons", client.game.weapons.owned_weapons},
                 {"ammo_reserve", ammo},
                 {"summer_coins", client.game.wave.summer_coins},
-                {"owned_hats", kept("owned_hats", Json::array())},
-                {"equipped_hat", kept("equipped_hat", nullptr)},
-                {"last_summer_login", kept("last_summer_login", "")}};
+                {"owned_hats", shop.owned_hats},
+                {"equipped_hat", shop.equipped_hat ? Json(*shop.equipped_hat) : Json(nullptr)},
+                {"last_summer_login", shop.last_summer_login}};
 }
 
 void save_progress(Client& client) {
@@ -84,7 +76,14 @@ void save_progress(Client& client) {
     payload["owned_hats"] = progress["owned_hats"];
     payload["equipped_hat"] = progress["equipped_hat"];
     try {
-        ws_request(client.online.addresses, "player_update", payload, 5.0);
+        const auto reply = ws_request(client.online.addresses, "player_update", payload, 5.0);
+        // The backend refuses an update it cannot believe (summer coins it never saw earned,
+        // a hat not paid for); the local progress stands, and the next login takes the
+        // backend's record.
+        if (reply && reply->is_object() && reply->value("status", "") != "ok") {
+            log_warning("Progress not saved on the backend: " +
+                        reply->value("msg", std::string("refused")));
+        }
     } catch (const NetError& error) {
         log_exception("Failed to sync progress (WS)", error);
     } catch (const std::exception& error) {

@@ -359,6 +359,7 @@ void menu_sign_out(Client& client) {
     progress.coins = 0;
     progress.owned_hats.clear();
     progress.equipped_hat.reset();
+    clear_account_hats(client.shop);
     call(client, client.menu.hooks.online.clear_account);
     client.game.game_state = GameState::LOGIN;
     client.ui_input.block_clicks_for(400);

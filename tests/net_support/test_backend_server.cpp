@@ -8,7 +8,12 @@ namespace kelvaro::test {
 
 TestBackendServer::TestBackendServer() : TestBackendServer([](server::ServerOptions&) {}) {}
 
-TestBackendServer::TestBackendServer(const std::function<void(server::ServerOptions&)>& adjust) {
+TestBackendServer::TestBackendServer(const std::function<void(server::ServerOptions&)>& adjust)
+    : TestBackendServer(1'800'000'000.0, adjust) {}
+
+TestBackendServer::TestBackendServer(double epoch_start,
+                                     const std::function<void(server::ServerOptions&)>& adjust)
+    : clock_(0, epoch_start) {
     server::ServerOptions options;
     options.operator_poll_interval = std::chrono::milliseconds(20);
     adjust(options);

@@ -19,6 +19,10 @@ class TestBackendServer {
     // With options changed by `adjust` before the server starts (address and data folder stay
     // the test's own).
     explicit TestBackendServer(const std::function<void(server::ServerOptions&)>& adjust);
+    // With the clock starting at `epoch_start` (seconds since the epoch) instead.
+    explicit TestBackendServer(
+        double epoch_start,
+        const std::function<void(server::ServerOptions&)>& adjust = [](server::ServerOptions&) {});
     ~TestBackendServer();
 
     std::string host() const;  // "127.0.0.1:PORT"

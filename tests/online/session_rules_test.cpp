@@ -277,6 +277,7 @@ TEST_F(SessionRules, SavingProgressWhileLoggedOutWritesTheFileOnly) {
     client.game.current_color = "purple";
     client.game.weapons.ammo_reserve["Rifle"] = 30;
     client.online.coins.set_coins(12);
+    client.shop.owned_hats = {"cap"};
     save_progress(client);
     const Json file = load_json(folder.path() / ACCOUNT_FILE, nullptr);
     ASSERT_TRUE(file.is_object());
@@ -287,7 +288,7 @@ TEST_F(SessionRules, SavingProgressWhileLoggedOutWritesTheFileOnly) {
     EXPECT_EQ(progress["level"], 2);
     EXPECT_EQ(progress["coins"], 12);
     EXPECT_EQ(progress["ammo_reserve"], (Json{{"Rifle", 30}}));
-    EXPECT_EQ(progress["owned_hats"], (Json{"cap"}));  // carried through from the file
+    EXPECT_EQ(progress["owned_hats"], (Json{"cap"}));  // the live hats
     // Nobody logged in: no session is opened either.
     EXPECT_EQ(start_game_session(client, "grass", Json::object()), std::nullopt);
 }

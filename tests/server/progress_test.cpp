@@ -38,6 +38,10 @@ const Json PROGRESS = {{"score", 1234},
 TEST(PlayerUpdate, ProgressIsKeptAndServedOnTheNextLogin) {
     test::TestBackendServer server;
     const auto amy = test::login_account(server, "amy");
+    // The summer coins and the two hats' prices (40 + 25) come from a code the server redeemed.
+    std::string out;
+    ASSERT_EQ(server.admin({"codes", "add", "Summer106", "--summer", "106"}, &out), 0) << out;
+    ASSERT_EQ(call(server, "redeem_code", amy.with({{"code", "Summer106"}}))["status"], "ok");
     const auto reply = call(server, "player_update", amy.with(PROGRESS));
     EXPECT_EQ(reply["status"], "ok") << reply.dump();
 

@@ -1,0 +1,200 @@
+#include "economy/redeem_codes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <variant>
+
+#include "backend/ws_request.h"
+#include "core/client.h"
+#include "online/login_service.h"
+#include "online/progress_sync.h"
+#include "platform/client_logging.h"
+#include "platform/text.h"
+
+namespace kelvaro {
+
+namespace {
+
+std::filesystem::path codes_file(const std::filesystem::path& working_dir) {
+    return working_dir.empty() ? std::filesystem::path(CODES_FILE) : working_dir / CODES_FILE;
+}
+
+void create_settings_folder(const std::filesystem::path& working_dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(codes_file(working_dir).parent_path(), ec);
+}
+
+// What a redemption pays, wherever the code was found.
+struct Payout {
+    std::int64_t coins = 0;
+    std::int64_t score = 0;
+    std::int64_t summer_coins = 0;
+    std::string message;
+    bool one_time = true;
+};
+
+void remember_redemption(Client& client, Json& redeemed, const std::string& code) {
+    const std::string nickname = client.backend.nickname.get();
+    redeemed[code] = {{"by", nickname.empty() ? std::string("anonymous") : nickname},
+                      {"time", redemption_time_text(client.clock.epoch_seconds())}};
+    save_redeemed_codes(client.online.working_dir, redeemed);
+}
+
+RedeemResult pay(Client& client, const Payout& payout, bool coins_paid_by_server,
+                 const std::string& code) {
+    if (payout.coins != 0 && !coins_paid_by_server) {
+        client.online.coins.earn_coins(payout.coins, "code:" + code);
+    }
+    {
+        // The score and summer coins are what a match's threads also write under this lock.
+        MutexLock lock(client.game.world.mutex);
+        client.game.wave.score += payout.score;
+        client.game.wave.summer_coins += payout.summer_coins;
+    }
+    if (client.shell.online.save_progress) {
+        client.shell.online.save_progress();
+    }
+    return {true, payout.message.empty()
+                      ? "Code redeemed! +" + std::to_string(payout.coins) + " coins"
+                      : payout.message};
+}
+
+// Fields of the server's reply; a value of the wrong type counts as missing.
+std::string text_of(const Json& reply, const char* key) {
+    const auto it = reply.find(key);
+    return it != reply.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::int64_t whole_number_of(const Json& reply, const char* key) {
+    const auto it = reply.find(key);
+    return it != reply.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+// The server's answer: a payout (its coins already on the account, its balance applied), a
+// refusal, or nothing when the server could not be asked.
+std::optional<std::variant<Payout, RedeemResult>> ask_server(Client& client,
+                                                             const std::string& code) {
+    std::optional<Json> reply;
+    try {
+        reply = ws_request(client.online.addresses, "redeem_code",
+                           player_auth_payload(client, Json{{"code", code}}), 5.0);
+    } catch (const std::exception& error) {
+        log_exception("Failed to redeem code on the backend", error);
+        return std::nullopt;
+    }
+    if (!reply || !reply->is_object()) {
+        return std::nullopt;
+    }
+    if (text_of(*reply, "status") != "ok") {
+        const std::string msg = text_of(*reply, "msg");
+        return RedeemResult{false, msg.empty() ? "Invalid code." : msg};
+    }
+    Payout payout;
+    payout.coins = whole_number_of(*reply, "coins");
+    payout.score = whole_number_of(*reply, "score");
+    payout.summer_coins = whole_number_of(*reply, "summer_coins");
+    payout.message = text_of(*reply, "msg");
+    const auto one_time = reply->find("one_time");
+    payout.one_time = one_time == reply->end() || !one_time->is_boolean() || one_time->get<bool>();
+    if (const auto balance = reply->find("balance");
+        balance != reply->end() && balance->is_number_integer()) {
+        client.online.coins.set_coins(balance->get<std::int64_t>());
+    }
+    return payout;
+}
+
+std::variant<Payout, RedeemResult> look_up_locally(const std::string& code) {
+    const auto& table = REDEMPTION_CODES();
+    const auto found = table.find(code);
+    if (found == table.end()) {
+        return RedeemResult{false, "Invalid code."};
+    }
+    const RedeemCode& entry = found->second;
+    if (entry.expired) {
+        return RedeemResult{false, "This code has expired."};
+    }
+    return Payout{entry.coins, entry.score, entry.summer_coins, entry.message, entry.one_time};
+}
+
+}  // namespace
+
+const std::map<std::string, RedeemCode, std::less<>>& REDEMPTION_CODES() {
+    static const std::map<std::string, RedeemCode, std::less<>> codes{
+        {"Kickoff", {100, 0, 0, "Welcome! +100 coins for the Release!", true, true}},
+        {"Patchv2", {50, 0, 0, "Thanks for playing the new update! +50 coins!", true, true}},
+        {"Sunray", {0, 0, 50, "+50 Summer Coins! Enjoy the event!", true, false}},
+        {"Mendy", {35, 0, 0, "Sorry for the bugs! +35 coins as an apology.", true, false}},
+    };
+    return codes;
+}
+
+Json load_redeemed_codes(const std::filesystem::path& working_dir) {
+    create_settings_folder(working_dir);
+    Json codes = load_json(codes_file(working_dir), Json::object());
+    return codes.is_object() ? codes : Json::object();
+}
+
+void save_redeemed_codes(const std::filesystem::path& working_dir, const Json& codes) {
+    create_settings_folder(working_dir);
+    save_json(codes_file(working_dir), codes, 4);
+}
+
+std::string redemption_time_text(double epoch_seconds) {
+    auto whole = static_cast<std::time_t>(std::floor(epoch_seconds));
+    auto micros =
+        static_cast<long>(std::llround((epoch_seconds - std::floor(epoch_seconds)) * 1e6));
+    if (micros >= 1'000'000) {
+        ++whole;
+        micros -= 1'000'000;
+    }
+    std::tm parts{};
+    gmtime_r(&whole, &parts);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    std::string out = text;
+    if (micros != 0) {
+        char fraction[32];
+        std::snprintf(fraction, sizeof fraction, ".%06ld", micros);
+        out += fraction;
+    }
+    return out;
+}
+
+RedeemResult redeem_code(Client& client, std::string_view typed) {
+    const std::string code = trim(typed);
+    Json redeemed = load_redeemed_codes(client.online.working_dir);
+    if (redeemed.contains(code)) {
+        const auto& table = REDEMPTION_CODES();
+        const auto found = table.find(code);
+        if (found != table.end() && found->second.expired) {
+            return {false, "This code has expired."};
+        }
+        return {false, "This code has already been redeemed."};
+    }
+    std::optional<std::variant<Payout, RedeemResult>> answer;
+    if (online_session_usable(client)) {
+        answer = ask_server(client, code);
+    }
+    const bool from_server = answer.has_value();
+    if (!answer) {
+        answer = look_up_locally(code);
+    }
+    if (const auto* refusal = std::get_if<RedeemResult>(&*answer)) {
+        return *refusal;
+    }
+    const Payout& payout = std::get<Payout>(*answer);
+    if (payout.one_time) {
+        try {
+            remember_redemption(client, redeemed, code);
+        } catch (const std::exception& error) {
+            log_exception("Failed to save redeemed codes", error);
+            if (!from_server) {
+                return {false, "Could not record the code; try again."};
+            }
+        }
+    }
+    return pay(client, payout, from_server, code);
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,28 @@
+#include "economy/shop_wiring.h"
+
+#include "core/client.h"
+#include "economy/redeem_codes.h"
+#include "economy/redeem_dialog.h"
+#include "economy/shop_screen.h"
+#include "economy/summer_login_bonus.h"
+#include "services/summer_event.h"
+
+namespace kelvaro {
+
+void wire_shop(Client& client) {
+    ShellHooks& shell = client.shell;
+    shell.screens[GameState::SHOP] = [](Client& c) { draw_shop_screen(c); };
+    shell.screen_event_handlers[GameState::SHOP] = [](Client& c, const SDL_Event& e) {
+        handle_shop_event(c, e);
+    };
+    MenuEconomyHooks& menu = client.menu.hooks.economy;
+    menu.draw_redeem_dialog = [](Client& c) { draw_redeem_modal(c); };
+    menu.redeem_code = [](Client& c, const std::string& code) { return redeem_code(c, code); };
+    EconomyRunHooks& run = client.hooks.economy;
+    run.summer_event_active = [&client] {
+        return is_summer_event_active(client.clock.epoch_seconds());
+    };
+    run.grant_summer_login_bonus = [&client] { grant_summer_login_bonus(client); };
+}
+
+}  // namespace kelvaro
