@@ -5,6 +5,7 @@
 #include "server/accounts/login_throttle.h"
 #include "server/accounts/password_hasher.h"
 #include "server/progress/webhook_forwarder.h"
+#include "server/ranking/ranking_store.h"
 #include "server/storage/coin_store.h"
 #include "server/storage/event_log_store.h"
 #include "server/storage/game_session_store.h"
@@ -31,6 +32,7 @@ struct ServerServices {
     WebhookForwarder& webhook;
     HashQueue& hash_queue;
     LoginThrottle& login_throttle;
+    RankingStore& ranking;  // leaderboard and polls
 };
 
 }  // namespace kelvaro::server

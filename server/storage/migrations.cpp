@@ -11,7 +11,7 @@ namespace kelvaro::server {
 namespace {
 
 // Append new steps at the end; never edit a step that has shipped.
-constexpr std::array<const char*, 3> MIGRATIONS{
+constexpr std::array<const char*, 4> MIGRATIONS{
     R"sql(
 CREATE TABLE players (
     id INTEGER PRIMARY KEY,
@@ -138,6 +138,32 @@ ALTER TABLE session_waves ADD COLUMN paid INTEGER NOT NULL DEFAULT 1;
 CREATE INDEX game_events_by_player ON game_events(player_id, id);
 CREATE INDEX game_events_by_age ON game_events(at);
 CREATE INDEX operator_events_by_age ON operator_events(at);
+)sql",
+    R"sql(
+CREATE INDEX players_leaderboard ON players(score DESC, id) WHERE banned = 0;
+CREATE TABLE polls (
+    seq INTEGER PRIMARY KEY,
+    id TEXT NOT NULL UNIQUE,
+    question TEXT NOT NULL,
+    closes_at REAL,
+    created_at REAL NOT NULL
+);
+CREATE TABLE poll_options (
+    poll_id TEXT NOT NULL REFERENCES polls(id) ON DELETE CASCADE,
+    option_id TEXT NOT NULL,
+    label TEXT NOT NULL,
+    position INTEGER NOT NULL,
+    votes INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (poll_id, option_id)
+);
+CREATE TABLE poll_votes (
+    poll_id TEXT NOT NULL REFERENCES polls(id) ON DELETE CASCADE,
+    player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    option_id TEXT NOT NULL,
+    at REAL NOT NULL,
+    PRIMARY KEY (poll_id, player_id)
+);
+CREATE INDEX polls_by_close ON polls(closes_at);
 )sql",
 };
 
