@@ -1,5 +1,5 @@
-// HTTP requests on the server's port (coins, /online, /map-events, /polls): the input is the
-// request target line, a newline, then the body; the first byte picks the method.
+// HTTP requests on the server's port (coins, /online, /map-events, /polls and the votes): the
+// input is the request target line, a newline, then the body; the first byte picks the method.
 #include "fuzz_support.h"
 #include "server_fixture.h"
 

@@ -16,6 +16,7 @@
 #include "server/moderation/moderation_handlers.h"
 #include "server/progress/progress_handlers.h"
 #include "server/push/push_handlers.h"
+#include "server/ranking/ranking_handlers.h"
 #include "server/server_services.h"
 #include "server/storage/database.h"
 #include "server/storage/lobby_id_store.h"
@@ -48,6 +49,7 @@ struct Backend {
     WebhookForwarder webhook{""};
     ConnectionRegistry connections;
     LobbyIdStore lobby_ids{database};
+    RankingStore ranking{database};
     // Without its threads: matches start and take inputs, nothing ticks.
     ServerMatchRunner match_runner{MatchRunnerParts{clock, players, connections,
                                                     MatchRecords(database, game_sessions, coins)}};
@@ -59,7 +61,7 @@ struct Backend {
                          [this](std::uint64_t id) { return connections.contains(id); }};
     ServerServices services{clock,       players,       sessions, values, hasher,
                             connections, game_sessions, coins,    codes,  events,
-                            webhook,     hash_queue,    throttle, summer};
+                            webhook,     hash_queue,    throttle, summer, ranking};
 
     static LoginLimits generous_limits() {
         LoginLimits l;
@@ -88,6 +90,7 @@ struct Backend {
         add_economy_handlers(dispatcher, services);
         add_availability_routes(router, services);
         add_coin_routes(router, services);
+        add_ranking_handlers(dispatcher, router, services);
         players.create("fuzzer", hasher.hash("fuzz-password"), "hwid", clock.epoch_seconds());
         players.create("fuzzstaff", hasher.hash("fuzz-password"), "hwid", clock.epoch_seconds());
         players.set_rank("fuzzstaff", "owner");

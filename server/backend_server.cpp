@@ -15,6 +15,7 @@
 #include "server/progress/progress_handlers.h"
 #include "server/push/operator_event_watcher.h"
 #include "server/push/push_handlers.h"
+#include "server/ranking/ranking_handlers.h"
 #include "server/server_services.h"
 #include "server/storage/database.h"
 #include "server/storage/lobby_id_store.h"
@@ -37,6 +38,7 @@ struct BackendServer::Impl {
     std::optional<EventLogStore> events;
     std::optional<WebhookForwarder> webhook;
     std::optional<LobbyIdStore> lobby_ids;
+    std::optional<RankingStore> ranking;
     ConnectionRegistry connections;
     std::optional<ServerMatchRunner> match_runner;
     std::optional<LobbyHall> lobbies;
@@ -77,6 +79,7 @@ void BackendServer::start() {
     impl.events.emplace(*impl.database);
     impl.webhook.emplace(impl.options.webhook_url);
     impl.lobby_ids.emplace(*impl.database);
+    impl.ranking.emplace(*impl.database);
     impl.match_runner.emplace(
         MatchRunnerParts{impl.clock, *impl.players, impl.connections,
                          MatchRecords(*impl.database, *impl.game_sessions, *impl.coins)});
@@ -93,7 +96,8 @@ void BackendServer::start() {
     impl.services.emplace(ServerServices{impl.clock, *impl.players, *impl.sessions, *impl.values,
                                          *impl.hasher, impl.connections, *impl.game_sessions,
                                          *impl.coins, *impl.codes, *impl.events, *impl.webhook,
-                                         *impl.hash_queue, *impl.login_throttle, *impl.summer});
+                                         *impl.hash_queue, *impl.login_throttle, *impl.summer,
+ *impl.ranking});
     add_availability_handlers(impl.dispatcher, *impl.services);
     add_account_handlers(impl.dispatcher, *impl.services);
     add_progress_handlers(impl.dispatcher, *impl.services);
@@ -104,6 +108,7 @@ void BackendServer::start() {
     add_economy_handlers(impl.dispatcher, *impl.services);
     add_availability_routes(impl.router, *impl.services);
     add_coin_routes(impl.router, *impl.services);
+    add_ranking_handlers(impl.dispatcher, impl.router, *impl.services);
 
     TransportOptions transport;
     transport.host = impl.options.host;

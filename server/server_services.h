@@ -6,6 +6,7 @@
 #include "server/accounts/password_hasher.h"
 #include "server/economy/summer_ledger.h"
 #include "server/progress/webhook_forwarder.h"
+#include "server/ranking/ranking_store.h"
 #include "server/storage/coin_store.h"
 #include "server/storage/event_log_store.h"
 #include "server/storage/game_session_store.h"
@@ -33,6 +34,7 @@ struct ServerServices {
     HashQueue& hash_queue;
     LoginThrottle& login_throttle;
     SummerLedger& summer;
+    RankingStore& ranking;  // leaderboard and polls
 };
 
 }  // namespace kelvaro::server

@@ -52,13 +52,6 @@ void set_map_events(const Args& args, AdminContext& context) {
     context.out << events.size() << " event(s) set for map " << map << "\n";
 }
 
-void set_polls(const Args& args, AdminContext& context) {
-    require_argument_count(args, 1, "polls");
-    const Json polls = read_admin_json_list(args[0], "polls");
-    ServerValues(context.db).set(VALUE_POLLS, polls.dump());
-    context.out << polls.size() << " poll(s) set\n";
-}
-
 void show_values(const Args& args, AdminContext& context) {
     require_argument_count(args, 0, "show");
     ServerValues values(context.db);
@@ -76,7 +69,6 @@ void add_availability_admin_commands(AdminCommandTable& table) {
     table.add({"credits", "FILE", "set the credits text from a UTF-8 file", set_credits});
     table.add({"map-events", "MAP FILE", "set a map's events from a JSON list of event records",
                set_map_events});
-    table.add({"polls", "FILE", "set the polls from a JSON list of polls", set_polls});
     table.add({"show", "", "print the current values", show_values});
 }
 

@@ -4,7 +4,7 @@
 
 namespace kelvaro::server {
 
-// `maintenance`, `announcement`, `credits`, `map-events`, `polls` and `show`: the values the
+// `maintenance`, `announcement`, `credits`, `map-events` and `show`: the values the
 // availability handlers serve.
 void add_availability_admin_commands(AdminCommandTable& table);
 

@@ -4,19 +4,6 @@
 
 namespace kelvaro::server {
 
-namespace {
-
-Json stored_list(ServerServices& services, const char* key) {
-    const auto text = services.values.get(key);
-    if (!text) {
-        return Json::array();
-    }
-    Json parsed = Json::parse(*text, nullptr, false);
-    return parsed.is_array() ? parsed : Json::array();
-}
-
-}  // namespace
-
 void add_availability_handlers(RpcDispatcher& dispatcher, ServerServices& services) {
     dispatcher.add("get_maintenance", [&services](const RpcContext&, const Json&) {
         const bool on = services.values.maintenance();
@@ -60,9 +47,6 @@ void add_availability_routes(HttpRouter& router, ServerServices& services) {
         }
         return HttpReply{200, ok_reply({{"map", map->second},
                                         {"events", services.values.map_events(map->second)}})};
-    });
-    router.add("GET", "/polls", [&services](const HttpRequestData&) {
-        return HttpReply{200, ok_reply({{"polls", stored_list(services, VALUE_POLLS)}})};
     });
 }
 

@@ -9,7 +9,7 @@ namespace kelvaro::server {
 // "get_maintenance", "ping", "get_announcement", "get_credits_public".
 void add_availability_handlers(RpcDispatcher& dispatcher, ServerServices& services);
 
-// GET /online, GET /map-events?map=..., GET /polls.
+// GET /online, GET /map-events?map=... (the polls are in ranking/).
 void add_availability_routes(HttpRouter& router, ServerServices& services);
 
 inline constexpr std::size_t MAP_NAME_MAX = 32;

@@ -3,6 +3,7 @@
 #include "server/coins/redeem_code_admin_commands.h"
 #include "server/moderation/moderation_admin_commands.h"
 #include "server/operator/admin_command.h"
+#include "server/ranking/poll_admin_commands.h"
 
 namespace kelvaro::server {
 
@@ -11,6 +12,7 @@ namespace kelvaro::server {
 AdminCommandTable admin_command_table() {
     AdminCommandTable table;
     add_availability_admin_commands(table);
+    add_poll_admin_commands(table);
     add_moderation_admin_commands(table);
     add_coin_admin_commands(table);
     add_redeem_code_admin_commands(table);

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "server/accounts/session_check.h"
 #include "server/availability/availability_handlers.h"
+#include "server/progress/score_bound.h"
 #include "server/rate_limiter.h"
 #include "server/transport/payload_fields.h"
 
@@ -82,6 +83,9 @@ Json player_update(ServerServices& services, const Json& payload) {
             }
             progress.equipped_hat = id;
         }
+    }
+    if (const auto refusal = check_score_bound(services, *player, progress)) {
+        return error_reply(*refusal);
     }
     const SummerVerdict summer = services.summer.settle_update(
         player_id, progress.summer_coins, progress.owned_hats, services.clock.epoch_seconds());

@@ -11,7 +11,7 @@ namespace kelvaro::server {
 namespace {
 
 // Append new steps at the end; never edit a step that has shipped.
-constexpr std::array<const char*, 5> MIGRATIONS{
+constexpr std::array<const char*, 6> MIGRATIONS{
     R"sql(
 CREATE TABLE players (
     id INTEGER PRIMARY KEY,
@@ -153,6 +153,32 @@ CREATE TABLE summer_credits (
     at REAL NOT NULL
 );
 CREATE INDEX summer_credits_by_player ON summer_credits(player_id, source);
+)sql",
+    R"sql(
+CREATE INDEX players_leaderboard ON players(score DESC, id) WHERE banned = 0;
+CREATE TABLE polls (
+    seq INTEGER PRIMARY KEY,
+    id TEXT NOT NULL UNIQUE,
+    question TEXT NOT NULL,
+    closes_at REAL,
+    created_at REAL NOT NULL
+);
+CREATE TABLE poll_options (
+    poll_id TEXT NOT NULL REFERENCES polls(id) ON DELETE CASCADE,
+    option_id TEXT NOT NULL,
+    label TEXT NOT NULL,
+    position INTEGER NOT NULL,
+    votes INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (poll_id, option_id)
+);
+CREATE TABLE poll_votes (
+    poll_id TEXT NOT NULL REFERENCES polls(id) ON DELETE CASCADE,
+    player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    option_id TEXT NOT NULL,
+    at REAL NOT NULL,
+    PRIMARY KEY (poll_id, player_id)
+);
+CREATE INDEX polls_by_close ON polls(closes_at);
 )sql",
 };
 

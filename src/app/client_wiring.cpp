@@ -8,12 +8,14 @@
 #include "multiplayer/multiplayer_wiring.h"
 #include "online/online_wiring.h"
 #include "platform/client_logging.h"
+#include "ranking/ranking_wiring.h"
 #include "screens/screens_wiring.h"
 
 namespace kelvaro {
 
 bool launch_client(Client& client, const LaunchOptions& options) {
     wire_screens(client);
+    wire_ranking(client);
     // The push listener acts on the lobby and match events through these.
     const PushHooks push_hooks = wire_multiplayer(client);
     wire_shop(client);

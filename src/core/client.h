@@ -25,6 +25,7 @@
 #include "core/peer_match_state.h"
 #include "core/relay_match_state.h"
 #include "core/shop_state.h"
+#include "core/ranking_state.h"
 #include "core/wave_simulation.h"
 #include "platform/audio_helpers.h"
 #include "platform/clock.h"
@@ -200,6 +201,8 @@ class Client {
     std::shared_ptr<DailyQuests> quests;
     // Hats, the summer login date and the Shop screen.
     ShopState shop;
+    // The leaderboard, the polls, the credits and the information screen.
+    RankingState ranking;
 
     std::atomic<bool> shutdown_flag{false};
     // Set by any thread that ends the process (a kick comes from the admin API thread); the

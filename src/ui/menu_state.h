@@ -53,7 +53,7 @@ struct MenuMultiplayerHooks {
     std::function<void(Client&)> clear_server_list_cache;
 };
 
-// Leaderboard and polls. Provider: their subsystem's wiring (not part of this build yet).
+// Leaderboard and polls. Provider: `wire_ranking` (ranking/ranking_wiring.cpp).
 struct MenuStatsHooks {
     std::function<void(Client&)> clear_leaderboard_cache;
     // The first active poll's card at (x, top) with that width.

@@ -2,6 +2,7 @@
 
 #include "backend/backend_http.h"
 #include "backend/login.h"
+#include "backend/ws_request.h"
 #include "core/chat_sender.h"
 #include "online/login_screen.h"
 #include "online/login_service.h"
@@ -246,6 +247,13 @@ TEST(OnlinePersistence, ProgressAndSettingsSurviveARestart) {
     {
         OnlineClient player(server.host(), folder.path());
         new_account(player, "erin", "secret-one");
+        // A score this high needs a recorded run behind it: one on a map whose events
+        // multiply the score by 10 (the server's bound).
+        test::write_file(folder / "grass.json", R"([{"type": "score_multiplier", "value": 10}])");
+        ASSERT_EQ(server.admin({"map-events", "grass", (folder / "grass.json").string()}), 0);
+        ASSERT_TRUE(ws_request(
+            player->online.addresses, "session_start",
+            Json{{"username", "erin"}, {"token", player->online.token()}, {"map", "grass"}}, 5));
         player->game.wave.score = 1234;
         player->game.wave.level = 5;
         player->game.current_color = "red";

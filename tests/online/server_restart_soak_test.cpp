@@ -9,6 +9,7 @@
 #include "backend/ws_request.h"
 #include "online/progress_sync.h"
 #include "online_fixture.h"
+#include "support/temp_dir.h"
 
 namespace kelvaro {
 namespace {
@@ -78,6 +79,10 @@ TEST(ServerRestartSoak, ALoggedInClientRidesOutRestartsAndKeepsItsProgressAndCoi
     std::int64_t coins = server_balance(player);
     ASSERT_GE(coins, 0);
 
+    // The run's map multiplies the score by 10, so the server believes the saves below.
+    test::TempDir events;
+    test::write_file(events / "grass.json", R"([{"type": "score_multiplier", "value": 10}])");
+    ASSERT_EQ(server.admin({"map-events", "grass", (events / "grass.json").string()}), 0);
     begin_single_player_run(player.client, "grass");
     ASSERT_TRUE(player->game.wave.current_session_id.has_value());
     const int restarts = restart_count();

@@ -13,6 +13,7 @@
 #include "server/storage/event_log_store.h"
 #include "server/storage/game_session_store.h"
 #include "server_test_client.h"
+#include "support/temp_dir.h"
 
 namespace kelvaro {
 namespace {
@@ -42,6 +43,12 @@ TEST(PlayerUpdate, ProgressIsKeptAndServedOnTheNextLogin) {
     std::string out;
     ASSERT_EQ(server.admin({"codes", "add", "Summer106", "--summer", "106"}, &out), 0) << out;
     ASSERT_EQ(call(server, "redeem_code", amy.with({{"code", "Summer106"}}))["status"], "ok");
+    // A score this high needs a run behind it: one on a map whose events multiply the score
+    // by 10 (no kills, so no coins: the bound's slack covers the rest).
+    test::TempDir files;
+    test::write_file(files / "grass.json", R"([{"type": "score_multiplier", "value": 10}])");
+    ASSERT_EQ(server.admin({"map-events", "grass", (files / "grass.json").string()}), 0);
+    ASSERT_EQ(call(server, "session_start", amy.with({{"map", "grass"}}))["status"], "ok");
     const auto reply = call(server, "player_update", amy.with(PROGRESS));
     EXPECT_EQ(reply["status"], "ok") << reply.dump();
 

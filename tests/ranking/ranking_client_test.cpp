@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "online_fixture.h"
+#include "ranking/credits_loader.h"
+#include "ranking/info_tabs.h"
+#include "ranking/ranking_caches.h"
+#include "support/temp_dir.h"
+
+namespace kelvaro {
+namespace {
+
+using test::OnlineClient;
+using test::OnlineServer;
+
+struct RankingClient : ::testing::Test {
+    OnlineServer server;
+    test::TempDir folder;
+    test::TempDir files;
+
+    void log_in(OnlineClient& player, const std::string& name) {
+        player.create_account(name, "secret-one");
+        player.fill_login(name, "secret-one");
+        player.key(SDLK_RETURN);
+        ASSERT_EQ(player->game.game_state.load(), GameState::MENU)
+            << player->online.login.login_message;
+    }
+    // Waits for the background load or vote that `settled` describes.
+    static bool settle(OnlineClient& player, const std::function<bool()>& settled) {
+        const bool done = player.frames_until(settled);
+        player->online.tasks.join_all();
+        return done;
+    }
+};
+
+TEST_F(RankingClient, LeaderboardLoadsOnceAndRefreshesEveryThirtySeconds) {
+    OnlineClient player(server.host(), folder.path());
+    RankingState& ranking = player->ranking;
+    log_in(player, "amy");
+    EXPECT_TRUE(fetch_leaderboard_data(player.client, true).empty()) << "drawing never waits";
+    ASSERT_TRUE(settle(player, [&] { return ranking.cached_leaderboard.get().has_value(); }));
+    const double first = ranking.leaderboard_last_fetch;
+    EXPECT_GT(first, 0);
+
+    player.clock.advance_ms(29'000);
+    fetch_leaderboard_data(player.client, true);
+    player->online.tasks.join_all();
+    EXPECT_EQ(ranking.leaderboard_last_fetch, first) << "not due before 30 s";
+    player.clock.advance_ms(1'000);
+    fetch_leaderboard_data(player.client, false);
+    player->online.tasks.join_all();
+    EXPECT_EQ(ranking.leaderboard_last_fetch, first) << "only a forced call refreshes";
+    fetch_leaderboard_data(player.client, true);
+    player->online.tasks.join_all();
+    EXPECT_GT(ranking.leaderboard_last_fetch, first);
+    const auto rows = fetch_leaderboard_data(player.client, true);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].username, "amy");
+
+    // Entering the screen again starts with a fresh load; a refused reply leaves it empty.
+    clear_leaderboard_cache(player.client);
+    EXPECT_FALSE(ranking.cached_leaderboard.get().has_value());
+    server.stop();
+    fetch_leaderboard_data(player.client, true);
+    ASSERT_TRUE(settle(player, [&] { return ranking.cached_leaderboard.get().has_value(); }));
+    EXPECT_TRUE(ranking.cached_leaderboard.get()->empty());
+}
+
+TEST_F(RankingClient, VoteMessagesInTheirOrder) {
+    ASSERT_EQ(server.admin({"polls", "create", "Best map?", "1d", "Grass", "Lava"}), 0);
+    OnlineClient player(server.host(), folder.path());
+    RankingState& ranking = player->ranking;
+    ASSERT_TRUE(settle(player, [&] { return !fetch_polls_data(player.client, true).empty(); }));
+    const Poll poll = fetch_polls_data(player.client, true).front();
+
+    EXPECT_FALSE(vote_on_poll(player.client, poll.id, poll.options[1].id));
+    EXPECT_EQ(ranking.polls_message.get(), "Login required to vote.");
+
+    log_in(player, "amy");
+    ranking.polls_message.set("");
+    ranking.poll_vote_in_flight.set({poll_id_text(poll.id)});
+    EXPECT_FALSE(vote_on_poll(player.client, poll.id, poll.options[1].id)) << "one at a time";
+    EXPECT_EQ(ranking.polls_message.get(), "");
+    ranking.poll_vote_in_flight.set({});
+
+    ASSERT_TRUE(vote_on_poll(player.client, poll.id, poll.options[1].id));
+    player->online.tasks.join_all();
+    EXPECT_EQ(ranking.polls_message.get(), "Vote submitted!");
+    EXPECT_TRUE(ranking.poll_vote_in_flight.get().empty());
+    EXPECT_EQ(ranking.voted_polls.get().at(poll_id_text(poll.id)), poll.options[1].id);
+    const Poll updated = fetch_polls_data(player.client, false).front();
+    EXPECT_EQ(updated.options[1].votes, 1) << "the reply's poll replaced the cached one";
+    EXPECT_EQ(poll_total_votes(updated), 1);
+
+    EXPECT_FALSE(vote_on_poll(player.client, poll.id, poll.options[0].id));
+    EXPECT_EQ(ranking.polls_message.get(), "You already voted on this poll.");
+
+    // A forgotten vote (a new run of the game) goes to the server, which refuses it.
+    ranking.voted_polls.set({});
+    ASSERT_TRUE(vote_on_poll(player.client, poll.id, poll.options[0].id));
+    player->online.tasks.join_all();
+    EXPECT_EQ(ranking.polls_message.get(), "You already voted on this poll.");
+
+    // A status other than 200 has the fixed text; no server at all, its own.
+    ranking.voted_polls.set({});
+    player->online.current_player_data.with([](Json& record) { record["token"] = "stale"; });
+    ASSERT_TRUE(vote_on_poll(player.client, poll.id, poll.options[0].id));
+    player->online.tasks.join_all();
+    EXPECT_EQ(ranking.polls_message.get(), "Failed to submit vote.");
+    server.stop();
+    ASSERT_TRUE(vote_on_poll(player.client, poll.id, poll.options[0].id));
+    player->online.tasks.join_all();
+    EXPECT_EQ(ranking.polls_message.get(), "Could not reach the server.");
+}
+
+TEST_F(RankingClient, CreditsLoadOnceFromTheBackendAndPageByTwenty) {
+    std::string text = "# Team\n";
+    for (int i = 0; i < 40; ++i) {
+        text += "Role " + std::to_string(i) + ": Person " + std::to_string(i) + "\n";
+    }
+    test::write_file(files / "credits.md", text);
+    ASSERT_EQ(server.admin({"credits", (files / "credits.md").string()}), 0);
+    OnlineClient player(server.host(), folder.path());
+    RankingState& ranking = player->ranking;
+    ASSERT_TRUE(settle(player, [&] { return ranking.cached_credits.get().has_value(); }))
+        << "the start-up load";
+    const std::vector<CreditEntry> credits = fetch_credits_data(player.client);
+    ASSERT_EQ(credits.size(), 41u);  // 40 lines and the spacer of the last line feed
+    EXPECT_EQ(credits[0], (CreditEntry{"Role 0", "Person 0"}));
+    EXPECT_EQ(credits_page_count(credits.size()), 3);
+    EXPECT_EQ(credits_page(credits, 2).size(), 1u);
+    EXPECT_EQ(credits_page(credits, 7).size(), 1u) << "clamped to the last page";
+
+    // One load per run: a new text on the server is not fetched again.
+    test::write_file(files / "other.md", "# Other\nNobody\n");
+    ASSERT_EQ(server.admin({"credits", (files / "other.md").string()}), 0);
+    ranking.cached_credits.set(std::nullopt);
+    const auto again = fetch_credits_data(player.client);
+    player->online.tasks.join_all();
+    EXPECT_FALSE(ranking.cached_credits.get().has_value()) << "no second load";
+    EXPECT_EQ(again[0].header, "CREATOR") << "the defaults meanwhile";
+}
+
+TEST_F(RankingClient, CreditsFallBackToTheDeploymentNames) {
+    OnlineClient player(server.host(), folder.path());
+    RankingState& ranking = player->ranking;
+    ASSERT_TRUE(settle(player, [&] { return ranking.cached_credits.get().has_value(); }));
+    // No credits on the server: the defaults, with the names the deployment gives.
+    const auto defaults = ranking.cached_credits.get();
+    ASSERT_EQ(defaults->size(), 6u);
+    EXPECT_EQ((*defaults)[4], (CreditEntry{"VERSION", "Kelvaro 2D 5.5.0 Beta"}));
+    player->deployment.credit_names = {"Ada", "Bo", "Cy"};
+    ranking.cached_credits.set(std::nullopt);
+    EXPECT_EQ(fetch_credits_data(player.client)[1].description, "Bo - Testing & Balance");
+}
+
+Color pixel_at(SDL_Surface* frame, int x, int y) {
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(frame, SDL_PIXELFORMAT_ARGB8888, 0);
+    const std::uint32_t value = static_cast<const std::uint32_t*>(argb->pixels)[y * argb->w + x];
+    SDL_FreeSurface(argb);
+    return Color(static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+                 static_cast<std::uint8_t>(value));
+}
+
+TEST_F(RankingClient, InformationScreenTabsPagesAndKeys) {
+    OnlineClient player(server.host(), folder.path());
+    RankingState& ranking = player->ranking;
+    ASSERT_TRUE(settle(player, [&] { return ranking.cached_credits.get().has_value(); }));
+    std::vector<CreditEntry> many;
+    for (int i = 0; i < 41; ++i) {
+        many.push_back({"H" + std::to_string(i), "d"});
+    }
+    ranking.cached_credits.set(many);
+    log_in(player, "amy");
+    player->game.game_state = GameState::INFO;
+    player.frames(1);
+    const Color active{100, 150, 200};
+    const Color idle{200, 200, 210};
+    SDL_Surface* frame = player->display.screen;
+    EXPECT_EQ(pixel_at(frame, 140 + 5, 95), active) << "Controls is the first tab";
+    EXPECT_EQ(pixel_at(frame, 140 + 128 + 5, 95), idle);
+
+    player.key(SDLK_LEFT);
+    EXPECT_EQ(ranking.info_active_tab, 0) << "nothing before the first tab";
+    player.click(SDL_Rect{140 + 4 * 128, 90, 120, 50});
+    EXPECT_EQ(ranking.info_active_tab, 4);
+    player.key(SDLK_RIGHT);
+    EXPECT_EQ(ranking.info_active_tab, 4) << "nothing after the last tab";
+    EXPECT_EQ(pixel_at(player->display.screen, 140 + 4 * 128 + 5, 95), active);
+
+    // Three pages of twenty; Next on the last is grey and does nothing.
+    const SDL_Rect next_page{710, 570, 100, 30};
+    player.click(next_page);
+    player.click(next_page);
+    EXPECT_EQ(ranking.credits_page, 2);
+    player.frames(1);
+    EXPECT_EQ(pixel_at(player->display.screen, next_page.x + 3, next_page.y + 3), idle);
+    player.click(next_page);
+    EXPECT_EQ(ranking.credits_page, 2);
+    EXPECT_EQ(pixel_at(player->display.screen, 90 + 3, 573), active) << "Prev is usable";
+
+    // The bottom row: PREV moves a tab back; BACK returns to the menu and resets the tab, while
+    // the page is kept for the next visit.
+    player.click(SDL_Rect{130, 615, 120, 40});
+    EXPECT_EQ(ranking.info_active_tab, 3);
+    player.click(SDL_Rect{390, 615, 120, 40});
+    EXPECT_EQ(player->game.game_state.load(), GameState::MENU);
+    EXPECT_EQ(ranking.info_active_tab, 0);
+    EXPECT_EQ(ranking.credits_page, 2);
+    // Escape leaves the tab as it was.
+    player->game.game_state = GameState::INFO;
+    player.key(SDLK_RIGHT);
+    player.key(SDLK_ESCAPE);
+    EXPECT_EQ(player->game.game_state.load(), GameState::MENU);
+    EXPECT_EQ(ranking.info_active_tab, 1);
+}
+
+}  // namespace
+}  // namespace kelvaro
