@@ -15,6 +15,7 @@
 #include "server/progress/progress_handlers.h"
 #include "server/push/push_handlers.h"
 #include "server/server_services.h"
+#include "server/social/social_handlers.h"
 #include "server/storage/database.h"
 #include "server/storage/lobby_id_store.h"
 
@@ -45,6 +46,7 @@ struct Backend {
     WebhookForwarder webhook{""};
     ConnectionRegistry connections;
     LobbyIdStore lobby_ids{database};
+    FriendStore friends{database};
     NoServerMatches match_runner;
     LobbyHall lobbies{LobbyLimits{}, connections, match_runner};
     // Limits high enough that fuzzed failures never lock the two accounts out.
@@ -54,7 +56,7 @@ struct Backend {
                          [this](std::uint64_t id) { return connections.contains(id); }};
     ServerServices services{clock,       players,       sessions, values, hasher,
                             connections, game_sessions, coins,    codes,  events,
-                            webhook,     hash_queue,    throttle};
+                            webhook,     hash_queue,    throttle, friends};
 
     static LoginLimits generous_limits() {
         LoginLimits l;
@@ -79,6 +81,7 @@ struct Backend {
         add_push_handlers(dispatcher, services, lobby_members(lobbies));
         add_lobby_handlers(dispatcher, services, lobbies, lobby_ids);
         add_moderation_handlers(dispatcher, services);
+        add_social_handlers(dispatcher, services);
         add_availability_routes(router, services);
         add_coin_routes(router, services);
         players.create("fuzzer", hasher.hash("fuzz-password"), "hwid", clock.epoch_seconds());

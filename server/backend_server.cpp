@@ -14,6 +14,7 @@
 #include "server/push/operator_event_watcher.h"
 #include "server/push/push_handlers.h"
 #include "server/server_services.h"
+#include "server/social/social_handlers.h"
 #include "server/storage/database.h"
 #include "server/storage/lobby_id_store.h"
 #include "server/transport/transport_server.h"
@@ -34,6 +35,7 @@ struct BackendServer::Impl {
     std::optional<EventLogStore> events;
     std::optional<WebhookForwarder> webhook;
     std::optional<LobbyIdStore> lobby_ids;
+    std::optional<FriendStore> friends;
     ConnectionRegistry connections;
     NoServerMatches match_runner;
     std::optional<LobbyHall> lobbies;
@@ -73,6 +75,7 @@ void BackendServer::start() {
     impl.events.emplace(*impl.database);
     impl.webhook.emplace(impl.options.webhook_url);
     impl.lobby_ids.emplace(*impl.database);
+    impl.friends.emplace(*impl.database);
     impl.lobbies.emplace(impl.options.lobby, impl.connections, impl.match_runner);
     const LoginLimits& limits = impl.options.login_limits;
     impl.login_throttle.emplace(limits);
@@ -85,13 +88,14 @@ void BackendServer::start() {
     impl.services.emplace(ServerServices{impl.clock, *impl.players, *impl.sessions, *impl.values,
                                          *impl.hasher, impl.connections, *impl.game_sessions,
                                          *impl.coins, *impl.codes, *impl.events, *impl.webhook,
-                                         *impl.hash_queue, *impl.login_throttle});
+                                         *impl.hash_queue, *impl.login_throttle, *impl.friends});
     add_availability_handlers(impl.dispatcher, *impl.services);
     add_account_handlers(impl.dispatcher, *impl.services);
     add_progress_handlers(impl.dispatcher, *impl.services);
     add_push_handlers(impl.dispatcher, *impl.services, lobby_members(*impl.lobbies));
     add_lobby_handlers(impl.dispatcher, *impl.services, *impl.lobbies, *impl.lobby_ids);
     add_moderation_handlers(impl.dispatcher, *impl.services);
+    add_social_handlers(impl.dispatcher, *impl.services);
     add_availability_routes(impl.router, *impl.services);
     add_coin_routes(impl.router, *impl.services);
 

@@ -7,6 +7,7 @@
 #include "server/progress/webhook_forwarder.h"
 #include "server/storage/coin_store.h"
 #include "server/storage/event_log_store.h"
+#include "server/storage/friend_store.h"
 #include "server/storage/game_session_store.h"
 #include "server/storage/player_store.h"
 #include "server/storage/redeem_code_store.h"
@@ -31,6 +32,7 @@ struct ServerServices {
     WebhookForwarder& webhook;
     HashQueue& hash_queue;
     LoginThrottle& login_throttle;
+    FriendStore& friends;
 };
 
 }  // namespace kelvaro::server

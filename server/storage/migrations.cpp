@@ -11,7 +11,7 @@ namespace kelvaro::server {
 namespace {
 
 // Append new steps at the end; never edit a step that has shipped.
-constexpr std::array<const char*, 3> MIGRATIONS{
+constexpr std::array<const char*, 4> MIGRATIONS{
     R"sql(
 CREATE TABLE players (
     id INTEGER PRIMARY KEY,
@@ -138,6 +138,22 @@ ALTER TABLE session_waves ADD COLUMN paid INTEGER NOT NULL DEFAULT 1;
 CREATE INDEX game_events_by_player ON game_events(player_id, id);
 CREATE INDEX game_events_by_age ON game_events(at);
 CREATE INDEX operator_events_by_age ON operator_events(at);
+)sql",
+    R"sql(
+CREATE TABLE friend_requests (
+    id INTEGER PRIMARY KEY,
+    from_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    to_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    created_at REAL NOT NULL,
+    UNIQUE (from_id, to_id)
+);
+CREATE INDEX friend_requests_to ON friend_requests(to_id, id);
+CREATE TABLE friendships (
+    player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    friend_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    since REAL NOT NULL,
+    PRIMARY KEY (player_id, friend_id)
+) WITHOUT ROWID;
 )sql",
 };
 
