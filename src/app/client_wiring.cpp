@@ -7,13 +7,15 @@
 #include "online/online_wiring.h"
 #include "platform/client_logging.h"
 #include "screens/screens_wiring.h"
+#include "social/social_wiring.h"
 
 namespace kelvaro {
 
 bool launch_client(Client& client, const LaunchOptions& options) {
     wire_screens(client);
     // The push listener acts on the lobby and match events through these.
-    const PushHooks push_hooks = wire_multiplayer(client);
+    PushHooks push_hooks = wire_multiplayer(client);
+    push_hooks.social = wire_social(client);
     client.deployment = options.deployment ? *options.deployment
                                            : load_deployment_settings(DEPLOYMENT_SETTINGS_FILE);
     log_info("Starting Kelvaro 2D: " + describe_deployment_settings(client.deployment));

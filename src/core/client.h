@@ -23,6 +23,7 @@
 #include "core/local_movement.h"
 #include "core/map_event_helpers.h"
 #include "core/peer_match_state.h"
+#include "core/social_state.h"
 #include "core/wave_simulation.h"
 #include "platform/audio_helpers.h"
 #include "platform/clock.h"
@@ -193,6 +194,8 @@ class Client {
     OnlineState online;
     // The server list, the creation form and the lobby.
     LobbyState lobby;
+    // Friends, profiles and the report dialog.
+    SocialState social;
 
     std::atomic<bool> shutdown_flag{false};
     // Set by any thread that ends the process (a kick comes from the admin API thread); the

@@ -360,6 +360,7 @@ void menu_sign_out(Client& client) {
     progress.owned_hats.clear();
     progress.equipped_hat.reset();
     call(client, client.menu.hooks.online.clear_account);
+    call(client, client.menu.hooks.social.invalidate_friend_caches);
     client.game.game_state = GameState::LOGIN;
     client.ui_input.block_clicks_for(400);
 }
