@@ -18,6 +18,7 @@
 #include "server/push/push_handlers.h"
 #include "server/ranking/ranking_handlers.h"
 #include "server/server_services.h"
+#include "server/social/social_handlers.h"
 #include "server/storage/database.h"
 #include "server/storage/lobby_id_store.h"
 
@@ -49,6 +50,7 @@ struct Backend {
     WebhookForwarder webhook{""};
     ConnectionRegistry connections;
     LobbyIdStore lobby_ids{database};
+    FriendStore friends{database};
     RankingStore ranking{database};
     // Without its threads: matches start and take inputs, nothing ticks.
     ServerMatchRunner match_runner{MatchRunnerParts{clock, players, connections,
@@ -61,7 +63,7 @@ struct Backend {
                          [this](std::uint64_t id) { return connections.contains(id); }};
     ServerServices services{clock,       players,       sessions, values, hasher,
                             connections, game_sessions, coins,    codes,  events,
-                            webhook,     hash_queue,    throttle, summer, ranking};
+                            webhook,     hash_queue,    throttle, summer, ranking, friends};
 
     static LoginLimits generous_limits() {
         LoginLimits l;
@@ -88,6 +90,7 @@ struct Backend {
         add_moderation_handlers(dispatcher, services);
         add_match_handlers(dispatcher, services, match_runner);
         add_economy_handlers(dispatcher, services);
+        add_social_handlers(dispatcher, services);
         add_availability_routes(router, services);
         add_coin_routes(router, services);
         add_ranking_handlers(dispatcher, router, services);

@@ -17,6 +17,7 @@
 #include "server/push/push_handlers.h"
 #include "server/ranking/ranking_handlers.h"
 #include "server/server_services.h"
+#include "server/social/social_handlers.h"
 #include "server/storage/database.h"
 #include "server/storage/lobby_id_store.h"
 #include "server/transport/transport_server.h"
@@ -39,6 +40,7 @@ struct BackendServer::Impl {
     std::optional<WebhookForwarder> webhook;
     std::optional<LobbyIdStore> lobby_ids;
     std::optional<RankingStore> ranking;
+    std::optional<FriendStore> friends;
     ConnectionRegistry connections;
     std::optional<ServerMatchRunner> match_runner;
     std::optional<LobbyHall> lobbies;
@@ -79,6 +81,7 @@ void BackendServer::start() {
     impl.events.emplace(*impl.database);
     impl.webhook.emplace(impl.options.webhook_url);
     impl.lobby_ids.emplace(*impl.database);
+    impl.friends.emplace(*impl.database);
     impl.ranking.emplace(*impl.database);
     impl.match_runner.emplace(
         MatchRunnerParts{impl.clock, *impl.players, impl.connections,
@@ -97,7 +100,7 @@ void BackendServer::start() {
                                          *impl.hasher, impl.connections, *impl.game_sessions,
                                          *impl.coins, *impl.codes, *impl.events, *impl.webhook,
                                          *impl.hash_queue, *impl.login_throttle, *impl.summer,
- *impl.ranking});
+ *impl.ranking, *impl.friends});
     add_availability_handlers(impl.dispatcher, *impl.services);
     add_account_handlers(impl.dispatcher, *impl.services);
     add_progress_handlers(impl.dispatcher, *impl.services);
@@ -106,6 +109,7 @@ void BackendServer::start() {
     add_moderation_handlers(impl.dispatcher, *impl.services);
     add_match_handlers(impl.dispatcher, *impl.services, *impl.match_runner);
     add_economy_handlers(impl.dispatcher, *impl.services);
+    add_social_handlers(impl.dispatcher, *impl.services);
     add_availability_routes(impl.router, *impl.services);
     add_coin_routes(impl.router, *impl.services);
     add_ranking_handlers(impl.dispatcher, impl.router, *impl.services);

@@ -9,6 +9,7 @@
 #include "server/ranking/ranking_store.h"
 #include "server/storage/coin_store.h"
 #include "server/storage/event_log_store.h"
+#include "server/storage/friend_store.h"
 #include "server/storage/game_session_store.h"
 #include "server/storage/player_store.h"
 #include "server/storage/redeem_code_store.h"
@@ -35,6 +36,7 @@ struct ServerServices {
     LoginThrottle& login_throttle;
     SummerLedger& summer;
     RankingStore& ranking;  // leaderboard and polls
+    FriendStore& friends;
 };
 
 }  // namespace kelvaro::server

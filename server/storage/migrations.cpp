@@ -11,7 +11,7 @@ namespace kelvaro::server {
 namespace {
 
 // Append new steps at the end; never edit a step that has shipped.
-constexpr std::array<const char*, 6> MIGRATIONS{
+constexpr std::array<const char*, 7> MIGRATIONS{
     R"sql(
 CREATE TABLE players (
     id INTEGER PRIMARY KEY,
@@ -179,6 +179,22 @@ CREATE TABLE poll_votes (
     PRIMARY KEY (poll_id, player_id)
 );
 CREATE INDEX polls_by_close ON polls(closes_at);
+)sql",
+    R"sql(
+CREATE TABLE friend_requests (
+    id INTEGER PRIMARY KEY,
+    from_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    to_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    created_at REAL NOT NULL,
+    UNIQUE (from_id, to_id)
+);
+CREATE INDEX friend_requests_to ON friend_requests(to_id, id);
+CREATE TABLE friendships (
+    player_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    friend_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    since REAL NOT NULL,
+    PRIMARY KEY (player_id, friend_id)
+) WITHOUT ROWID;
 )sql",
 };
 

@@ -10,6 +10,7 @@
 #include "platform/client_logging.h"
 #include "ranking/ranking_wiring.h"
 #include "screens/screens_wiring.h"
+#include "social/social_wiring.h"
 
 namespace kelvaro {
 
@@ -17,7 +18,8 @@ bool launch_client(Client& client, const LaunchOptions& options) {
     wire_screens(client);
     wire_ranking(client);
     // The push listener acts on the lobby and match events through these.
-    const PushHooks push_hooks = wire_multiplayer(client);
+    PushHooks push_hooks = wire_multiplayer(client);
+    push_hooks.social = wire_social(client);
     wire_shop(client);
     client.deployment = options.deployment ? *options.deployment
                                            : load_deployment_settings(DEPLOYMENT_SETTINGS_FILE);

@@ -26,6 +26,7 @@
 #include "core/relay_match_state.h"
 #include "core/shop_state.h"
 #include "core/ranking_state.h"
+#include "core/social_state.h"
 #include "core/wave_simulation.h"
 #include "platform/audio_helpers.h"
 #include "platform/clock.h"
@@ -203,6 +204,8 @@ class Client {
     ShopState shop;
     // The leaderboard, the polls, the credits and the information screen.
     RankingState ranking;
+    // Friends, profiles and the report dialog.
+    SocialState social;
 
     std::atomic<bool> shutdown_flag{false};
     // Set by any thread that ends the process (a kick comes from the admin API thread); the

@@ -24,7 +24,7 @@ struct PushMultiplayerHooks {
     std::function<void(const Json& data)> match_state;
 };
 
-// Provider: the friends subsystem's wiring (not part of this build yet).
+// Provider: `wire_social` (social/social_wiring.cpp).
 struct PushSocialHooks {
     std::function<void()> invalidate_friend_caches;
 };

@@ -361,6 +361,7 @@ void menu_sign_out(Client& client) {
     progress.equipped_hat.reset();
     clear_account_hats(client.shop);
     call(client, client.menu.hooks.online.clear_account);
+    call(client, client.menu.hooks.social.invalidate_friend_caches);
     client.game.game_state = GameState::LOGIN;
     client.ui_input.block_clicks_for(400);
 }

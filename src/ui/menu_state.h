@@ -60,10 +60,11 @@ struct MenuStatsHooks {
     std::function<void(Client&, int x, int top, int width)> draw_poll_card;
 };
 
-// Friends and profiles. Provider: their subsystem's wiring (not part of this build yet).
+// Friends and profiles. Provider: `wire_social` (social/social_wiring.cpp).
 struct MenuSocialHooks {
     std::function<void(Client&)> refresh_friend_data;  // forced reload
     std::function<void(Client&, const std::string& name)> open_profile;
+    std::function<void(Client&)> invalidate_friend_caches;  // on sign-out
 };
 
 // Shop, redeem codes and quests. Provider: the economy subsystem's wiring (not part of this

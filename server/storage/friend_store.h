@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/storage/database.h"
+
+namespace kelvaro::server {
+
+// What the friend lists show of one account.
+struct PlayerBrief {
+    std::int64_t id = 0;
+    std::string username;
+    std::int64_t level = 1;
+    std::int64_t score = 0;
+    std::string rank = "player";
+};
+
+// One pending friend request, with both names as stored.
+struct FriendRequestRow {
+    std::int64_t id = 0;
+    std::int64_t from_id = 0;
+    std::string from_name;
+    std::int64_t to_id = 0;
+    std::string to_name;
+};
+
+// Friendships (kept as two rows, one per side, so either side's list is one index range) and
+// pending friend requests, in the friendships and friend_requests tables.
+class FriendStore {
+  public:
+    explicit FriendStore(Database& db) : db_(db) {}
+
+    bool are_friends(std::int64_t a, std::int64_t b);
+    // At least one friend both players have.
+    bool have_common_friend(std::int64_t a, std::int64_t b);
+    std::int64_t friend_count(std::int64_t player_id);
+    std::int64_t outgoing_count(std::int64_t player_id);
+    // Oldest friendship first.
+    std::vector<PlayerBrief> friends_of(std::int64_t player_id, int limit);
+
+    std::optional<FriendRequestRow> request(std::int64_t request_id);
+    std::optional<FriendRequestRow> pending(std::int64_t from_id, std::int64_t to_id);
+    // Oldest first.
+    std::vector<FriendRequestRow> incoming(std::int64_t player_id, int limit);
+    std::vector<FriendRequestRow> outgoing(std::int64_t player_id, int limit);
+
+    // The new request's id; null when that request is already pending.
+    std::optional<std::int64_t> add_request(std::int64_t from_id, std::int64_t to_id, double now);
+    // Deletes the request; false when it was not pending.
+    bool drop_request(std::int64_t request_id);
+    // Turns the request into a friendship of both players, dropping a request the other way
+    // too, in one transaction. False when the request was no longer pending.
+    bool accept(const FriendRequestRow& request, double now);
+    // Ends the friendship for both; false when there was none.
+    bool remove_friendship(std::int64_t a, std::int64_t b);
+
+    // Accounts whose name starts with `prefix` (ASCII letters compared without regard to
+    // case), by name, banned accounts left out.
+    std::vector<PlayerBrief> search_prefix(const std::string& prefix, int limit);
+    // The unbanned account of that name (any letter case).
+    std::optional<PlayerBrief> find_active(const std::string& username);
+
+  private:
+    Database& db_;
+};
+
+}  // namespace kelvaro::server

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/json_store.h"
+
+namespace kelvaro {
+
+class Client;
+
+// Runs a search for the trimmed query (at once, blocking up to 4 s); unless forced, not again
+// for the query whose results are held. An empty query clears the results and sends nothing.
+void search_players_sync(Client& client, bool force);
+
+// Sends `action` ("send_friend_request", "accept_friend_request", "decline_friend_request",
+// "cancel_friend_request" or "remove_friend") with `target` and `request_id` when given. On
+// success the caches are invalidated and reloaded at once; the outcome is `friends_message`.
+bool friend_action(Client& client, const std::string& action,
+                   const std::optional<std::string>& target = std::nullopt,
+                   const std::optional<Json>& request_id = std::nullopt);
+
+// Accepts the first incoming request from `name`; sends nothing when there is none.
+bool accept_request_from(Client& client, const std::string& name);
+
+// The relationship button's label and whether it acts: "Add Friend" and "Accept" do.
+struct RelationshipButton {
+    std::string label;
+    bool enabled = false;
+};
+std::string _relationship_label(const std::string& value);
+RelationshipButton relationship_button(const std::string& value);
+
+// The `username` of the request's `from` object for "incoming", of its `to` object otherwise.
+std::string _profile_name_from_request(const Json& request, const std::string& direction);
+
+// Acts on a pressed relationship button for `name`: sends a request or accepts one.
+void press_relationship(Client& client, const std::string& relationship, const std::string& name);
+
+}  // namespace kelvaro

@@ -1,0 +1,81 @@
+#include "social/friend_caches.h"
+
+#include <exception>
+
+#include "core/client.h"
+#include "platform/client_logging.h"
+#include "social/social_requests.h"
+
+namespace kelvaro {
+
+namespace {
+
+void load_friend_data(Client& client, std::uint64_t generation) {
+    SocialState& social = client.social;
+    try {
+        const auto friends = send_social_request(client, "get_friends");
+        const auto requests = send_social_request(client, "get_friend_requests");
+        const auto online = send_social_request(client, "get_online_players");
+        apply_friend_replies(social, friends, requests, online);
+        // An invalidation while the replies were coming leaves the data stale: the next
+        // frame loads again.
+        if (social.friends_generation.load() == generation) {
+            social.friends_last_fetch = client.clock.epoch_seconds();
+        }
+        social.friends_message.set("");
+    } catch (const std::exception& error) {
+        social.friends_message.set(std::string("Friends unavailable: ") + error.what());
+    }
+    social.friends_refreshing = false;
+}
+
+}  // namespace
+
+void invalidate_friend_caches(SocialState& social) {
+    ++social.friends_generation;
+    social.friends_cache.set(Json::array());
+    social.friend_incoming_cache.set(Json::array());
+    social.friend_outgoing_cache.set(Json::array());
+    social.online_players_cache.set(Json::array());
+    social.friend_search_results.set(Json::array());
+    social.friend_search_last_query.set("");
+    social.friends_last_fetch = 0.0;
+}
+
+void apply_friend_replies(SocialState& social, const std::optional<Json>& friends,
+                          const std::optional<Json>& requests, const std::optional<Json>& online) {
+    if (social_reply_ok(friends)) {
+        social.friends_cache.set(reply_list(*friends, "friends"));
+    }
+    if (social_reply_ok(requests)) {
+        social.friend_incoming_cache.set(reply_list(*requests, "incoming"));
+        social.friend_outgoing_cache.set(reply_list(*requests, "outgoing"));
+    }
+    if (social_reply_ok(online)) {
+        social.online_players_cache.set(reply_list(*online, "players"));
+    }
+}
+
+void refresh_friend_data(Client& client, bool force) {
+    SocialState& social = client.social;
+    if (!client.backend.logged_in()) {
+        social.friends_message.set("Login required");
+        return;
+    }
+    const double last = social.friends_last_fetch.load();
+    if (!force && last != 0.0 && client.clock.epoch_seconds() - last < FRIENDS_REFRESH_INTERVAL) {
+        return;
+    }
+    if (social.friends_refreshing.exchange(true)) {
+        return;
+    }
+    const std::uint64_t generation = social.friends_generation.load();
+    try {
+        client.online.tasks.run([&client, generation] { load_friend_data(client, generation); });
+    } catch (const std::exception& error) {
+        social.friends_refreshing = false;
+        log_exception("Failed to start the friends refresh", error);
+    }
+}
+
+}  // namespace kelvaro

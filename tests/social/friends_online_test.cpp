@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "backend/login.h"
+#include "backend/ws_request.h"
+#include "online/login_service.h"
+#include "online_fixture.h"
+#include "screens/main_menu.h"
+#include "social/friend_actions.h"
+#include "social/friends_lists.h"
+#include "social/friends_screen.h"
+#include "social/profile_loader.h"
+#include "social/report_dialog.h"
+
+namespace kelvaro {
+namespace {
+
+using test::OnlineClient;
+using test::OnlineServer;
+
+// Waits (real time, bounded) until `done` holds.
+bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void sign_up_and_log_in(OnlineClient& player, const std::string& name) {
+    player.create_account(name, "secret-one");
+    player.fill_login(name, "secret-one");
+    player.key(SDLK_RETURN);
+    ASSERT_EQ(player->game.game_state.load(), GameState::MENU)
+        << name << ": " << player->online.login.login_message;
+}
+
+Json request(OnlineClient& player, const std::string& type, const Json& fields) {
+    const auto reply =
+        ws_request(player->online.addresses, type, player_auth_payload(*player, fields), 5.0);
+    return reply ? *reply : Json(nullptr);
+}
+
+std::vector<std::string> names_of(const Json& list, const char* side = nullptr) {
+    std::vector<std::string> names;
+    for (const auto& entry : list) {
+        names.push_back(side ? text_field(entry[side], "username") : text_field(entry, "username"));
+    }
+    return names;
+}
+
+FriendsLayout layout_of(OnlineClient& player) {
+    return friends_layout(player->display.screen->w, player->display.screen->h);
+}
+
+int panel_right(OnlineClient& player) {
+    const SDL_Rect panel = layout_of(player).panel;
+    return panel.x + panel.w;
+}
+
+int first_row_y(OnlineClient& player) {
+    return layout_of(player).panel.y + 46;
+}
+
+// Frames of the Friends screen until `done`; the screen refreshes in the background, and an
+// invalidated cache is reloaded on the next frame.
+bool friends_until(OnlineClient& player, const std::function<bool()>& done) {
+    return player.frames_until([&] {
+        player.clock.advance_ms(100);
+        return done();
+    });
+}
+
+class FriendsOnline : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sign_up_and_log_in(amy, "amy");
+        sign_up_and_log_in(bob, "bob");
+        for (OnlineClient* player : {&amy, &bob}) {
+            ASSERT_TRUE(eventually([&] {
+                return (*player)->online.push.identified_username.get() ==
+                       (*player)->backend.nickname.get();
+            })) << "push connection identified";
+        }
+    }
+    void open_friends(OnlineClient& player) {
+        run_menu_action(*player, MenuAction::Friends);
+        ASSERT_EQ(player->game.game_state.load(), GameState::FRIENDS);
+        player.frames(1);
+    }
+
+    test::TempDir folder;
+    OnlineServer server;
+    OnlineClient amy{server.host(), folder.path() / "amy"};
+    OnlineClient bob{server.host(), folder.path() / "bob"};
+};
+
+TEST_F(FriendsOnline, SearchSendAcceptSeeEachOtherOnlineThenRemove) {
+    open_friends(amy);
+    amy.click(layout_of(amy).search);
+    ASSERT_TRUE(amy->social.friend_search_focused);
+    amy.type("bo");
+    EXPECT_EQ(amy->social.friend_search_query, "bo");
+    const Json hits = amy->social.friend_search_results.get();
+    ASSERT_EQ(names_of(hits), std::vector<std::string>{"bob"});
+    EXPECT_EQ(hits[0]["relationship"], "none");
+
+    // "Add Friend" in the drop-down's first row, then the search runs again.
+    const SDL_Rect dropdown = search_dropdown_rect(*amy, layout_of(amy).search);
+    amy.click(SDL_Rect{dropdown.x + dropdown.w - 92, dropdown.y + 11, 84, 28});
+    EXPECT_EQ(amy->social.friends_message.get(), "Friend request sent to bob");
+    EXPECT_EQ(amy->social.friend_search_results.get()[0]["relationship"], "request_sent");
+
+    // bob hears of it on the push channel and accepts on the Requests tab.
+    ASSERT_TRUE(bob.frames_until([&] {
+        for (const auto& toast : bob->game.notifications.snapshot()) {
+            if (toast.text == "Friend request from amy") {
+                return true;
+            }
+        }
+        return false;
+    }));
+    open_friends(bob);
+    bob.click(layout_of(bob).tabs[REQUESTS_TAB]);
+    EXPECT_EQ(bob->social.friend_active_tab, REQUESTS_TAB);
+    ASSERT_TRUE(friends_until(bob, [&] {
+        return names_of(bob->social.friend_incoming_cache.get(), "from") ==
+               std::vector<std::string>{"amy"};
+    }));
+    bob.click(SDL_Rect{panel_right(bob) - 245, first_row_y(bob) - 4, 100, 30});
+    EXPECT_EQ(bob->social.friends_message.get(), "You are now friends with amy");
+
+    // Both see the other as an online friend, on the Friends and the Online tab.
+    for (auto [player, other] : {std::pair{&amy, "bob"}, std::pair{&bob, "amy"}}) {
+        OnlineClient& me = *player;
+        if (me->game.game_state.load() != GameState::FRIENDS) {
+            open_friends(me);
+        }
+        ASSERT_TRUE(friends_until(me, [&] {
+            const Json friends = me->social.friends_cache.get();
+            const Json online = me->social.online_players_cache.get();
+            return names_of(friends) == std::vector<std::string>{other} &&
+                   friends[0]["online"] == true &&
+                   names_of(online) == std::vector<std::string>{other} &&
+                   online[0]["relationship"] == "friends";
+        })) << me->backend.nickname.get();
+    }
+
+    // amy removes bob from the Friends tab; it ends for both.
+    amy.click(layout_of(amy).tabs[FRIENDS_TAB]);
+    amy.click(SDL_Rect{panel_right(amy) - 245, first_row_y(amy), 90, 30});
+    EXPECT_EQ(amy->social.friends_message.get(), "bob removed from your friends");
+    for (OnlineClient* player : {&amy, &bob}) {
+        ASSERT_TRUE(friends_until(*player, [&] {
+            return (*player)->social.friends_last_fetch.load() != 0.0 &&
+                   (*player)->social.friends_cache.get().empty();
+        }));
+    }
+}
+
+TEST_F(FriendsOnline, DeclineAndCancel) {
+    open_friends(amy);
+    open_friends(bob);
+    ASSERT_TRUE(friend_action(*amy, "send_friend_request", std::string("bob")));
+    ASSERT_TRUE(
+        friends_until(bob, [&] { return bob->social.friend_incoming_cache.get().size() == 1; }));
+    bob.click(layout_of(bob).tabs[REQUESTS_TAB]);
+    bob.click(SDL_Rect{panel_right(bob) - 135, first_row_y(bob) - 4, 100, 30});  // Decline
+    EXPECT_EQ(bob->social.friends_message.get(), "Friend request from amy declined");
+    ASSERT_TRUE(friends_until(amy, [&] {
+        return amy->social.friends_last_fetch.load() != 0.0 &&
+               amy->social.friend_outgoing_cache.get().empty();
+    }));
+    EXPECT_TRUE(amy->social.friends_cache.get().empty());
+
+    // amy asks again and takes it back with the outgoing row's Cancel.
+    ASSERT_TRUE(friend_action(*amy, "send_friend_request", std::string("bob")));
+    amy.click(layout_of(amy).tabs[REQUESTS_TAB]);
+    ASSERT_TRUE(
+        friends_until(amy, [&] { return amy->social.friend_outgoing_cache.get().size() == 1; }));
+    // No incoming row: the "none" line, 42 pixels, 12 more, the header and 36 below it.
+    const int outgoing_y = first_row_y(amy) + 42 + 12 + 36;
+    amy.click(SDL_Rect{panel_right(amy) - 135, outgoing_y - 4, 100, 30});
+    EXPECT_EQ(amy->social.friends_message.get(), "Friend request to bob cancelled");
+    ASSERT_TRUE(friends_until(bob, [&] {
+        return bob->social.friends_last_fetch.load() != 0.0 &&
+               bob->social.friend_incoming_cache.get().empty();
+    }));
+}
+
+TEST_F(FriendsOnline, PrivacyOffRefusesARequest) {
+    Json settings{
+        {"privacy", {{"friend_requests_enabled", false}, {"friend_request_scope", "everyone"}}}};
+    ASSERT_EQ(request(bob, "save_settings", {{"settings", settings}}).value("status", ""), "ok");
+    open_friends(amy);
+    EXPECT_FALSE(friend_action(*amy, "send_friend_request", std::string("bob")));
+    EXPECT_EQ(amy->social.friends_message.get(), "bob is not accepting friend requests");
+    EXPECT_TRUE(request(bob, "get_friend_requests", Json::object())["incoming"].empty());
+}
+
+TEST_F(FriendsOnline, ProfileShowsTheOtherPlayerAndItsButtonSendsARequest) {
+    ASSERT_TRUE(open_profile(*amy, " bob "));
+    EXPECT_EQ(amy->game.game_state.load(), GameState::PROFILE);
+    ASSERT_TRUE(amy->social.selected_profile);
+    EXPECT_EQ((*amy->social.selected_profile)["profile"]["username"], "bob");
+    EXPECT_EQ((*amy->social.selected_profile)["profile"]["online"], true);
+    EXPECT_EQ((*amy->social.selected_profile)["relationship"], "none");
+    amy.frames(1);
+    const SDL_Rect card{80, 110, amy->display.screen->w - 160, amy->display.screen->h - 190};
+    amy.click(SDL_Rect{card.x + card.w - 190, card.y + 38, 150, 38});  // "Add Friend"
+    ASSERT_TRUE(amy->social.selected_profile);
+    EXPECT_EQ((*amy->social.selected_profile)["relationship"], "request_sent");
+    // Escape leads back to the Friends screen.
+    amy.key(SDLK_ESCAPE);
+    EXPECT_EQ(amy->game.game_state.load(), GameState::FRIENDS);
+
+    EXPECT_TRUE(open_profile(*amy, "nobody"));
+    EXPECT_FALSE(amy->social.selected_profile);
+    EXPECT_EQ(amy->social.profile_message, "Player not found");
+    EXPECT_FALSE(open_profile(*amy, "  "));
+}
+
+TEST_F(FriendsOnline, EscapeClosesTheDialogFirstAndTheSearchTakesAtMost32Characters) {
+    open_friends(amy);
+    amy.click(layout_of(amy).search);
+    amy.type(std::string(33, 'a'));
+    EXPECT_EQ(amy->social.friend_search_query, std::string(32, 'a'));
+    EXPECT_EQ(amy->social.friend_search_message, "No matching players");
+    amy.key(SDLK_ESCAPE);  // leaves the field, not the screen
+    EXPECT_FALSE(amy->social.friend_search_focused);
+    EXPECT_EQ(amy->game.game_state.load(), GameState::FRIENDS);
+
+    open_report_dialog(*amy, "bob");
+    amy.frames(1);
+    amy.key(SDLK_ESCAPE);
+    EXPECT_FALSE(amy->social.report_modal_open);
+    EXPECT_EQ(amy->game.game_state.load(), GameState::FRIENDS);
+    amy.key(SDLK_ESCAPE);
+    EXPECT_EQ(amy->game.game_state.load(), GameState::MENU);
+}
+
+TEST_F(FriendsOnline, SignOutForgetsTheFriendData) {
+    ASSERT_TRUE(friend_action(*amy, "send_friend_request", std::string("bob")));
+    open_friends(amy);
+    ASSERT_TRUE(
+        friends_until(amy, [&] { return amy->social.friend_outgoing_cache.get().size() == 1; }));
+    amy->game.game_state = GameState::MENU;
+    menu_sign_out(*amy);
+    EXPECT_TRUE(amy->social.friend_outgoing_cache.get().empty());
+    EXPECT_EQ(amy->social.friends_last_fetch.load(), 0.0);
+}
+
+}  // namespace
+}  // namespace kelvaro

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "core/client.h"
+#include "core/game_types.h"
+#include "platform/client_logging.h"
+#include "social/friend_actions.h"
+#include "social/friend_caches.h"
+#include "social/player_report.h"
+
+namespace kelvaro {
+namespace {
+
+using namespace std::chrono_literals;
+
+Json ok(Json fields) {
+    fields["status"] = "ok";
+    return fields;
+}
+
+TEST(FriendCaches, OkRepliesReplaceTheirListsOthersKeepThem) {
+    SocialState social;
+    social.friends_cache.set(Json::array({{{"username", "old"}}}));
+    social.friend_incoming_cache.set(Json::array({{{"id", 1}}}));
+    social.online_players_cache.set(Json::array({{{"username", "old"}}}));
+    apply_friend_replies(social, ok({{"friends", Json::array({{{"username", "amy"}}})}}),
+                         Json{{"status", "error"}, {"incoming", Json::array()}},
+                         ok(Json::object()));
+    EXPECT_EQ(social.friends_cache.get()[0]["username"], "amy");
+    EXPECT_EQ(social.friend_incoming_cache.get().size(), 1u);  // the failed reply kept it
+    EXPECT_TRUE(social.online_players_cache.get().empty());    // a missing list is empty
+
+    apply_friend_replies(social, std::nullopt, ok({{"incoming", "junk"}}), std::nullopt);
+    EXPECT_EQ(social.friends_cache.get().size(), 1u);
+    EXPECT_TRUE(social.friend_incoming_cache.get().empty());
+}
+
+TEST(FriendCaches, InvalidationEmptiesEverythingAndMarksStale) {
+    SocialState social;
+    for (auto* list :
+         {&social.friends_cache, &social.friend_incoming_cache, &social.friend_outgoing_cache,
+          &social.online_players_cache, &social.friend_search_results}) {
+        list->set(Json::array({1}));
+    }
+    social.friend_search_last_query.set("bo");
+    social.friends_last_fetch = 123.0;
+    const auto generation = social.friends_generation.load();
+    invalidate_friend_caches(social);
+    for (auto* list :
+         {&social.friends_cache, &social.friend_incoming_cache, &social.friend_outgoing_cache,
+          &social.online_players_cache, &social.friend_search_results}) {
+        EXPECT_TRUE(list->get().empty());
+    }
+    EXPECT_EQ(social.friend_search_last_query.get(), "");
+    EXPECT_EQ(social.friends_last_fetch.load(), 0.0);
+    EXPECT_NE(social.friends_generation.load(), generation);
+}
+
+TEST(FriendCaches, WithoutALoginNothingIsSent) {
+    ManualClock clock{1000, 1'800'000'000.0};
+    Client client{clock, RandomEngine(3)};
+    client.online.tasks.synchronous = true;
+    refresh_friend_data(client, true);
+    EXPECT_EQ(client.social.friends_message.get(), "Login required");
+    EXPECT_FALSE(client.social.friends_refreshing.load());
+
+    client.social.friend_search_query = "  bob ";
+    search_players_sync(client, true);
+    EXPECT_EQ(client.social.friend_search_message, "Login required");
+    // An empty query clears the results and sends nothing.
+    client.social.friend_search_results.set(Json::array({1}));
+    client.social.friend_search_query = "   ";
+    search_players_sync(client, true);
+    EXPECT_TRUE(client.social.friend_search_results.get().empty());
+    EXPECT_EQ(client.social.friend_search_message, "");
+}
+
+TEST(FriendCaches, RefreshFailureKeepsTheCachesAndSaysWhy) {
+    ManualClock clock{1000, 1'800'000'000.0};
+    Client client{clock, RandomEngine(3)};
+    client.online.tasks.synchronous = true;
+    client.online.addresses.enabled = false;  // every request fails at once
+    client.backend.nickname.set("amy");
+    client.social.friends_cache.set(Json::array({{{"username", "kept"}}}));
+    refresh_friend_data(client, false);
+    EXPECT_EQ(client.social.friends_message.get(), "Friends unavailable: Backend disabled");
+    EXPECT_EQ(client.social.friends_cache.get().size(), 1u);
+    EXPECT_EQ(client.social.friends_last_fetch.load(), 0.0);
+
+    EXPECT_FALSE(friend_action(client, "remove_friend", std::string("bob")));
+    EXPECT_EQ(client.social.friends_message.get(), "Action failed: Backend disabled");
+    // Accepting by name without a request from that player sends nothing.
+    client.social.friends_message.set("");
+    EXPECT_FALSE(accept_request_from(client, "bob"));
+    EXPECT_EQ(client.social.friends_message.get(), "");
+}
+
+TEST(Relationship, LabelsAndButtons) {
+    struct Case {
+        const char* value;
+        const char* label;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"none", "Add Friend", true},    {"", "Add Friend", true},
+        {"weird", "Add Friend", true},   {"request_received", "Accept", true},
+        {"request_sent", "Sent", false}, {"friends", "Friends", false},
+        {"self", "You", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(_relationship_label(c.value), c.label) << c.value;
+        EXPECT_EQ(relationship_button(c.value).enabled, c.enabled) << c.value;
+    }
+}
+
+TEST(Relationship, NameFromRequest) {
+    const Json request{{"id", 4}, {"from", {{"username", "amy"}}}, {"to", {{"username", "bob"}}}};
+    EXPECT_EQ(_profile_name_from_request(request, "incoming"), "amy");
+    EXPECT_EQ(_profile_name_from_request(request, "outgoing"), "bob");
+    EXPECT_EQ(_profile_name_from_request(Json{{"from", "amy"}}, "incoming"), "");
+    EXPECT_EQ(_profile_name_from_request(Json::array(), "incoming"), "");
+}
+
+void expect_report_embed(const Json& body, const std::string& target, const std::string& reporter,
+                         const std::string& reason, std::uint32_t color) {
+    ASSERT_TRUE(body.is_object());
+    ASSERT_EQ(body.size(), 1u);
+    ASSERT_TRUE(body["embeds"].is_array());
+    ASSERT_EQ(body["embeds"].size(), 1u);
+    const Json& embed = body["embeds"][0];
+    EXPECT_EQ(embed["title"], "\U0001F6A8 Player Report \u2014 " + reason);
+    EXPECT_EQ(embed["color"], color);
+    EXPECT_EQ(embed["footer"], (Json{{"text", "Kelvaro 2D  " + std::string(GAME_VERSION)}}));
+    const Json expected_fields = Json::array({
+        {{"name", "Reported Player"}, {"value", "`" + target + "`"}, {"inline", true}},
+        {{"name", "Reported By"}, {"value", "`" + reporter + "`"}, {"inline", true}},
+        {{"name", "Reason"}, {"value", reason}, {"inline", true}},
+        {{"name", "Time (UTC)"}, {"value", "2027-01-15 08:00 UTC"}, {"inline", false}},
+    });
+    EXPECT_EQ(embed["fields"], expected_fields);
+    EXPECT_EQ(embed.size(), 4u);
+}
+
+// 2027-01-15 08:00:30 UTC.
+constexpr double REPORT_TIME = 1'800'000'030.0;
+
+TEST(PlayerReport, EmbedFieldsAndColours) {
+    EXPECT_EQ(report_time_text(REPORT_TIME), "2027-01-15 08:00 UTC");
+    expect_report_embed(build_report_body("bob", "amy", "Bullying", REPORT_TIME), "bob", "amy",
+                        "Bullying", 16729156);
+    expect_report_embed(build_report_body("bob", "amy", "Hacking", REPORT_TIME), "bob", "amy",
+                        "Hacking", 16746496);
+    expect_report_embed(build_report_body("bob", "", "Hacking", REPORT_TIME), "bob", "Unknown",
+                        "Hacking", 16746496);
+}
+
+// A loopback HTTP endpoint that records what is posted to it and answers `status`.
+struct WebhookSink {
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+    int status = 204;
+    std::mutex mutex;
+    std::vector<Json> bodies;
+
+    WebhookSink() {
+        http.Post("/api/webhooks/1/secret-part",
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      std::lock_guard lock(mutex);
+                      bodies.push_back(Json::parse(request.body, nullptr, false));
+                      response.status = status;
+                  });
+        port = http.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { http.listen_after_bind(); });
+        // A stop before the loop runs would be lost and the join would wait for ever.
+        while (!http.is_running()) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    ~WebhookSink() {
+        http.stop();
+        thread.join();
+    }
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(port) + "/api/webhooks/1/secret-part";
+    }
+};
+
+TEST(PlayerReport, PostedToTheWebhookWithTheOutcomeShown) {
+    WebhookSink sink;
+    ManualClock clock{1000, REPORT_TIME};
+    Client client{clock, RandomEngine(3)};
+    client.online.tasks.synchronous = true;
+    client.deployment.report_webhook = sink.url();
+    client.backend.nickname.set("amy");
+
+    struct Case {
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {{204, "Report submitted. Thank you!"},
+                          {200, "Report submitted. Thank you!"},
+                          {500, "Report submitted."},
+                          {404, "Report submitted."}};
+    for (const auto& c : cases) {
+        sink.status = c.status;
+        report_player(client, "bob", "Bullying");
+        EXPECT_EQ(client.social.report_modal_message.get(), c.message) << c.status;
+        EXPECT_EQ(client.social.report_modal_message_timer.load(), 1000u + 3500u);
+    }
+    std::lock_guard lock(sink.mutex);
+    ASSERT_EQ(sink.bodies.size(), 4u);
+    expect_report_embed(sink.bodies[0], "bob", "amy", "Bullying", 16729156);
+}
+
+TEST(PlayerReport, UnreachableWebhookStillSaysSubmittedAndLogsNoAddress) {
+    ManualClock clock{1000, REPORT_TIME};
+    Client client{clock, RandomEngine(3)};
+    client.online.tasks.synchronous = true;
+    int port = 0;
+    {
+        WebhookSink closed;  // a port that was just free: nobody listens there now
+        port = closed.port;
+    }
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(port) + "/api/webhooks/1/very-secret-token";
+    for (const std::string& webhook : {url, std::string(), std::string("not a url")}) {
+        client.deployment.report_webhook = webhook;
+        report_player(client, "bob", "Hacking");
+        EXPECT_EQ(client.social.report_modal_message.get(), "Report submitted.");
+    }
+    for (const auto& line : get_recent_logs(0)) {
+        EXPECT_EQ(line.find("very-secret-token"), std::string::npos) << line;
+        EXPECT_EQ(line.find(std::to_string(port)), std::string::npos) << line;
+    }
+}
+
+}  // namespace
+}  // namespace kelvaro
