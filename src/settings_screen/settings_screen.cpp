@@ -119,6 +119,9 @@ void show_tab(Client& client, int tab) {
     if (screen.active_tab != SettingsTab::profile) {
         screen.settings_profile_focused = false;
     }
+    if (screen.active_tab != SettingsTab::audio) {
+        screen.dragged_volume.reset();
+    }
     if (screen.active_tab != SettingsTab::controls) {
         screen.settings_rebinding.reset();
         screen.rebind_message.clear();

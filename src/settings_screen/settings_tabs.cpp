@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "core/client.h"
@@ -44,6 +45,30 @@ void draw_control_row(Client& client, const SettingsLayout& layout, int index,
     const std::string label =
         waiting ? "Press Key..." : bound_key_label(client.settings.settings_state, row.control);
     draw_centered_label(*client.fonts, s, button, label, 12, WHITE);
+}
+
+void drag_volume(Client& client, const SettingsLayout& layout) {
+    std::optional<int>& dragged = client.settings_screen.dragged_volume;
+    if (!client.ui_input.left_down) {
+        dragged.reset();
+        return;
+    }
+    for (int i = 0; i < static_cast<int>(VOLUME_KEYS.size()) && !dragged; ++i) {
+        if (pressed(client, volume_track(layout, i))) {
+            dragged = i;
+        }
+    }
+    if (!dragged) {
+        return;
+    }
+    Json& settings = client.settings.settings_state;
+    const char* key = VOLUME_KEYS[static_cast<std::size_t>(*dragged)];
+    const double volume = volume_at(client.ui_input.mouse_x, volume_track(layout, *dragged));
+    if (volume != audio_volume(settings, key)) {
+        set_audio_volume(settings, key, volume);
+        // Heard while dragging, not only after SAVE.
+        apply_audio_volumes(client.audio, settings);
+    }
 }
 
 }  // namespace
@@ -98,17 +123,7 @@ void draw_settings_audio_tab(Client& client, const SettingsLayout& layout) {
         ui_effects::draw_text(*client.fonts, s, std::to_string(percent) + "%", x + 545, track.y + 2,
                               12, BLACK, true);
     }
-    for (std::size_t i = 0; i < VOLUME_KEYS.size(); ++i) {
-        const SDL_Rect track = volume_track(layout, static_cast<int>(i));
-        if (pressed(client, track)) {
-            const double volume = volume_at(client.ui_input.mouse_x, track);
-            if (volume != audio_volume(settings, VOLUME_KEYS[i])) {
-                set_audio_volume(settings, VOLUME_KEYS[i], volume);
-                // Heard while dragging, not only after SAVE.
-                apply_audio_volumes(client.audio, settings);
-            }
-        }
-    }
+    drag_volume(client, layout);
 }
 
 void draw_settings_display_tab(Client& client, const SettingsLayout& layout) {

@@ -20,6 +20,9 @@ struct SettingsScreenState {
     // Why the last key pressed for a control was refused (shown until the next key).
     std::string rebind_message;
     bool settings_profile_focused = false;
+    // The Audio tab's slider held since the left button went down on it: it follows the
+    // pointer, past either end too, until the button is let go.
+    std::optional<int> dragged_volume;
     // Backdrop and title, which depend only on the window size.
     StaticLayer backdrop;
 };
