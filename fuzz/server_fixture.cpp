@@ -8,6 +8,7 @@
 #include "server/accounts/hash_queue.h"
 #include "server/accounts/login_limits.h"
 #include "server/accounts/login_throttle.h"
+#include "server/accounts/profile_about_handler.h"
 #include "server/availability/availability_handlers.h"
 #include "server/coins/coin_routes.h"
 #include "server/economy/economy_handlers.h"
@@ -84,6 +85,7 @@ struct Backend {
     Backend() {
         add_availability_handlers(dispatcher, services);
         add_account_handlers(dispatcher, services);
+        add_profile_about_handler(dispatcher, services);
         add_progress_handlers(dispatcher, services);
         add_push_handlers(dispatcher, services, lobby_members(lobbies));
         add_lobby_handlers(dispatcher, services, lobbies, lobby_ids);

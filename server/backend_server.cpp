@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "server/accounts/account_handlers.h"
+#include "server/accounts/profile_about_handler.h"
 #include "server/availability/availability_handlers.h"
 #include "server/coins/coin_routes.h"
 #include "server/data_folder.h"
@@ -103,6 +104,7 @@ void BackendServer::start() {
  *impl.ranking, *impl.friends});
     add_availability_handlers(impl.dispatcher, *impl.services);
     add_account_handlers(impl.dispatcher, *impl.services);
+    add_profile_about_handler(impl.dispatcher, *impl.services);
     add_progress_handlers(impl.dispatcher, *impl.services);
     add_push_handlers(impl.dispatcher, *impl.services, lobby_members(*impl.lobbies));
     add_lobby_handlers(impl.dispatcher, *impl.services, *impl.lobbies, *impl.lobby_ids);

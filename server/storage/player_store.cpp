@@ -170,6 +170,15 @@ bool PlayerStore::unban(const std::string& username) {
     });
 }
 
+bool PlayerStore::set_about(std::int64_t player_id, const std::string& about) {
+    return db_.with([&](SQLite::Database& db) {
+        SQLite::Statement update(db, "UPDATE players SET about = ? WHERE id = ?");
+        update.bind(1, about);
+        update.bind(2, player_id);
+        return update.exec() > 0;
+    });
+}
+
 Json PlayerStore::load_settings(std::int64_t player_id) {
     return db_.with([&](SQLite::Database& db) {
         SQLite::Statement query(db, "SELECT settings FROM players WHERE id = ?");

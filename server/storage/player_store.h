@@ -70,6 +70,9 @@ class PlayerStore {
 
     void update_progress(std::int64_t player_id, const ProgressUpdate& progress);
 
+    // The About Me text as shown to others; false when no such player exists.
+    bool set_about(std::int64_t player_id, const std::string& about);
+
     Json load_settings(std::int64_t player_id);
     void save_settings(std::int64_t player_id, const std::string& settings_json);
 

@@ -11,6 +11,7 @@
 #include "ranking/ranking_wiring.h"
 #include "screens/screens_wiring.h"
 #include "social/social_wiring.h"
+#include "settings_screen/settings_wiring.h"
 
 namespace kelvaro {
 
@@ -24,6 +25,7 @@ bool launch_client(Client& client, const LaunchOptions& options) {
     client.deployment = options.deployment ? *options.deployment
                                            : load_deployment_settings(DEPLOYMENT_SETTINGS_FILE);
     log_info("Starting Kelvaro 2D: " + describe_deployment_settings(client.deployment));
+    wire_settings(client);
     client.online.working_dir = options.startup.working_dir;
     if (!start_client(client, options.startup)) {
         log_warning("Kelvaro 2D cannot start without a window");
@@ -38,6 +40,8 @@ bool launch_client(Client& client, const LaunchOptions& options) {
 
 void close_client(Client& client) {
     shutdown_client(client);
+    // After the game's own exit actions, as the last of them.
+    client.presence.close();
     client.online.tasks.join_all();
 }
 

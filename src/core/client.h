@@ -31,11 +31,13 @@
 #include "platform/audio_helpers.h"
 #include "platform/clock.h"
 #include "platform/deployment_settings.h"
+#include "platform/discord_presence.h"
 #include "platform/guarded.h"
 #include "platform/settings_helpers.h"
 #include "platform/startup_config.h"
 #include "ui/menu_state.h"
 #include "ui/play_screen_state.h"
+#include "ui/settings_screen_state.h"
 #include "ui/sprite_assets.h"
 #include "ui/ui_fonts.h"
 #include "ui/ui_input.h"
@@ -178,6 +180,9 @@ class Client {
     Json config = Json::object();
     StartupConfig startup;
     PlayerSettings settings;
+    // The settings screen (tabs, rebinding, About Me focus) and the Discord activity.
+    SettingsScreenState settings_screen;
+    DiscordPresence presence;
 
     GameSession game;
     GameHooks hooks;

@@ -5,8 +5,10 @@
 
 #include "backend/ws_request.h"
 #include "core/client.h"
+#include "gfx/utf8.h"
 #include "online/login_service.h"
 #include "platform/client_logging.h"
+#include "services/profile_rules.h"
 
 namespace kelvaro {
 
@@ -57,15 +59,26 @@ void load_player_settings(Client& client) {
     }
 }
 
-void save_profile_about(Client& client, const std::string& about) {
+void save_profile_about(Client& client, const std::string& text) {
+    const std::string about = gfx::utf8_prefix(text, ABOUT_ME_MAX_CHARS);
     const auto reply = ws_request(client.online.addresses, "update_about",
                                   player_auth_payload(client, Json{{"about", about}}), 4.0);
     if (!reply) {
         throw std::runtime_error("no reply");
     }
-    if (reply->value("status", "") != "ok") {
-        throw std::runtime_error(reply->value("msg", std::string("update refused")));
+    if (!reply->is_object() || reply->value("status", "") != "ok") {
+        throw std::runtime_error(reply->is_object()
+                                     ? reply->value("msg", std::string("update refused"))
+                                     : std::string("update refused"));
     }
+    // The account record shows the text as stored without another login.
+    const Json stored =
+        reply->contains("about") && (*reply)["about"].is_string() ? (*reply)["about"] : Json(about);
+    client.online.current_player_data.with([&stored](Json& record) {
+        if (record.is_object()) {
+            record["about"] = stored;
+        }
+    });
 }
 
 void save_player_settings(Client& client, const ProfileAboutSaver& save_profile_about) {

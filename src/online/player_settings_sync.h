@@ -17,7 +17,8 @@ void load_player_settings(Client& client);
 using ProfileAboutSaver = std::function<void(Client&, const std::string& about)>;
 void save_player_settings(Client& client, const ProfileAboutSaver& save_profile_about);
 
-// The about text through "update_about"; throws with the reply's message when refused.
+// The about text, cut to its first 240 characters, through "update_about"; on success the
+// account record holds it too. Throws with the reply's message when refused.
 void save_profile_about(Client& client, const std::string& about);
 
 }  // namespace kelvaro

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ui/menu_state.h"
+
+namespace kelvaro {
+
+enum class SettingsTab { controls = 0, audio = 1, display = 2, profile = 3 };
+inline constexpr int SETTINGS_TAB_COUNT = 4;
+
+// The settings screen's own values; the settings themselves and the save message live in
+// `PlayerSettings`.
+struct SettingsScreenState {
+    // Kept across visits.
+    SettingsTab active_tab = SettingsTab::controls;
+    // The control waiting for its key, if any.
+    std::optional<std::string> settings_rebinding;
+    // Why the last key pressed for a control was refused (shown until the next key).
+    std::string rebind_message;
+    bool settings_profile_focused = false;
+    // The Audio tab's slider held since the left button went down on it: it follows the
+    // pointer, past either end too, until the button is let go.
+    std::optional<int> dragged_volume;
+    // Backdrop and title, which depend only on the window size.
+    StaticLayer backdrop;
+};
+
+}  // namespace kelvaro
