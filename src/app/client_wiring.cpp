@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "admin/staff_wiring.h"
 #include "core/app_shell.h"
 #include "multiplayer/multiplayer_wiring.h"
 #include "online/online_wiring.h"
@@ -23,6 +24,7 @@ bool launch_client(Client& client, const LaunchOptions& options) {
         return false;
     }
     wire_online(client, push_hooks);
+    wire_staff(client);
     std::cout << "Kelvaro 2D \u2014 Version " << GAME_VERSION << std::endl;
     prepare_main(client);
     return true;

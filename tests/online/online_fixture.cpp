@@ -72,6 +72,7 @@ OnlineClient::OnlineClient(const std::string& host, const std::filesystem::path&
     }
     DeploymentSettings deployment;
     deployment.backend_host = host;
+    deployment.admin_api_port = 0;  // the admin API on a port the system picks, never 5055
     if (!launch_client(client,
                        LaunchOptions{StartupOptions{folder, assets_dir(), false}, deployment})) {
         throw std::runtime_error("no window");

@@ -1,0 +1,15 @@
+#include "admin/console_lines.h"
+
+#include <string>
+
+#include "core/client.h"
+
+namespace kelvaro {
+
+void console_line(Client& client, std::string_view line) {
+    std::string whole(line);
+    whole += '\n';
+    *client.staff.console << whole << std::flush;
+}
+
+}  // namespace kelvaro
