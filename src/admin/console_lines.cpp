@@ -9,6 +9,7 @@ namespace kelvaro {
 void console_line(Client& client, std::string_view line) {
     std::string whole(line);
     whole += '\n';
+    MutexLock lock(client.staff.console_mutex);
     *client.staff.console << whole << std::flush;
 }
 

@@ -27,8 +27,10 @@ struct StaffState {
     // The thread the main loop runs on (a kick there may save at once).
     std::thread::id main_thread = std::this_thread::get_id();
     // The plain console lines ("[BAN] ...", "Permission denied."): standard output, or a
-    // test's stream. Writes come from the main thread and the admin API's threads.
-    std::ostream* console = &std::cout;
+    // test's stream, written a whole line at a time under the mutex. Writes come from the main
+    // thread and the admin API's threads.
+    Mutex console_mutex;
+    std::ostream* console GUARDED_BY(console_mutex) = &std::cout;
     // Two admin API bans at once: one read-change-write of the local ban file at a time.
     Mutex ban_file_mutex;
 };

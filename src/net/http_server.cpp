@@ -6,6 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+
 #include <httplib.h>
 
 #include "platform/text.h"
@@ -132,6 +135,14 @@ HttpServer::HttpServer(HttpServerOptions options, Handler handler)
     httplib::Server& server = impl_->server;
     const std::size_t limit = impl_->options.max_concurrent_requests;
     server.new_task_queue = [limit] { return new ThreadPerTask(limit); };
+    // Address reuse for a quick restart, but no shared port: a second client on the same
+    // port must fail to bind, not split the requests with the first. Not inherited by a
+    // restarted program either.
+    server.set_socket_options([](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        fcntl(sock, F_SETFD, fcntl(sock, F_GETFD) | FD_CLOEXEC);
+    });
     server.set_keep_alive_max_count(1);
     server.set_payload_max_length(impl_->options.max_body_bytes);
     const auto timeout = std::chrono::duration<double>(impl_->options.read_timeout_seconds);

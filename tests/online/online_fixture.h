@@ -43,7 +43,10 @@ class OnlineServer {
 // `host`, keeping its settings in `folder`.
 class OnlineClient {
   public:
-    OnlineClient(const std::string& host, const std::filesystem::path& folder);
+    // `deployment` gets `host` as its backend; its admin API port stays as given, except the
+    // default 5055, which becomes a port the system picks.
+    OnlineClient(const std::string& host, const std::filesystem::path& folder,
+                 DeploymentSettings deployment = {});
     ~OnlineClient();
     Client& operator*() { return client; }
     Client* operator->() { return &client; }
