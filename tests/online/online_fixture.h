@@ -29,6 +29,7 @@ class OnlineServer {
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
     std::string http_url() const { return "http://" + host(); }
     ManualClock& clock() { return clock_; }
+    std::filesystem::path data_dir() const { return data_.path() / "data"; }
     int admin(const std::vector<std::string>& args, std::string* output = nullptr);
 
   private:
