@@ -4,6 +4,7 @@
 
 #include "platform/text.h"
 #include "server/accounts/session_check.h"
+#include "server/moderation/rank_change.h"
 #include "server/push/ban_notifier.h"
 #include "server/server_log.h"
 #include "server/transport/payload_fields.h"
@@ -14,11 +15,7 @@ namespace {
 
 constexpr std::size_t BAN_REASON_MAX = 200;
 
-// The acting staff member and the target, or the refusal.
-struct ModerationPair {
-    PlayerRow actor;
-    PlayerRow target;
-};
+}  // namespace
 
 std::variant<ModerationPair, Json> check_staff(ServerServices& services, const Json& payload) {
     const auto actor_id = require_session(services, payload);
@@ -39,8 +36,6 @@ std::variant<ModerationPair, Json> check_staff(ServerServices& services, const J
     }
     return ModerationPair{std::move(*actor), std::move(*target)};
 }
-
-}  // namespace
 
 int moderation_power(const std::string& rank) {
     const std::string lower = ascii_lowercase(rank);
@@ -77,6 +72,9 @@ void add_moderation_handlers(RpcDispatcher& dispatcher, ServerServices& services
         services.players.unban(pair.target.username);
         server_log_info("unban: " + pair.target.username + " by " + pair.actor.username);
         return ok_reply({{"msg", pair.target.username + " unbanned"}});
+    });
+    dispatcher.add("set_rank", [&services](const RpcContext&, const Json& payload) {
+        return set_rank(services, payload);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "server/accounts/session_check.h"
 #include "server/availability/availability_handlers.h"
 #include "server/progress/score_bound.h"
+#include "server/moderation/staff_level.h"
 #include "server/rate_limiter.h"
 #include "server/transport/payload_fields.h"
 
@@ -48,10 +49,13 @@ Json text_list(const Json& payload, const char* key, std::size_t max_items, std:
     return out;
 }
 
-// The progress form. The staff form (a target's name and a level without a token) is refused
-// by the token check like every other unauthenticated change. Coins and weapons are left
-// alone: the coin API is their only writer.
+// The progress form. The staff form (a `target` and a `level` with the acting member's auth
+// pair) has its own rules (moderation/staff_level). Coins and weapons are left alone: the coin
+// API is their only writer.
 Json player_update(ServerServices& services, const Json& payload) {
+    if (auto staff_reply = staff_level_change(services, payload)) {
+        return *staff_reply;
+    }
     const auto player_id = require_session(services, payload);
     const auto player = services.players.find_by_id(player_id);
     if (!player) {

@@ -133,6 +133,15 @@ bool PlayerStore::set_rank(const std::string& username, const std::string& rank)
     });
 }
 
+bool PlayerStore::set_level(const std::string& username, std::int64_t level) {
+    return db_.with([&](SQLite::Database& db) {
+        SQLite::Statement update(db, "UPDATE players SET level = ? WHERE username = ?");
+        update.bind(1, level);
+        update.bind(2, username);
+        return update.exec() == 1;
+    });
+}
+
 bool PlayerStore::ban(const std::string& username, const BanDetails& ban) {
     return db_.with([&](SQLite::Database& db) {
         SQLite::Transaction transaction(db);

@@ -64,6 +64,7 @@ class PlayerStore {
     void record_login(std::int64_t player_id, const std::string& hwid, double now);
     // Each returns false when no such player exists.
     bool set_rank(const std::string& username, const std::string& rank);
+    bool set_level(const std::string& username, std::int64_t level);
     // Banning also ends every session of the player.
     bool ban(const std::string& username, const BanDetails& ban);
     bool unban(const std::string& username);

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "admin/staff_wiring.h"
 #include "core/app_shell.h"
 #include "economy/quests_wiring.h"
 #include "economy/shop_wiring.h"
@@ -33,6 +34,7 @@ bool launch_client(Client& client, const LaunchOptions& options) {
     }
     wire_online(client, push_hooks);
     wire_quests(client);
+    wire_staff(client);
     std::cout << "Kelvaro 2D \u2014 Version " << GAME_VERSION << std::endl;
     prepare_main(client);
     return true;

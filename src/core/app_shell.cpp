@@ -379,6 +379,9 @@ void present_frame(Client& client) {
         client.shell.staff.before_present(client);
     }
     present_display(client.display);
+    if (client.shell.staff.after_present) {
+        client.shell.staff.after_present(client);
+    }
 }
 
 }  // namespace kelvaro

@@ -27,6 +27,7 @@
 #include "core/shop_state.h"
 #include "core/ranking_state.h"
 #include "core/social_state.h"
+#include "core/staff_state.h"
 #include "core/wave_simulation.h"
 #include "platform/audio_helpers.h"
 #include "platform/clock.h"
@@ -130,8 +131,8 @@ struct OnlineShellHooks {
     std::function<void(const std::string& name)> remove_online_player;
 };
 
-// Staff tools: the command line, the debug console and the client webhook. Provider: the admin
-// subsystem's wiring (not part of this build yet: unset).
+// Staff tools: the command line, the debug console and the client webhook. Provider:
+// `wire_staff` (admin/staff_wiring.cpp).
 struct StaffShellHooks {
     // Runs one command line.
     std::function<void(Client&, const std::string& text)> handle_command;
@@ -139,6 +140,8 @@ struct StaffShellHooks {
     std::function<bool(const std::string& name)> is_staff;
     // Runs just before every frame is shown (the debug console overlay hooks in here).
     ScreenFunction before_present;
+    // Runs just after every frame is shown (the debug console gives the frame back).
+    ScreenFunction after_present;
     std::function<void(const std::string& event)> send_client_event;
     std::function<void()> toggle_debug_console;
 };
@@ -211,6 +214,8 @@ class Client {
     RankingState ranking;
     // Friends, profiles and the report dialog.
     SocialState social;
+    // The debug console, the command line and the admin API.
+    StaffState staff;
 
     std::atomic<bool> shutdown_flag{false};
     // Set by any thread that ends the process (a kick comes from the admin API thread); the

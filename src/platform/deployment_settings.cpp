@@ -135,6 +135,7 @@ DeploymentSettings load_deployment_settings(const std::filesystem::path& file,
             read.list("credit_names", s.credit_names);
             read.list("banned_countries", s.banned_countries);
             read.port("admin_api_port", s.admin_api_port);
+            read.text("admin_api_host", s.admin_api_host);
         }
     }
 
@@ -167,6 +168,7 @@ DeploymentSettings load_deployment_settings(const std::filesystem::path& file,
     text_env("KELVARO_OWNER_USERNAME", s.owner_username);
     list_env("KELVARO_CREDIT_NAMES", s.credit_names);
     list_env("KELVARO_BANNED_COUNTRIES", s.banned_countries);
+    text_env("KELVARO_ADMIN_API_HOST", s.admin_api_host);
     if (auto v = env("KELVARO_ADMIN_API_PORT")) {
         if (auto port = parse_port(*v)) {
             s.admin_api_port = *port;

@@ -31,6 +31,9 @@ struct DeploymentSettings {
     std::vector<std::string> credit_names;
     std::vector<std::string> banned_countries{"IR", "RU"};
     std::uint16_t admin_api_port = 5055;
+    // The admin API answers on this address only: loopback unless an operator opens it up
+    // ("0.0.0.0" for every interface).
+    std::string admin_api_host = "127.0.0.1";
 };
 
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;

@@ -14,6 +14,7 @@ bool launch_test_game(Client& client, const std::filesystem::path& folder,
     write_file(folder / "settings" / "account.json", R"({"display": {"start_fullscreen": false}})");
     DeploymentSettings deployment;
     deployment.backend_host = backend_host;
+    deployment.admin_api_port = 0;  // the admin API on a port the system picks, never 5055
     const bool started = launch_client(
         client, LaunchOptions{StartupOptions{folder, KELVARO_TEST_ASSETS_DIR, false}, deployment});
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

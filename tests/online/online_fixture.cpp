@@ -62,7 +62,8 @@ int OnlineServer::admin(const std::vector<std::string>& args, std::string* outpu
     return code;
 }
 
-OnlineClient::OnlineClient(const std::string& host, const std::filesystem::path& folder) {
+OnlineClient::OnlineClient(const std::string& host, const std::filesystem::path& folder,
+                           DeploymentSettings deployment) {
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::filesystem::create_directories(folder / "settings");
@@ -70,8 +71,10 @@ OnlineClient::OnlineClient(const std::string& host, const std::filesystem::path&
         test::write_file(folder / "settings" / "account.json",
                          R"({"display": {"start_fullscreen": false}})");
     }
-    DeploymentSettings deployment;
     deployment.backend_host = host;
+    if (deployment.admin_api_port == DeploymentSettings{}.admin_api_port) {
+        deployment.admin_api_port = 0;  // the admin API on a port the system picks, never 5055
+    }
     if (!launch_client(client,
                        LaunchOptions{StartupOptions{folder, assets_dir(), false}, deployment})) {
         throw std::runtime_error("no window");

@@ -29,6 +29,7 @@ class OnlineServer {
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
     std::string http_url() const { return "http://" + host(); }
     ManualClock& clock() { return clock_; }
+    std::filesystem::path data_dir() const { return data_.path() / "data"; }
     int admin(const std::vector<std::string>& args, std::string* output = nullptr);
 
   private:
@@ -43,7 +44,10 @@ class OnlineServer {
 // `host`, keeping its settings in `folder`.
 class OnlineClient {
   public:
-    OnlineClient(const std::string& host, const std::filesystem::path& folder);
+    // `deployment` gets `host` as its backend; its admin API port stays as given, except the
+    // default 5055, which becomes a port the system picks.
+    OnlineClient(const std::string& host, const std::filesystem::path& folder,
+                 DeploymentSettings deployment = {});
     ~OnlineClient();
     Client& operator*() { return client; }
     Client* operator->() { return &client; }

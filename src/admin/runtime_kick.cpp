@@ -1,0 +1,25 @@
+#include "admin/runtime_kick.h"
+
+#include <thread>
+
+#include "admin/console_lines.h"
+#include "core/app_shell.h"
+#include "core/client.h"
+
+namespace kelvaro {
+
+bool kick_player_runtime(Client& client, const std::string& name, const std::string& reason) {
+    if (name.empty() || name != client.backend.nickname.get()) {
+        return false;
+    }
+    console_line(client, "[KICK] " + reason);
+    if (std::this_thread::get_id() == client.staff.main_thread &&
+        client.shell.online.save_progress) {
+        client.shell.online.save_progress();
+    }
+    client.online.online_players.with([&name](auto& names) { names.erase(name); });
+    request_exit(client);
+    return true;
+}
+
+}  // namespace kelvaro
