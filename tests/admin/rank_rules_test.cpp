@@ -119,9 +119,10 @@ TEST_F(RankRules, StaffSetTheLevelOfPlayersBelowThemWithTheirOwnSession) {
     const Json bare = request("player_update", Json{{"username", "pl2"}, {"level", 50}});
     EXPECT_NE(bare.value("status", ""), "ok");
     EXPECT_EQ(player("pl2").value("level", 0), 1);
-    // An ordinary progress save still works.
-    EXPECT_EQ(as("pl2", "player_update", Json{{"level", 3}}).value("status", ""), "ok");
-    EXPECT_EQ(player("pl2").value("level", 0), 3);
+    // An ordinary progress save still works (a level the player's score allows).
+    EXPECT_EQ(as("pl2", "player_update", Json{{"level", 1}, {"color", "red"}}).value("status", ""),
+              "ok");
+    EXPECT_EQ(player("pl2").value("color", ""), "red");
 }
 
 }  // namespace
