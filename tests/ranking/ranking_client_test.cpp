@@ -3,8 +3,12 @@
 #include "online_fixture.h"
 #include "ranking/credits_loader.h"
 #include "ranking/info_tabs.h"
+#include "ranking/leaderboard_screen.h"
+#include "ranking/poll_card.h"
 #include "ranking/ranking_caches.h"
+#include "services/iso_time.h"
 #include "support/temp_dir.h"
+#include "support/text_probe.h"
 
 namespace kelvaro {
 namespace {
@@ -212,6 +216,45 @@ TEST_F(RankingClient, InformationScreenTabsPagesAndKeys) {
     player.key(SDLK_ESCAPE);
     EXPECT_EQ(player->game.game_state.load(), GameState::MENU);
     EXPECT_EQ(ranking.info_active_tab, 1);
+}
+
+TEST_F(RankingClient, TheScreenShowsTenRowsAndAClosedPollItsResults) {
+    OnlineClient player(server.host(), folder.path());
+    RankingState& ranking = player->ranking;
+    const double now = player.clock.epoch_seconds();
+    std::vector<LeaderboardRow> rows;
+    for (int i = 0; i < 15; ++i) {
+        rows.push_back({"fighter" + std::to_string(i + 1), 1000 - i, 2});
+    }
+    ranking.cached_leaderboard.set(rows);
+    ranking.leaderboard_last_fetch = now;  // not due: the screen draws what is cached
+    draw_leaderboard(player.client);
+    SDL_Surface* frame = player->display.screen;
+    UiFonts& fonts = *player->fonts;
+    EXPECT_TRUE(test::find_text(frame, fonts, "fighter10", 18, false, Color(24, 35, 52),
+                                {140, 200 + 9 * 40, 220, 34}))
+        << "the tenth row";
+    EXPECT_FALSE(test::find_text(frame, fonts, "fighter11", 18, false, Color(24, 35, 52),
+                                 {0, 0, frame->w, frame->h}))
+        << "no eleventh";
+    EXPECT_TRUE(test::find_text(frame, fonts, "#10", 14, true, WHITE, {76, 200 + 9 * 40, 44, 34}));
+
+    Poll poll;
+    poll.id = "p";
+    poll.question = "Which map next?";
+    poll.options = {{"a", "Ice", 0}, {"b", "Lava", 0}};
+    poll.closes_at = format_iso8601_utc(now - 60);
+    ranking.cached_polls.set(std::vector<Poll>{poll});
+    ranking.polls_last_fetch = now;
+    draw_poll_card(player.client, 40, 12, 820);
+    frame = player->display.screen;
+    EXPECT_TRUE(test::find_text(frame, fonts, "Poll  \u2022  Closed", 18, true, Color(10, 90, 90),
+                                {54, 12, 400, 40}));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(test::find_text(frame, fonts, "0% (0)", 14, true, Color(30, 70, 70),
+                                    {600, 12 + 62 + i * 40, 250, 32}))
+            << "results without a vote, option " << i;
+    }
 }
 
 }  // namespace
