@@ -3,7 +3,10 @@
 #include <map>
 #include <string>
 
+#include "match/field_geometry.h"
+#include "match/map_scenery.h"
 #include "platform/mutex.h"
+#include "server/matches/match_limits.h"
 
 namespace kelvaro::server {
 
@@ -15,7 +18,9 @@ std::shared_ptr<const std::vector<IntRect>> server_match_scenery(std::string_vie
     if (it != known.end()) {
         return it->second;
     }
-    auto scenery = std::make_shared<const std::vector<IntRect>>();
+    auto scenery = std::make_shared<const std::vector<IntRect>>(
+        plan_map_scenery(SERVER_MATCH_WIDTH, SERVER_MATCH_HEIGHT, map, BOTTOM_BAR_HEIGHT)
+            .hitboxes());
     known.emplace(std::string(map), scenery);
     return scenery;
 }

@@ -117,28 +117,7 @@ constexpr std::array<PaletteRow, 12> PALETTES{{
 constexpr world::Palette GRASS_PALETTE{{78, 156, 74},   {32, 72, 42},  {92, 96, 94}, {48, 52, 52},
                                        {142, 150, 144}, {52, 122, 54}, {34, 92, 40}};
 
-struct StyleRow {
-    std::string_view map;
-    std::string_view style;
-};
-
-constexpr std::array<StyleRow, 12> GROUND_STYLES{{
-    {"desert", "sand"},
-    {"beach", "sand"},
-    {"snow", "ice"},
-    {"lava", "rock_glow"},
-    {"cave", "rock"},
-    {"cyber", "metal_neon"},
-    {"pvp", "metal_neon"},
-    {"space", "metal"},
-    {"swamp", "muck"},
-    {"zombie", "grass"},
-    {"forest", "grass"},
-    {"autumn", "grass"},
-}};
-
 constexpr int SKYLINE_BASE_Y = 110;
-constexpr int SCENERY_TOP_MARGIN = 130;
 
 }  // namespace
 
@@ -149,48 +128,6 @@ world::Palette map_palette(std::string_view map_name) {
         }
     }
     return GRASS_PALETTE;
-}
-
-std::string_view ground_style(std::string_view map_name) {
-    for (const StyleRow& row : GROUND_STYLES) {
-        if (row.map == map_name) {
-            return row.style;
-        }
-    }
-    return "grass";
-}
-
-std::uint32_t stable_string_hash(std::string_view text) {
-    std::uint32_t hash = 2166136261u;
-    for (const char c : text) {
-        hash ^= static_cast<std::uint8_t>(c);
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
-std::uint32_t ground_seed(std::string_view map_name) {
-    return stable_string_hash(map_name) % 9973u;
-}
-
-std::uint32_t step_seed(std::string_view purpose, std::string_view map_name) {
-    // The pair as one text with a separator no map name contains.
-    std::string pair;
-    pair.reserve(purpose.size() + map_name.size() + 1);
-    pair.append(purpose).push_back('\x1f');
-    pair.append(map_name);
-    return stable_string_hash(pair) % 9973u;
-}
-
-SceneryRect player_start_square(int width, int height, int bottom_bar_height) {
-    constexpr int top_bar_height = 60;
-    return {width / 2 - 16, (top_bar_height + height - bottom_bar_height) / 2 - 16, 32, 32};
-}
-
-std::vector<SceneryRect> world_platforms(int width, int play_height) {
-    return {{static_cast<int>(0.1 * width), static_cast<int>(0.3 * play_height), 210, 18},
-            {static_cast<int>(0.62 * width), static_cast<int>(0.24 * play_height), 190, 18},
-            {static_cast<int>(0.38 * width), static_cast<int>(0.48 * play_height), 170, 18}};
 }
 
 std::shared_ptr<const WorldEntry> _render_game_world(const WorldKey& key) {
@@ -214,23 +151,14 @@ std::shared_ptr<const WorldEntry> _render_game_world(const WorldKey& key) {
         gfx::ClipScope clip(p, {0, 0, width, play_height});
         world::draw_city_skyline(p, width, SKYLINE_BASE_Y, step_seed("skyline", key.map_name));
 
-        // The start square counts as taken, so a fresh run never begins inside a house or a tree.
-        std::vector<SceneryRect> taken = platforms;
-        taken.push_back(player_start_square(width, height, key.bottom_bar_height));
-        const std::vector<SceneryRect> houses = world::place_scenery(
-            p, world::SceneryKind::House, width, play_height, SCENERY_TOP_MARGIN, taken, palette,
-            step_seed("houses", key.map_name));
-        taken.insert(taken.end(), houses.begin(), houses.end());
-        entry->hitboxes = houses;
-        if (style == "grass") {
-            const std::vector<SceneryRect> trees = world::place_scenery(
-                p, world::SceneryKind::Tree, width, play_height, SCENERY_TOP_MARGIN, taken, palette,
-                step_seed("trees", key.map_name));
-            taken.insert(taken.end(), trees.begin(), trees.end());
-            entry->hitboxes.insert(entry->hitboxes.end(), trees.begin(), trees.end());
+        const MapScenery scenery =
+            plan_map_scenery(width, height, key.map_name, key.bottom_bar_height);
+        for (const auto* kind : {&scenery.houses, &scenery.trees, &scenery.props}) {
+            for (const PlacedScenery& thing : *kind) {
+                world::draw_scenery(p, thing, palette);
+            }
         }
-        world::place_scenery(p, world::SceneryKind::Prop, width, play_height, SCENERY_TOP_MARGIN,
-                             taken, palette, step_seed("props", key.map_name));
+        entry->hitboxes = scenery.hitboxes();
         for (const SceneryRect& platform : platforms) {
             world::draw_platform(p, platform, palette, key.map_name == MAP_SNOW);
         }

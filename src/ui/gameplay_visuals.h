@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "gfx/surface.h"
+#include "match/field_geometry.h"
+#include "match/map_layout.h"
 #include "platform/mutex.h"
 #include "ui/world_painting.h"
 
@@ -34,37 +36,13 @@ inline constexpr std::string_view ALL_MAPS[] = {
     MAP_GRASS, MAP_DESERT, MAP_ZOMBIE, MAP_SNOW,  MAP_LAVA,   MAP_FOREST, MAP_CYBER,
     MAP_BEACH, MAP_SWAMP,  MAP_CAVE,   MAP_SPACE, MAP_AUTUMN, MAP_PVP};
 
-// A solid rectangle of the scenery, in window pixels.
-struct SceneryRect {
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    bool overlaps(const SceneryRect& o) const {
-        return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h && w > 0 && h > 0 &&
-               o.w > 0 && o.h > 0;
-    }
-    friend bool operator==(const SceneryRect&, const SceneryRect&) = default;
-};
+// A solid rectangle of the scenery, in window pixels (strict overlap, as every rectangle of
+// the play field).
+using SceneryRect = IntRect;
 
 // The map's seven colours; "grass" and unknown names get the grass row.
 world::Palette map_palette(std::string_view map_name);
-// "grass", "sand", "ice", "rock", "rock_glow", "metal", "metal_neon" or "muck".
-std::string_view ground_style(std::string_view map_name);
-
-// FNV-1a over the UTF-8 bytes: stable across runs, machines and standard libraries.
-std::uint32_t stable_string_hash(std::string_view text);
-// The ground seed of a map, and the seed of one of its steps ("skyline", "houses", "trees",
-// "props"), each below 9973.
-std::uint32_t ground_seed(std::string_view map_name);
-std::uint32_t step_seed(std::string_view purpose, std::string_view map_name);
-
-// Where a run puts the local player: 32 by 32, centred in the band between the top bar and
-// the bottom bar. Solid scenery keeps clear of it.
-SceneryRect player_start_square(int width, int height, int bottom_bar_height);
-
-// The three platforms (drawn, never solid).
-std::vector<SceneryRect> world_platforms(int width, int play_height);
+// The map's ground style, seeds, start square and platforms: `match/map_layout.h`.
 
 struct WorldKey {
     int width = 0;

@@ -3,10 +3,10 @@
 #include <SDL_surface.h>
 
 #include <cstdint>
-#include <random>
 #include <string_view>
 
 #include "gfx/shapes.h"
+#include "match/step_random.h"
 #include "ui/ui_colors.h"
 
 // What the map-world steps share: the palette, the seeded generator and colour shifts.
@@ -16,26 +16,8 @@ struct Palette {
     Color top, edge, stone, outline, speck, dirt, dirt_dark;
 };
 
-// One step's generator. mt19937 is fully specified by the standard, and the fractions and
-// ranges are taken from its raw output (not std distributions, which vary between standard
-// libraries), so a map looks the same on every machine.
-class StepRandom {
-  public:
-    explicit StepRandom(std::uint32_t seed) : engine_(seed) {}
-    // F: a fraction in [0, 1).
-    double fraction() { return static_cast<double>(engine_()) / 4294967296.0; }
-    // R(a, b): a whole number from a to b inclusive (a when b < a).
-    int range(int a, int b) {
-        if (b <= a) {
-            return a;
-        }
-        const auto span = static_cast<std::uint64_t>(b - a) + 1;
-        return a + static_cast<int>(static_cast<std::uint64_t>(engine_()) % span);
-    }
-
-  private:
-    std::mt19937 engine_;
-};
+// One step's generator (shared with the pure scenery placement).
+using kelvaro::StepRandom;
 
 inline Color lighten(Color c, int amount) {
     auto up = [amount](int v) { return v + amount > 255 ? 255 : v + amount; };

@@ -19,16 +19,16 @@ SDL_Rect sdl(const SceneryRect& r) {
     return {r.x, r.y, r.w, r.h};
 }
 
-void draw_house(SDL_Surface* p, int x, int y, StepRandom& rng) {
+void draw_house(SDL_Surface* p, int x, int y, const SceneryLook& look) {
     static constexpr std::array<Color, 5> WALLS{Color(198, 168, 132), Color(176, 148, 112),
                                                 Color(150, 108, 84), Color(188, 158, 140),
                                                 Color(168, 140, 158)};
     static constexpr std::array<Color, 5> ROOFS{Color(120, 54, 46), Color(96, 64, 48),
                                                 Color(70, 78, 96), Color(110, 70, 50),
                                                 Color(84, 58, 90)};
-    const double scale = 0.85 + 0.5 * rng.fraction();
-    const Color wall = WALLS[static_cast<std::size_t>(rng.range(0, 4))];
-    const Color roof = ROOFS[static_cast<std::size_t>(rng.range(0, 4))];
+    const double scale = look.scale;
+    const Color wall = WALLS[static_cast<std::size_t>(look.wall)];
+    const Color roof = ROOFS[static_cast<std::size_t>(look.roof)];
     const int w = static_cast<int>(34 * scale);
     const int h = static_cast<int>(24 * scale);
     const SDL_Rect body{x - w / 2, y - h, w, h};
@@ -46,7 +46,7 @@ void draw_house(SDL_Surface* p, int x, int y, StepRandom& rng) {
     draw_polygon(p, roof_points, roof);
     draw_polygon(p, roof_points, Color(28, 18, 16), 1);
 
-    if (rng.fraction() < 0.55) {
+    if (look.chimney) {
         const SDL_Rect chimney{cx + static_cast<int>(6 * scale), top - roof_h + 2,
                                std::max(4, static_cast<int>(5 * scale)),
                                std::max(8, static_cast<int>(10 * scale))};
@@ -59,7 +59,7 @@ void draw_house(SDL_Surface* p, int x, int y, StepRandom& rng) {
     draw_rect(p, door, Color(72, 46, 30));
     draw_circle(p, {door.x + door.w - 2, door.y + door.h / 2}, 1, Color(222, 200, 150));
 
-    const Color glass = rng.fraction() < 0.6 ? Color(255, 226, 150) : Color(150, 200, 226);
+    const Color glass = look.warm_windows ? Color(255, 226, 150) : Color(150, 200, 226);
     const int size = std::max(4, static_cast<int>(6 * scale));
     for (const SDL_Rect window : {SDL_Rect{left + 4, top + 4, size, size},
                                   SDL_Rect{right - 4 - size, top + 4, size, size}}) {
@@ -68,8 +68,8 @@ void draw_house(SDL_Surface* p, int x, int y, StepRandom& rng) {
     }
 }
 
-void draw_tree(SDL_Surface* p, int x, int y, StepRandom& rng) {
-    const double scale = 0.8 + 0.5 * rng.fraction();
+void draw_tree(SDL_Surface* p, int x, int y, const SceneryLook& look) {
+    const double scale = look.scale;
     const int tw = std::max(3, static_cast<int>(5 * scale));
     const int th = std::max(8, static_cast<int>(13 * scale));
     draw_rect(p, {x - tw / 2 - 1, y - th, tw + 2, th + 2}, Color(58, 40, 24));
@@ -82,8 +82,7 @@ void draw_tree(SDL_Surface* p, int x, int y, StepRandom& rng) {
     draw_circle(p, {x - c / 4, t - c - c / 3}, std::max(2, c / 2), Color(68, 134, 64));
 }
 
-void draw_rock(SDL_Surface* p, int x, int y, Color base, StepRandom& rng) {
-    const int r = 4 + rng.range(0, 4);
+void draw_rock(SDL_Surface* p, int x, int y, Color base, int r) {
     draw_ellipse(p, {x - r, y - r / 2, 2 * r, r}, darken(base, 32));
     draw_ellipse(p, {x - r + 1, y - r / 2, 2 * r - 2, r - 1}, base);
     draw_line(p, {x - r / 2, y - 1}, {x, y - 2}, lighten(base, 24));
@@ -94,57 +93,6 @@ void draw_bush(SDL_Surface* p, int x, int y, Color base) {
     draw_circle(p, {x + 4, y}, 6, base);
     draw_circle(p, {x, y - 3}, 7, base);
     draw_circle(p, {x - 2, y - 4}, 3, lighten(base, 30));
-}
-
-struct Placement {
-    int count;
-    int attempts;
-    int x_low, x_high;
-    int y_low, y_high;
-    int margin;
-};
-
-Placement placement_for(SceneryKind kind, int width, int play_height, int top_margin) {
-    const long long band = std::max(1, play_height - top_margin);
-    switch (kind) {
-        case SceneryKind::House: {
-            const int count = std::max(1, std::min(4, width / 300));
-            return {count,
-                    14 * count,
-                    30,
-                    std::max(31, width - 30),
-                    top_margin + 30,
-                    std::max(top_margin + 31, play_height - 14),
-                    13};
-        }
-        case SceneryKind::Tree: {
-            const int count = static_cast<int>(std::max<long long>(6, width * band / 26000));
-            return {count,      8 * count,
-                    24,         std::max(25, width - 24),
-                    top_margin, std::max(top_margin + 1, play_height - 16),
-                    14};
-        }
-        case SceneryKind::Prop:
-        default: {
-            const int count = static_cast<int>(std::max<long long>(4, width * band / 16000));
-            return {count,      8 * count,
-                    16,         std::max(17, width - 16),
-                    top_margin, std::max(top_margin + 1, play_height - 12),
-                    8};
-        }
-    }
-}
-
-SceneryRect footprint(SceneryKind kind, int x, int y) {
-    switch (kind) {
-        case SceneryKind::House:
-            return {x - 26, y - 48, 52, 56};
-        case SceneryKind::Tree:
-            return {x - 16, y - 30, 32, 38};
-        case SceneryKind::Prop:
-        default:
-            return {x - 10, y - 10, 20, 20};
-    }
 }
 
 }  // namespace
@@ -179,47 +127,22 @@ void draw_city_skyline(SDL_Surface* p, int width, int base_y, std::uint32_t seed
     draw_rect(p, {0, base_y, width, 3}, Color(34, 38, 50));
 }
 
-std::vector<SceneryRect> place_scenery(SDL_Surface* picture, SceneryKind kind, int width,
-                                       int play_height, int top_margin,
-                                       const std::vector<SceneryRect>& earlier,
-                                       const Palette& palette, std::uint32_t seed) {
-    const Placement plan = placement_for(kind, width, play_height, top_margin);
-    std::vector<SceneryRect> grown;
-    grown.reserve(earlier.size());
-    for (const SceneryRect& r : earlier) {
-        grown.push_back(
-            {r.x - plan.margin, r.y - plan.margin, r.w + 2 * plan.margin, r.h + 2 * plan.margin});
+void draw_scenery(SDL_Surface* picture, const PlacedScenery& thing, const Palette& palette) {
+    switch (thing.kind) {
+        case SceneryKind::House:
+            draw_house(picture, thing.x, thing.y, thing.look);
+            break;
+        case SceneryKind::Tree:
+            draw_tree(picture, thing.x, thing.y, thing.look);
+            break;
+        case SceneryKind::Prop:
+            if (thing.look.rock) {
+                draw_rock(picture, thing.x, thing.y, palette.stone, thing.look.rock_radius);
+            } else {
+                draw_bush(picture, thing.x, thing.y, palette.edge);
+            }
+            break;
     }
-    StepRandom rng(seed);
-    std::vector<SceneryRect> placed;
-    for (int attempt = 0; attempt < plan.attempts && static_cast<int>(placed.size()) < plan.count;
-         ++attempt) {
-        const int x = rng.range(plan.x_low, plan.x_high);
-        const int y = rng.range(plan.y_low, plan.y_high);
-        const SceneryRect fp = footprint(kind, x, y);
-        auto hits = [&fp](const SceneryRect& other) { return fp.overlaps(other); };
-        if (std::any_of(grown.begin(), grown.end(), hits) ||
-            std::any_of(placed.begin(), placed.end(), hits)) {
-            continue;
-        }
-        placed.push_back(fp);
-        switch (kind) {
-            case SceneryKind::House:
-                draw_house(picture, x, y, rng);
-                break;
-            case SceneryKind::Tree:
-                draw_tree(picture, x, y, rng);
-                break;
-            case SceneryKind::Prop:
-                if (rng.fraction() < 0.5) {
-                    draw_rock(picture, x, y, palette.stone, rng);
-                } else {
-                    draw_bush(picture, x, y, palette.edge);
-                }
-                break;
-        }
-    }
-    return placed;
 }
 
 void draw_platform(SDL_Surface* p, const SceneryRect& platform, const Palette& c, bool ice) {

@@ -246,8 +246,9 @@ TEST(LobbyBackend, ALeaderWhoDidNotCreateTheLobbyStartsWithoutAnAddress) {
     // The run was reset for the match before the request, and stays whatever the reply.
     EXPECT_EQ(ben.state(), GameState::PLAYING);
     EXPECT_EQ(ben.client.game.world.players.size(), 1u);
-    // Without an address the backend runs the match itself.
-    EXPECT_EQ(ben.client.lobby.lobby_message.get(), "Match started");
+    const std::string message = ben.client.lobby.lobby_message.get();
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(message, "Match started");  // the backend runs the match itself
 
     const auto lines = get_recent_logs(0);
     std::string sent;

@@ -5,10 +5,13 @@
 #include <functional>
 #include <thread>
 
+#include "backend/ws_rpc_request.h"
 #include "lobby_calls.h"
 #include "push_test_client.h"
 #include "server/matches/match_limits.h"
 #include "server/storage/database.h"
+#include "support/server_child.h"
+#include "support/temp_dir.h"
 
 namespace kelvaro {
 namespace {
@@ -144,7 +147,7 @@ TEST(ServerMatches, InputsMoveOnlyTheirOwnPlayerInTheirOwnMatch) {
     ASSERT_EQ(m.bob.push.request("match_input", input(m.id, "bob", {{"right", true}}))["status"],
               "ok");
     const Json moved = state_where(
-        m.amy.push, [](const Json& data) { return player_in(data, "bob").value("x", 0) >= 550; });
+        m.amy.push, [](const Json& data) { return player_in(data, "bob").value("x", 0) > 450; });
     ASSERT_TRUE(moved.is_object()) << "bob moves right";
     EXPECT_EQ(player_in(moved, "amy")["x"], 450);
     EXPECT_EQ(player_in(moved, "amy")["y"], (60 + 700 - 84) / 2);
@@ -154,7 +157,7 @@ TEST(ServerMatches, InputsMoveOnlyTheirOwnPlayerInTheirOwnMatch) {
     rpc["token"] = m.amy.account.token;
     ASSERT_EQ(call(*m.server, "match_input", rpc)["status"], "ok");
     EXPECT_TRUE(state_where(m.bob.push, [](const Json& data) {
-                    return player_in(data, "amy").value("y", 1000) <= 200;
+                    return player_in(data, "amy").value("y", 1000) < (60 + 700 - 84) / 2;
                 }).is_object());
 }
 
@@ -253,6 +256,59 @@ TEST(ServerMatches, AClosingLobbyEndsItsMatchWithALastState) {
         state_where(m.amy.push, [](const Json& data) { return data.value("match_over", false); });
     ASSERT_TRUE(last.is_object());
     EXPECT_EQ(last["reason"], "lobby_closed");
+}
+
+// A logged-in account on a server child: its auth pair.
+Json sign_up(const std::string& ws_url, const std::string& name) {
+    const Json credentials{{"username", name}, {"password", "secret-pass"}, {"hwid", "h"}};
+    EXPECT_EQ((*ws_rpc_request(ws_url, "player_create", credentials, 5))["status"], "ok");
+    const auto login = ws_rpc_request(ws_url, "player_verify", credentials, 5);
+    return {{"username", name}, {"token", (*login)["player"].value("token", std::string())}};
+}
+
+Json with(Json payload, const Json& fields) {
+    for (const auto& [key, value] : fields.items()) {
+        payload[key] = value;
+    }
+    return payload;
+}
+
+TEST(ServerMatches, ACrashMidMatchLeavesNoMatchOpenAfterTheRestart) {
+    test::TempDir data;
+    test::ServerChild server(data.path() / "data");
+    ASSERT_TRUE(server.up());
+    const Json amy = sign_up(server.ws_url(), "amy");
+    const Json bob = sign_up(server.ws_url(), "bob");
+    const auto created = ws_rpc_request(server.ws_url(), "create_server",
+                                        with(amy, {{"name", "night"},
+                                                   {"max_players", 4},
+                                                   {"private", false},
+                                                   {"password", ""},
+                                                   {"map", "snow"},
+                                                   {"created_by", "amy"}}),
+                                        5);
+    const auto id = (*created)["data"].value("id", std::int64_t{0});
+    ASSERT_EQ(
+        (*ws_rpc_request(server.ws_url(), "join_server", with(bob, {{"id", id}}), 5))["status"],
+        "ok");
+    const auto started = ws_rpc_request(server.ws_url(), "start_match",
+                                        with(amy, {{"id", id}, {"requestor", "amy"}}), 5);
+    ASSERT_EQ((*started)["mode"], "backend") << started->dump();
+    ASSERT_EQ(match_sessions(data.path() / "data").size(), 2u);
+
+    server.kill_now();
+    for (const SessionRow& row : match_sessions(data.path() / "data")) {
+        EXPECT_FALSE(row.ended) << row.player << ": open while the server is down";
+    }
+    ASSERT_TRUE(server.restart());
+    for (const SessionRow& row : match_sessions(data.path() / "data")) {
+        EXPECT_TRUE(row.ended) << row.player;
+        EXPECT_TRUE(row.closed_by_server) << row.player;
+    }
+    // The lobby died with the process; its match cannot be played on.
+    const auto late = ws_rpc_request(server.ws_url(), "match_input",
+                                     with(amy, {{"server_id", id}, {"left", true}}), 5);
+    EXPECT_EQ((*late)["msg"], "You are not playing in this server's match");
 }
 
 }  // namespace
