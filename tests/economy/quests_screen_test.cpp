@@ -193,5 +193,19 @@ TEST(QuestsScreen, TheEndOfARunCountsForCompleteAMatch) {
     EXPECT_EQ(f.earned[0].reason, "quest:coin_bonus_15");
 }
 
+TEST(QuestsScreen, TheWriterServiceSavesBehindTheFramesAndOnExit) {
+    QuestsFixture f(JUNE_1_2026 + 10);
+    ASSERT_EQ(f.client.shell.background_services.size(), 1U);
+    f.client.shell.background_services.front()(f.client);
+    EXPECT_TRUE(f.client.threads.started("quest-file-writer"));
+    for (int i = 0; i < 7; ++i) {
+        f.event("enemy_killed", 1);
+    }
+    // The threads stop at exit (release_client_resources): the last kills reach the file.
+    f.client.threads.stop_all();
+    const Json disk = load_json(f.folder / "settings/quests.json", Json());
+    EXPECT_EQ(disk["kill_25"]["progress"], 7);
+}
+
 }  // namespace
 }  // namespace kelvaro
