@@ -23,12 +23,8 @@ constexpr std::size_t SEARCH_ROWS_MAX = 6;
 constexpr int ROW_START = 46;
 
 std::string level_text(const Json& entry) {
-    const auto level = entry.is_object() ? entry.find("level") : entry.end();
-    if (entry.is_object() && level != entry.end() && level->is_number()) {
-        return level->dump();
-    }
-    const std::string text = entry.is_object() ? text_field(entry, "level") : "";
-    return text.empty() ? "1" : text;
+    const auto level = entry.find("level");
+    return level != entry.end() && level->is_number_integer() ? level->dump() : "1";
 }
 
 std::string score_text(const Json& entry) {

@@ -80,7 +80,7 @@ void report_player(Client& client, const std::string& target, const std::string&
     const Json body = build_report_body(target, client.backend.nickname.get(), reason,
                                         client.clock.epoch_seconds());
     const std::string webhook = client.deployment.report_webhook;
-    client.online.tasks.run([&client, body, webhook] {
+    auto post = [&client, body, webhook] {
         const bool thanked = !webhook.empty() && post_report(webhook, body);
         if (webhook.empty()) {
             log_warning("No report webhook is configured");
@@ -88,7 +88,13 @@ void report_player(Client& client, const std::string& target, const std::string&
         client.social.report_modal_message.set(thanked ? "Report submitted. Thank you!"
                                                        : "Report submitted.");
         client.social.report_modal_message_timer = client.clock.ticks_ms() + REPORT_RESULT_SHOWN_MS;
-    });
+    };
+    try {
+        client.online.tasks.run(std::move(post));
+    } catch (const std::exception& error) {
+        log_exception("Failed to start the report post", error);
+        social.report_modal_message.set("Report submitted.");
+    }
 }
 
 }  // namespace kelvaro

@@ -14,6 +14,7 @@
 #include "social/friends_screen.h"
 #include "social/profile_loader.h"
 #include "social/report_dialog.h"
+#include "webhook_sink.h"
 
 namespace kelvaro {
 namespace {
@@ -243,6 +244,36 @@ TEST_F(FriendsOnline, EscapeClosesTheDialogFirstAndTheSearchTakesAtMost32Charact
     EXPECT_EQ(amy->game.game_state.load(), GameState::FRIENDS);
     amy.key(SDLK_ESCAPE);
     EXPECT_EQ(amy->game.game_state.load(), GameState::MENU);
+}
+
+TEST_F(FriendsOnline, AReportFromTheOnlineTabReachesTheWebhook) {
+    test::WebhookSink sink;
+    amy->deployment.report_webhook = sink.url();
+    open_friends(amy);
+    amy.click(layout_of(amy).tabs[ONLINE_TAB]);
+    ASSERT_TRUE(friends_until(amy, [&] {
+        return names_of(amy->social.online_players_cache.get()) == std::vector<std::string>{"bob"};
+    }));
+    amy.click(SDL_Rect{panel_right(amy) - 145, first_row_y(amy), 100, 30});  // Report
+    ASSERT_TRUE(amy->social.report_modal_open);
+    EXPECT_EQ(amy->social.report_modal_target, "bob");
+    const int center_x = amy->display.screen->w / 2;
+    const int box_y = amy->display.screen->h / 2 - 155;
+    amy.click(SDL_Rect{center_x - 165, box_y + 208, 150, 44});  // Submit: no reason yet
+    EXPECT_TRUE(amy->social.report_modal_open);
+    amy.click(SDL_Rect{center_x + 10, box_y + 104, 160, 48});  // Hacking
+    EXPECT_EQ(amy->social.report_modal_reason, std::optional<std::string>("Hacking"));
+    amy.click(SDL_Rect{center_x - 165, box_y + 208, 150, 44});  // Submit
+    EXPECT_FALSE(amy->social.report_modal_open);
+    const auto bodies = sink.wait_for(1);
+    ASSERT_EQ(bodies.size(), 1u);
+    const Json& embed = bodies[0]["embeds"][0];
+    EXPECT_EQ(embed["color"], 16746496);
+    EXPECT_EQ(embed["fields"][0]["value"], "`bob`");
+    EXPECT_EQ(embed["fields"][1]["value"], "`amy`");
+    EXPECT_EQ(embed["fields"][2]["value"], "Hacking");
+    EXPECT_TRUE(eventually(
+        [&] { return amy->social.report_modal_message.get() == "Report submitted. Thank you!"; }));
 }
 
 TEST_F(FriendsOnline, SignOutForgetsTheFriendData) {

@@ -1,12 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
-#include <vector>
-
-#include <httplib.h>
 
 #include "core/client.h"
 #include "core/game_types.h"
@@ -14,11 +8,10 @@
 #include "social/friend_actions.h"
 #include "social/friend_caches.h"
 #include "social/player_report.h"
+#include "webhook_sink.h"
 
 namespace kelvaro {
 namespace {
-
-using namespace std::chrono_literals;
 
 Json ok(Json fields) {
     fields["status"] = "ok";
@@ -161,40 +154,8 @@ TEST(PlayerReport, EmbedFieldsAndColours) {
                         "Hacking", 16746496);
 }
 
-// A loopback HTTP endpoint that records what is posted to it and answers `status`.
-struct WebhookSink {
-    httplib::Server http;
-    std::thread thread;
-    int port = 0;
-    int status = 204;
-    std::mutex mutex;
-    std::vector<Json> bodies;
-
-    WebhookSink() {
-        http.Post("/api/webhooks/1/secret-part",
-                  [this](const httplib::Request& request, httplib::Response& response) {
-                      std::lock_guard lock(mutex);
-                      bodies.push_back(Json::parse(request.body, nullptr, false));
-                      response.status = status;
-                  });
-        port = http.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { http.listen_after_bind(); });
-        // A stop before the loop runs would be lost and the join would wait for ever.
-        while (!http.is_running()) {
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    ~WebhookSink() {
-        http.stop();
-        thread.join();
-    }
-    std::string url() const {
-        return "http://127.0.0.1:" + std::to_string(port) + "/api/webhooks/1/secret-part";
-    }
-};
-
 TEST(PlayerReport, PostedToTheWebhookWithTheOutcomeShown) {
-    WebhookSink sink;
+    test::WebhookSink sink;
     ManualClock clock{1000, REPORT_TIME};
     Client client{clock, RandomEngine(3)};
     client.online.tasks.synchronous = true;
@@ -226,7 +187,7 @@ TEST(PlayerReport, UnreachableWebhookStillSaysSubmittedAndLogsNoAddress) {
     client.online.tasks.synchronous = true;
     int port = 0;
     {
-        WebhookSink closed;  // a port that was just free: nobody listens there now
+        test::WebhookSink closed;  // a port that was just free: nobody listens there now
         port = closed.port;
     }
     const std::string url =
