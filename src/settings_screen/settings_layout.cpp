@@ -23,7 +23,7 @@ SettingsLayout settings_layout(int width, int height) {
     }
     layout.panel = SDL_Rect{80, 150, width - 160, height - 280};
     layout.content_x = layout.panel.x;
-    layout.content_y = layout.panel.y + 20;
+    layout.content_y = layout.panel.y + 10;
     const int buttons_width = 4 * BUTTON_WIDTH + 3 * BUTTON_GAP;
     const int left = (width - buttons_width) / 2;
     const int y = height - 70;

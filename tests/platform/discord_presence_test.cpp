@@ -11,7 +11,7 @@
 
 #include "platform/client_logging.h"
 #include "platform/discord_presence.h"
-#include "scripted_discord_peer.h"
+#include "support/scripted_discord_peer.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {

@@ -1,4 +1,4 @@
-#include "scripted_discord_peer.h"
+#include "support/scripted_discord_peer.h"
 
 #include <poll.h>
 #include <sys/socket.h>
