@@ -190,6 +190,37 @@ TEST(DebugConsole, ThePauseScreenShowsThePanelAndItsVeilDoesNotStackAfterFTwo) {
     EXPECT_EQ(moderator->game.game_state.load(), GameState::PLAYING);
 }
 
+TEST(DebugConsole, FThreeInThePauseBoxResumesForStaffOnly) {
+    OnlineServer server;
+    test::TempDir folder;
+    OnlineClient moderator(server.host(), folder.path() / "mod");
+    OnlineClient player(server.host(), folder.path() / "player");
+    account(server, moderator, "mia", "moderator");
+    account(server, player, "ann", "player");
+    for (OnlineClient* client : {&moderator, &player}) {
+        begin_single_player_run(client->client, "grass");
+        (*client)->game.game_state = GameState::PAUSED;
+        // F3, then (after it was taken) an operator's shutdown request, which makes the pause
+        // box return whatever F3 did.
+        Client& c = client->client;
+        std::jthread keys([&c] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            SDL_Event event{};
+            event.type = SDL_KEYDOWN;
+            event.key.keysym.sym = SDLK_F3;
+            event.key.state = SDL_PRESSED;
+            SDL_PushEvent(&event);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            c.shutdown_flag = true;
+        });
+        run_frame(c);
+        keys.join();
+        c.shutdown_flag = false;
+        EXPECT_EQ(c.game.game_state.load(),
+                  client == &moderator ? GameState::PLAYING : GameState::PAUSED);
+    }
+}
+
 TEST(DebugConsole, WithNoLogLinesThePanelSaysSo) {
     shutdown_client_logger();  // empties the recent lines
     EXPECT_TRUE(get_recent_logs(0).empty());
