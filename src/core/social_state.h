@@ -30,6 +30,7 @@ struct SocialState {
     Guarded<Json> friend_search_results{Json::array()};
     std::atomic<double> friends_last_fetch{0.0};  // seconds since the epoch; 0: never or stale
     Guarded<std::string> friends_message;
+    Guarded<std::string> friends_refresh_message;  // the last text a refresh put there
     std::atomic<bool> friends_refreshing{false};
     // Bumped by every invalidation, so a refresh that was under way then does not count as
     // fresh afterwards.

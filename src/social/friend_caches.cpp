@@ -10,6 +10,22 @@ namespace kelvaro {
 
 namespace {
 
+// What a refresh says, remembered so that a later successful one takes back only its own
+// words: the outcome of a friend action, shown while its forced reload runs, stays.
+void set_refresh_message(SocialState& social, const std::string& text) {
+    social.friends_refresh_message.set(text);
+    social.friends_message.set(text);
+}
+
+void clear_refresh_message(SocialState& social) {
+    const std::string own = social.friends_refresh_message.get();
+    social.friends_message.with([&own](std::string& message) {
+        if (message == own) {
+            message.clear();
+        }
+    });
+}
+
 void load_friend_data(Client& client, std::uint64_t generation) {
     SocialState& social = client.social;
     try {
@@ -22,9 +38,9 @@ void load_friend_data(Client& client, std::uint64_t generation) {
         if (social.friends_generation.load() == generation) {
             social.friends_last_fetch = client.clock.epoch_seconds();
         }
-        social.friends_message.set("");
+        clear_refresh_message(social);
     } catch (const std::exception& error) {
-        social.friends_message.set(std::string("Friends unavailable: ") + error.what());
+        set_refresh_message(social, std::string("Friends unavailable: ") + error.what());
     }
     social.friends_refreshing = false;
 }
@@ -59,7 +75,7 @@ void apply_friend_replies(SocialState& social, const std::optional<Json>& friend
 void refresh_friend_data(Client& client, bool force) {
     SocialState& social = client.social;
     if (!client.backend.logged_in()) {
-        social.friends_message.set("Login required");
+        set_refresh_message(social, "Login required");
         return;
     }
     const double last = social.friends_last_fetch.load();

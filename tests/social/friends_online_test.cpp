@@ -136,6 +136,9 @@ TEST_F(FriendsOnline, SearchSendAcceptSeeEachOtherOnlineThenRemove) {
     }));
     bob.click(SDL_Rect{panel_right(bob) - 245, first_row_y(bob) - 4, 100, 30});
     EXPECT_EQ(bob->social.friends_message.get(), "You are now friends with amy");
+    // The reload the accept forced does not take the accept's message away.
+    ASSERT_TRUE(friends_until(bob, [&] { return bob->social.friends_last_fetch.load() != 0.0; }));
+    EXPECT_EQ(bob->social.friends_message.get(), "You are now friends with amy");
 
     // Both see the other as an online friend, on the Friends and the Online tab.
     for (auto [player, other] : {std::pair{&amy, "bob"}, std::pair{&bob, "amy"}}) {
