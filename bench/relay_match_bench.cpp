@@ -56,15 +56,9 @@ Json wave10_state() {
                              {"x", 100 + i * 200},
                              {"y", 500}});
     }
-    return Json{{"server_id", 12},
-                {"tick", 12'345},
-                {"wave", 10},
-                {"enemies_alive", 45},
-                {"enemies_target", 45},
-                {"players", players},
-                {"bullets", bullets},
-                {"bots", bots},
-                {"powerups", power_ups}};
+    return Json{{"server_id", 12},     {"tick", 12'345},       {"wave", 10},
+                {"enemies_alive", 45}, {"enemies_target", 45}, {"players", players},
+                {"bullets", bullets},  {"bots", bots},         {"powerups", power_ups}};
 }
 
 struct Member {
