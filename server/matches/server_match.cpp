@@ -99,10 +99,13 @@ void ServerMatch::count_figures(const TickReport& report) {
 }
 
 bool ServerMatch::everybody_out() const {
-    return std::all_of(seats_.begin(), seats_.end(), [this](const Seat& seat) {
+    for (const Seat& seat : seats_) {
         const MatchPlayer* player = state_.players.find(seat.info.username);
-        return seat.gone || player == nullptr || !player->alive();
-    });
+        if (!seat.gone && player != nullptr && player->alive()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 ServerMatch::Tick ServerMatch::tick(double now) {
