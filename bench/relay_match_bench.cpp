@@ -1,7 +1,8 @@
 // A member's game taking one pushed "match_state" of a wave-10 match the backend runs (9
 // players, 44 enemies and the boss, 150 bullets, 3 power-ups): the frame as the push listener
 // parses it, then read and applied whole under the match-world lock; and the application
-// alone, the frame already parsed. Each iteration puts the local square back (untimed).
+// alone, the frame already parsed. Between iterations (untimed) the clock moves on by one
+// state interval and the local square goes back.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -56,15 +57,9 @@ Json wave10_state() {
                              {"x", 100 + i * 200},
                              {"y", 500}});
     }
-    return Json{{"server_id", 12},
-                {"tick", 12'345},
-                {"wave", 10},
-                {"enemies_alive", 45},
-                {"enemies_target", 45},
-                {"players", players},
-                {"bullets", bullets},
-                {"bots", bots},
-                {"powerups", power_ups}};
+    return Json{{"server_id", 12},     {"tick", 12'345},       {"wave", 10},
+                {"enemies_alive", 45}, {"enemies_target", 45}, {"players", players},
+                {"bullets", bullets},  {"bots", bots},         {"powerups", power_ups}};
 }
 
 struct Member {
@@ -76,7 +71,10 @@ struct Member {
         client.game.match.is_match_client = true;
         client.game.match.is_backend_match = true;
     }
-    void reset_square() {
+    // One state interval later, with the square back: the other players' histories hold the
+    // last second of states, as in play.
+    void next_state() {
+        clock.advance_ms(33);
         std::lock_guard lock(client.game.world.mutex);
         client.game.world.players = {IntRect{100, 300, 32, 32}};
     }
@@ -87,7 +85,7 @@ void BM_RelayClientApplyFrameWave10(benchmark::State& state) {
         Json{{"type", "match_state"}, {"id", 12}, {"data", wave10_state()}}.dump();
     Member member;
     for (auto _ : state) {
-        member.reset_square();
+        member.next_state();
         const auto start = SteadyClock::now();
         const Json parsed = Json::parse(frame, nullptr, false);
         _apply_backend_match_state(member.client, parsed["data"]);
@@ -106,7 +104,7 @@ void BM_RelayClientApplyParsedStateWave10(benchmark::State& state) {
     const Json data = wave10_state();
     Member member;
     for (auto _ : state) {
-        member.reset_square();
+        member.next_state();
         const auto start = SteadyClock::now();
         _apply_backend_match_state(member.client, data);
         const auto end = SteadyClock::now();

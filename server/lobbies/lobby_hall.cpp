@@ -85,7 +85,12 @@ LobbyOutcome LobbyHall::start_on_server(std::int64_t id, std::int64_t player_id)
     }
     LobbyMatch match;
     match.mode = "backend";
-    return apply([&](LobbyBook& book) { return book.start(id, player_id, std::move(match)); });
+    auto outcome =
+        apply([&](LobbyBook& book) { return book.start(id, player_id, std::move(match)); });
+    if (!outcome.ok()) {
+        runner_.lobby_closed(id);  // the lobby changed meanwhile: nobody was told of this match
+    }
+    return outcome;
 }
 
 LobbyOutcome LobbyHall::end_server_match(std::int64_t id) {

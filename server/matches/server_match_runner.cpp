@@ -220,7 +220,8 @@ void ServerMatchRunner::book(ServerMatch& match, double now) {
     for (const MatchAccount& member : books.members) {
         absent_since_.erase(std::make_pair(match.server_id(), member.player_id));
     }
-    if (hooks_.match_ended) {
+    // A new match of the same lobby may already run; the lobby is then not waiting.
+    if (hooks_.match_ended && !find(match.server_id())) {
         hooks_.match_ended(match.server_id());
     }
 }

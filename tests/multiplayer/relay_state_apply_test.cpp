@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/client.h"
+#include "core/wave_simulation.h"
 #include "multiplayer/relay_state_apply.h"
 
 namespace kelvaro {
@@ -215,6 +217,27 @@ TEST(RelayStateApply, ATouchingEnemyHurtsBySizeThenNotAgainFor120Frames) {
         bob.apply(state);
         EXPECT_EQ(bob.health(), 100 - c.damage) << c.width;
     }
+}
+
+TEST(RelayStateApply, TheGuardLastsExactly120FramesOfTheMainLoop) {
+    RelayPlayer bob;
+    bob.put_square(IntRect{400, 300, 32, 32});
+    const Json state{{"players", {own_entry(416, 316, 100)}},
+                     {"bots", {Json{{"id", "z1"}, {"x", 410}, {"y", 310}}}}};
+    auto frames = [&bob](int count) {
+        std::lock_guard lock(bob.client.game.world.mutex);
+        for (int i = 0; i < count; ++i) {
+            update_game(bob.client.game, bob.client.sim_env());
+        }
+    };
+    bob.apply(state);
+    EXPECT_EQ(bob.health(), 90);
+    frames(119);
+    bob.apply(state);
+    EXPECT_EQ(bob.health(), 100);  // the state's health, and no hit yet
+    frames(1);
+    bob.apply(state);
+    EXPECT_EQ(bob.health(), 90);
 }
 
 TEST(RelayStateApply, OnlyTheFirstTouchingEnemyHurtsAndEdgesDoNotTouch) {
