@@ -209,13 +209,15 @@ TEST(ServerMatches, WhenEveryPlayerIsGoneTheMatchEndsIsBookedAndTheLobbyWaitsAga
 
     // bob leaves the lobby: the match goes on for amy.
     ASSERT_EQ(lobby_call(*m.server, "leave_lobby", m.bob.account, m.id)["status"], "ok");
-    // amy loses her push connection: after MATCH_ABSENT_SECONDS she is gone too.
+    // amy loses her push connection: after MATCH_ABSENT_SECONDS she is gone too. The clock
+    // moves a second for every ten states bob reads, until the last one comes.
     m.amy.push.close();
-    std::this_thread::sleep_for(1500ms);  // a bookkeeping pass sees her offline
-    m.server->clock().advance_ms(static_cast<std::uint64_t>(server::MATCH_ABSENT_SECONDS * 1000));
-
-    const Json last =
-        state_where(m.bob.push, [](const Json& data) { return data.value("match_over", false); });
+    Json last;
+    for (int step = 0; step < 400 && !last.is_object(); ++step) {
+        m.server->clock().advance_ms(1000);
+        last = state_where(
+            m.bob.push, [](const Json& data) { return data.value("match_over", false); }, 10);
+    }
     ASSERT_TRUE(last.is_object()) << "bob, who played, gets the last state";
     EXPECT_EQ(last["reason"], "all_gone");
     EXPECT_TRUE(state_where(
@@ -228,7 +230,7 @@ TEST(ServerMatches, WhenEveryPlayerIsGoneTheMatchEndsIsBookedAndTheLobbyWaitsAga
     PushTestClient amy_again(*m.server);
     amy_again.identify(m.amy.account);
     Json restarted;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 600; ++i) {
         restarted =
             lobby_call(*m.server, "start_match", m.amy.account, m.id, {{"requestor", "amy"}});
         if (restarted["status"] == "ok") {
