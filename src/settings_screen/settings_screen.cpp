@@ -34,7 +34,8 @@ struct ButtonLook {
     Color label;
 };
 
-void draw_backdrop(Client& client, SDL_Surface* s) {
+// Backdrop, title and the empty panel: they change only with the window's size.
+void draw_backdrop(Client& client, SDL_Surface* s, const SettingsLayout& layout) {
     StaticLayer& layer = client.settings_screen.backdrop;
     if (layer.fits(s)) {
         layer.restore(s);
@@ -48,6 +49,7 @@ void draw_backdrop(Client& client, SDL_Surface* s) {
     const gfx::SurfacePtr title =
         client.fonts->render_text("Settings", 50, Color(24, 35, 52), true);
     gfx::blit(s, title.get(), s->w / 2 - title->w / 2, 20);
+    draw_panel(s, layout.panel, Color(250, 253, 255), WHITE, 2, 20, true);
     layer = StaticLayer{s->w, s->h, gfx::copy_surface(s)};
 }
 
@@ -176,9 +178,8 @@ void draw_settings_screen(Client& client) {
         return;
     }
     const SettingsLayout layout = settings_layout(s->w, s->h);
-    draw_backdrop(client, s);
+    draw_backdrop(client, s, layout);
     draw_tabs(client, s, layout);
-    draw_panel(s, layout.panel, Color(250, 253, 255), WHITE, 2, 20, true);
     draw_message(client, s, layout);
     draw_active_tab(client, layout);
     draw_button_row(client, s, layout);

@@ -23,7 +23,7 @@ struct SettingsScreenState {
     // The Audio tab's slider held since the left button went down on it: it follows the
     // pointer, past either end too, until the button is let go.
     std::optional<int> dragged_volume;
-    // Backdrop and title, which depend only on the window size.
+    // Backdrop, title and empty panel, which depend only on the window size.
     StaticLayer backdrop;
 };
 
