@@ -62,9 +62,9 @@ struct Backend {
     LoginThrottle throttle{limits};
     HashQueue hash_queue{1, HashQueue::Limits{limits.queue_max, limits.queue_max_per_address},
                          [this](std::uint64_t id) { return connections.contains(id); }};
-    ServerServices services{clock,       players,       sessions, values, hasher,
-                            connections, game_sessions, coins,    codes,  events,
-                            webhook,     hash_queue,    throttle, summer, ranking, friends};
+    ServerServices services{clock,         players, sessions, values, hasher,  connections,
+                            game_sessions, coins,   codes,    events, webhook, hash_queue,
+                            throttle,      summer,  ranking,  friends};
 
     static LoginLimits generous_limits() {
         LoginLimits l;

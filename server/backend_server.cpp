@@ -97,11 +97,10 @@ void BackendServer::start() {
         [&connections = impl.connections](std::uint64_t id) { return connections.contains(id); });
     impl.connections.on_remove(
         [&queue = *impl.hash_queue](std::uint64_t id) { queue.drop_connection(id); });
-    impl.services.emplace(ServerServices{impl.clock, *impl.players, *impl.sessions, *impl.values,
-                                         *impl.hasher, impl.connections, *impl.game_sessions,
-                                         *impl.coins, *impl.codes, *impl.events, *impl.webhook,
-                                         *impl.hash_queue, *impl.login_throttle, *impl.summer,
- *impl.ranking, *impl.friends});
+    impl.services.emplace(ServerServices{
+        impl.clock, *impl.players, *impl.sessions, *impl.values, *impl.hasher, impl.connections,
+        *impl.game_sessions, *impl.coins, *impl.codes, *impl.events, *impl.webhook,
+        *impl.hash_queue, *impl.login_throttle, *impl.summer, *impl.ranking, *impl.friends});
     add_availability_handlers(impl.dispatcher, *impl.services);
     add_account_handlers(impl.dispatcher, *impl.services);
     add_profile_about_handler(impl.dispatcher, *impl.services);

@@ -11,8 +11,8 @@
 #include "platform/client_logging.h"
 #include "ranking/ranking_wiring.h"
 #include "screens/screens_wiring.h"
-#include "social/social_wiring.h"
 #include "settings_screen/settings_wiring.h"
+#include "social/social_wiring.h"
 
 namespace kelvaro {
 
