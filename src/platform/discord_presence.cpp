@@ -89,8 +89,8 @@ void DiscordPresence::connect_and_set() {
         if (closing_) {
             throw std::runtime_error("the game is closing");
         }
-        status_ = Status::active;
         log_info("Discord presence set");
+        status_ = Status::active;
     } catch (const std::exception& error) {
         bool closing = false;
         {
@@ -99,13 +99,14 @@ void DiscordPresence::connect_and_set() {
             closing = closing_;
         }
         socket_.close();
-        status_ = Status::failed;
+        // Logged before the status changes, so whoever sees `failed` also finds the reason.
         if (closing) {
             log_exception("Failed to initialize Discord RPC",
                           std::runtime_error("the game closed before Discord answered"));
         } else {
             log_exception("Failed to initialize Discord RPC", error);
         }
+        status_ = Status::failed;
     }
 }
 

@@ -141,8 +141,9 @@ TEST_F(FriendsOnline, SearchSendAcceptSeeEachOtherOnlineThenRemove) {
     EXPECT_EQ(bob->social.friends_message.get(), "You are now friends with amy");
 
     // Both see the other as an online friend, on the Friends and the Online tab.
-    for (auto [player, other] : {std::pair{&amy, "bob"}, std::pair{&bob, "amy"}}) {
-        OnlineClient& me = *player;
+    for (const auto& pair : {std::pair{&amy, "bob"}, std::pair{&bob, "amy"}}) {
+        OnlineClient& me = *pair.first;
+        const std::string other = pair.second;
         if (me->game.game_state.load() != GameState::FRIENDS) {
             open_friends(me);
         }
