@@ -64,13 +64,16 @@ void save_profile_about(Client& client, const std::string& text) {
     const auto reply = ws_request(client.online.addresses, "update_about",
                                   player_auth_payload(client, Json{{"about", about}}), 4.0);
     if (!reply) {
+        client.social.profile_message = "Failed to save About Me: no reply";
         throw std::runtime_error("no reply");
     }
     if (!reply->is_object() || reply->value("status", "") != "ok") {
-        throw std::runtime_error(reply->is_object()
-                                     ? reply->value("msg", std::string("update refused"))
-                                     : std::string("update refused"));
+        const std::string msg =
+            reply->is_object() ? reply->value("msg", std::string()) : std::string();
+        client.social.profile_message = msg.empty() ? "Failed to save About Me" : msg;
+        throw std::runtime_error(msg.empty() ? std::string("update refused") : msg);
     }
+    client.social.profile_message = "About Me saved";
     // The account record shows the text as stored without another login.
     const Json stored =
         reply->contains("about") && (*reply)["about"].is_string() ? (*reply)["about"] : Json(about);

@@ -259,9 +259,9 @@ TEST(OnlinePersistence, ProgressAndSettingsSurviveARestart) {
         player->game.current_color = "red";
         player->settings.settings_state["controls"]["p1_left"] = "left";
         save_player_settings(player.client, save_profile_about);
-        EXPECT_TRUE(player->settings.settings_message == "Settings and profile saved" ||
-                    player->settings.settings_message == "Settings saved; profile update failed")
-            << player->settings.settings_message;
+        // Our server keeps About Me, so the profile part of the save never fails here.
+        EXPECT_EQ(player->settings.settings_message, "Settings and profile saved");
+        EXPECT_EQ(player->social.profile_message, "About Me saved");
         save_progress(player.client);
     }
     OnlineClient again(server.host(), folder.path());
