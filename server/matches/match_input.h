@@ -1,20 +1,13 @@
 #pragma once
 
+#include "match/match_player.h"
 #include "platform/json_store.h"
 
 namespace kelvaro::server {
 
 // One member's latest input, as the server believes it: keys as plain booleans, the pointer
 // inside the match's field.
-struct MatchInput {
-    bool left = false;
-    bool right = false;
-    bool up = false;
-    bool down = false;
-    bool shoot = false;
-    int mouse_x = 0;
-    int mouse_y = 0;
-};
+using MatchInput = MatchControls;
 
 // The input fields of a "match_input" payload: a key is held only when its field is `true`;
 // the pointer is read as a whole number (the field's centre when missing or not a number) and

@@ -73,14 +73,7 @@ InputVerdict ServerMatch::take_input(std::int64_t player_id, const MatchInput& i
     if (!seat->bucket.take(now)) {
         return InputVerdict::TooFast;
     }
-    MatchPlayer* player = state_.players.find(seat->info.username);
-    player->left = input.left;
-    player->right = input.right;
-    player->up = input.up;
-    player->down = input.down;
-    player->shoot = input.shoot;
-    player->mouse_x = input.mouse_x;
-    player->mouse_y = input.mouse_y;
+    state_.players.find(seat->info.username)->take_controls(input);
     return InputVerdict::Taken;
 }
 

@@ -5,6 +5,17 @@
 
 namespace kelvaro {
 
+// What a player controls in a tick: the keys held, fire, and the aim point in window pixels.
+struct MatchControls {
+    bool left = false;
+    bool right = false;
+    bool up = false;
+    bool down = false;
+    bool shoot = false;
+    int mouse_x = 0;
+    int mouse_y = 0;
+};
+
 // One player of a peer match as the host keeps it (`network_players_state`). The position is
 // the centre of the player's 32 x 32 square, in fractional pixels.
 struct MatchPlayer {
@@ -30,6 +41,16 @@ struct MatchPlayer {
 
     bool alive() const { return health > 0; }
     bool moving() const { return left || right || up || down; }
+
+    void take_controls(const MatchControls& controls) {
+        left = controls.left;
+        right = controls.right;
+        up = controls.up;
+        down = controls.down;
+        shoot = controls.shoot;
+        mouse_x = controls.mouse_x;
+        mouse_y = controls.mouse_y;
+    }
 };
 
 }  // namespace kelvaro

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+#include "match/match_player.h"
+
 namespace kelvaro {
 
 // The rate rules of a relayed match's input: what goes out in a round and which way.
@@ -16,15 +18,7 @@ inline constexpr double RELAY_RPC_TIMEOUT = 0.35;  // seconds a fallback waits f
 inline constexpr int RELAY_POINTER_CELL = 8;       // pixels
 
 // One round's reading of the local player.
-struct RelayInput {
-    bool left = false;
-    bool right = false;
-    bool up = false;
-    bool down = false;
-    bool shoot = false;
-    int mouse_x = 0;
-    int mouse_y = 0;
-};
+using RelayInput = MatchControls;
 
 // The keys and buttons, and the pointer counted in 8-pixel cells: input whose key has not
 // changed is sent again only as a heartbeat (or while fire is held).
