@@ -15,18 +15,6 @@ namespace kelvaro::test {
 
 using namespace std::chrono_literals;
 
-void push(SDL_Event event) {
-    SDL_PushEvent(&event);
-}
-
-SDL_Event key_event(Uint32 type, SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.sym = sym;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    return e;
-}
-
 SDL_Point centre(const SDL_Rect& r) {
     return SDL_Point{r.x + r.w / 2, r.y + r.h / 2};
 }

@@ -15,13 +15,12 @@
 
 #include "backend/lobby_records.h"
 #include "core/client.h"
+#include "sdl_input.h"
 #include "support/server_child.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro::test {
 
-void push(SDL_Event event);
-SDL_Event key_event(Uint32 type, SDL_Keycode sym);
 SDL_Point centre(const SDL_Rect& r);
 
 // One player's game. The clients share SDL's event queue, so every input is pushed and then

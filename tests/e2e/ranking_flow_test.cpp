@@ -17,6 +17,7 @@
 #include "ranking/poll_card.h"
 #include "ranking/ranking_caches.h"
 #include "screens/main_menu.h"
+#include "sdl_input.h"
 #include "support/server_child.h"
 #include "support/temp_dir.h"
 #include "support/text_probe.h"
@@ -29,46 +30,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void push(SDL_Event event) {
-    SDL_PushEvent(&event);
-}
-
-void move_pointer(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    push(e);
-}
-
-void left_button(bool down, int x, int y) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = x;
-    e.button.y = y;
-    push(e);
-}
-
-void key(SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = sym;
-    e.key.state = SDL_PRESSED;
-    push(e);
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    push(e);
-}
-
-void type_text(const std::string& text) {
-    for (char c : text) {
-        SDL_Event typed{};
-        typed.type = SDL_TEXTINPUT;
-        typed.text.text[0] = c;
-        push(typed);
-    }
-}
+using test::key;
+using test::left_button;
+using test::move_pointer;
+using test::push;
+using test::type_text;
 
 double now_epoch() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())

@@ -18,6 +18,7 @@
 #include "economy/shop_layout.h"
 #include "online/login_screen.h"
 #include "screens/main_menu.h"
+#include "sdl_input.h"
 #include "support/server_child.h"
 #include "support/temp_dir.h"
 #include "support/text_probe.h"
@@ -28,46 +29,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void push_event(SDL_Event event) {
-    SDL_PushEvent(&event);
-}
-
-void pointer_to(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    push_event(e);
-}
-
-void left(bool down, int x, int y) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = x;
-    e.button.y = y;
-    push_event(e);
-}
-
-void press(SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = sym;
-    e.key.state = SDL_PRESSED;
-    push_event(e);
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    push_event(e);
-}
-
-void type(const std::string& text) {
-    for (char c : text) {
-        SDL_Event typed{};
-        typed.type = SDL_TEXTINPUT;
-        typed.text.text[0] = c;
-        push_event(typed);
-    }
-}
+using test::key;
+using test::left_button;
+using test::move_pointer;
+using test::push;
+using test::type_text;
 
 struct Game {
     test::TempDir dir;
@@ -97,19 +63,19 @@ struct Game {
     void click(const SDL_Rect& r) {
         const int x = r.x + r.w / 2;
         const int y = r.y + r.h / 2;
-        pointer_to(x, y);
-        left(true, x, y);
+        move_pointer(x, y);
+        left_button(true, x, y);
         run_frame(client);
-        left(false, x, y);
+        left_button(false, x, y);
         run_frame(client);
         clock.advance_ms(500);
     }
     void log_in(const std::string& name, const std::string& password, bool create) {
         const LoginLayout login = login_layout(client.game.width, client.game.height);
         click(login.username_box);
-        type(name);
-        press(SDLK_TAB);
-        type(password);
+        type_text(name);
+        key(SDLK_TAB);
+        type_text(password);
         run_frame(client);
         if (create) {
             click(login.create_button);
@@ -128,8 +94,8 @@ struct Game {
         return {};
     }
     std::string redeem(const std::string& code) {
-        type(code);
-        press(SDLK_RETURN);
+        type_text(code);
+        key(SDLK_RETURN);
         run_frame(client);
         return client.menu.redeem.message;
     }
@@ -178,7 +144,7 @@ TEST(ShopEndToEnd, BuyRefundRedeemHatsAndASecondMachine) {
         EXPECT_EQ(c.game.wave.summer_coins, 50);
         EXPECT_EQ(game.redeem("Sunray"), "This code has already been redeemed.");
         EXPECT_EQ(c.game.wave.summer_coins, 50);
-        press(SDLK_ESCAPE);
+        key(SDLK_ESCAPE);
         run_frame(c);
         EXPECT_FALSE(c.menu.redeem.redeem_modal_open);
 

@@ -17,6 +17,7 @@
 #include "platform/client_logging.h"
 #include "screens/main_menu.h"
 #include "screens/map_select.h"
+#include "sdl_input.h"
 #include "support/server_child.h"
 #include "support/temp_dir.h"
 #include "support/text_probe.h"
@@ -29,38 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void push(const SDL_Event& event) {
-    SDL_Event copy = event;
-    SDL_PushEvent(&copy);
-}
-
-void move_pointer(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    push(e);
-}
-
-void left_button(bool down, int x, int y) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = x;
-    e.button.y = y;
-    push(e);
-}
-
-void key(SDL_Keycode sym) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = sym;
-    e.key.state = SDL_PRESSED;
-    push(e);
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    push(e);
-}
+using test::key;
+using test::left_button;
+using test::move_pointer;
+using test::push;
 
 // Each character as SDL delivers a key that types: key down, its text, key up.
 void type_text(const std::string& text) {
