@@ -74,13 +74,17 @@ void QuestFileWriter::write_now() {
         pending = take_pending();
     }
     if (pending) {
-        save(*pending);
-        {
-            MutexLock lock(mutex_);
-            finish_write(pending->version);
-        }
-        wake_.notify_all();
+        write_out(*pending);
     }
+}
+
+void QuestFileWriter::write_out(const PendingWrite& pending) {
+    save(pending);
+    {
+        MutexLock lock(mutex_);
+        finish_write(pending.version);
+    }
+    wake_.notify_all();
 }
 
 void QuestFileWriter::run(std::stop_token stop) {
@@ -108,12 +112,7 @@ void QuestFileWriter::run(std::stop_token stop) {
             pending = take_pending();
         }
         if (pending) {
-            save(*pending);
-            {
-                MutexLock lock(mutex_);
-                finish_write(pending->version);
-            }
-            wake_.notify_all();
+            write_out(*pending);
         }
     }
 }

@@ -73,6 +73,8 @@ class QuestFileWriter {
     std::optional<PendingWrite> take_pending() REQUIRES(mutex_);
     void save(const PendingWrite& pending) const;
     void finish_write(std::uint64_t version) REQUIRES(mutex_);
+    // `save`, then `finish_write` under the lock, then wakes the waiters.
+    void write_out(const PendingWrite& pending) EXCLUDES(mutex_);
 
     const std::filesystem::path file_;
     const std::chrono::milliseconds spacing_;
