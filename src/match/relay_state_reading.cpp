@@ -62,11 +62,6 @@ std::optional<std::string> id_text(const Json& record) {
     return std::nullopt;
 }
 
-std::optional<int> present_int(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    return it == record.end() ? std::nullopt : wire_int(*it);
-}
-
 std::optional<RelayPlayer> read_player(const Json& item, const RelayPositionDefaults& defaults) {
     auto name = wire_text(item, "username", PEER_NAME_LIMIT);
     const auto x = coordinate(item, "x", defaults.x);
@@ -78,8 +73,8 @@ std::optional<RelayPlayer> read_player(const Json& item, const RelayPositionDefa
     player.username = std::move(*name);
     player.x = *x;
     player.y = *y;
-    player.health = present_int(item, "health");
-    player.max_health = present_int(item, "max_health");
+    player.health = wire_present_int(item, "health");
+    player.max_health = wire_present_int(item, "max_health");
     player.color = wire_text(item, "color", PEER_NAME_LIMIT).value_or("blue");
     player.rank = wire_text(item, "rank", PEER_NAME_LIMIT).value_or("player");
     return player;
@@ -120,26 +115,6 @@ std::optional<StatePowerUp> read_power_up(const Json& item) {
     return StatePowerUp{id_text(item).value_or(""), std::move(*type), *x, *y};
 }
 
-template <typename Entry, typename Read>
-std::vector<Entry> read_list(const Json& data, const char* key, Read read) {
-    std::vector<Entry> entries;
-    const auto it = data.find(key);
-    if (it == data.end() || !it->is_array()) {
-        return entries;
-    }
-    for (const Json& item : *it) {
-        if (entries.size() >= STATE_LIST_LIMIT) {
-            break;
-        }
-        if (item.is_object()) {
-            if (auto entry = read(item)) {
-                entries.push_back(std::move(*entry));
-            }
-        }
-    }
-    return entries;
-}
-
 }  // namespace
 
 RelayPositionDefaults relay_position_defaults(int width, int height) {
@@ -151,15 +126,17 @@ RelayState read_relay_state(const Json& data, const RelayPositionDefaults& defau
     if (!data.is_object()) {
         return state;
     }
-    const auto wave = present_int(data, "wave");
+    const auto wave = wire_present_int(data, "wave");
     state.wave = wave && *wave != 0 ? wave : std::nullopt;
     state.enemies_alive = int_field(data, "enemies_alive", 0);
     state.enemies_target = int_field(data, "enemies_target", 0);
-    state.players = read_list<RelayPlayer>(
-        data, "players", [&defaults](const Json& item) { return read_player(item, defaults); });
-    state.bullets = read_list<RelayBullet>(data, "bullets", read_bullet);
-    state.bots = read_list<StateEnemy>(data, "bots", read_enemy);
-    state.power_ups = read_list<StatePowerUp>(data, "powerups", read_power_up);
+    state.players = read_wire_list<RelayPlayer>(
+        data, "players", STATE_LIST_LIMIT,
+        [&defaults](const Json& item) { return read_player(item, defaults); });
+    state.bullets = read_wire_list<RelayBullet>(data, "bullets", STATE_LIST_LIMIT, read_bullet);
+    state.bots = read_wire_list<StateEnemy>(data, "bots", STATE_LIST_LIMIT, read_enemy);
+    state.power_ups =
+        read_wire_list<StatePowerUp>(data, "powerups", STATE_LIST_LIMIT, read_power_up);
     return state;
 }
 

@@ -126,33 +126,6 @@ std::string as_line(const Json& message) {
     return message.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-const Json& list_field(const Json& message, const char* key) {
-    static const Json empty = Json::array();
-    const auto it = message.find(key);
-    return it != message.end() && it->is_array() ? *it : empty;
-}
-
-template <typename Entry, typename Read>
-std::vector<Entry> read_list(const Json& message, const char* key, Read read) {
-    std::vector<Entry> entries;
-    for (const Json& item : list_field(message, key)) {
-        if (entries.size() >= STATE_LIST_LIMIT) {
-            break;
-        }
-        if (item.is_object()) {
-            if (auto entry = read(item)) {
-                entries.push_back(std::move(*entry));
-            }
-        }
-    }
-    return entries;
-}
-
-std::optional<int> optional_int(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    return it == record.end() ? std::nullopt : wire_int(*it);
-}
-
 std::optional<StatePlayer> read_player(const Json& item) {
     auto name = wire_text(item, "username", PEER_NAME_LIMIT);
     if (!name) {
@@ -160,10 +133,10 @@ std::optional<StatePlayer> read_player(const Json& item) {
     }
     StatePlayer player;
     player.username = std::move(*name);
-    player.x = optional_int(item, "x");
-    player.y = optional_int(item, "y");
-    player.health = optional_int(item, "health").value_or(100);
-    player.max_health = optional_int(item, "max_health").value_or(100);
+    player.x = wire_present_int(item, "x");
+    player.y = wire_present_int(item, "y");
+    player.health = wire_present_int(item, "health").value_or(100);
+    player.max_health = wire_present_int(item, "max_health").value_or(100);
     player.color = wire_text(item, "color", PEER_NAME_LIMIT).value_or("blue");
     player.rank = wire_text(item, "rank", PEER_NAME_LIMIT).value_or("player");
     return player;
@@ -171,35 +144,35 @@ std::optional<StatePlayer> read_player(const Json& item) {
 
 std::optional<StateBullet> read_bullet(const Json& item) {
     auto id = wire_text(item, "id", PEER_NAME_LIMIT);
-    auto x = optional_int(item, "x");
-    auto y = optional_int(item, "y");
+    auto x = wire_present_int(item, "x");
+    auto y = wire_present_int(item, "y");
     if (!id || !x || !y) {
         return std::nullopt;
     }
     return StateBullet{std::move(*id),
                        *x,
                        *y,
-                       optional_int(item, "vx").value_or(0),
-                       optional_int(item, "vy").value_or(0),
+                       wire_present_int(item, "vx").value_or(0),
+                       wire_present_int(item, "vy").value_or(0),
                        wire_text(item, "owner", PEER_NAME_LIMIT).value_or("")};
 }
 
 std::optional<StateEnemy> read_enemy(const Json& item) {
-    auto x = optional_int(item, "x");
-    auto y = optional_int(item, "y");
-    auto w = optional_int(item, "w");
-    auto h = optional_int(item, "h");
+    auto x = wire_present_int(item, "x");
+    auto y = wire_present_int(item, "y");
+    auto w = wire_present_int(item, "w");
+    auto h = wire_present_int(item, "h");
     if (!x || !y || !w || !h) {
         return std::nullopt;
     }
     return StateEnemy{wire_text(item, "id", PEER_NAME_LIMIT).value_or(""), IntRect{*x, *y, *w, *h},
-                      optional_int(item, "hp").value_or(0)};
+                      wire_present_int(item, "hp").value_or(0)};
 }
 
 std::optional<StatePowerUp> read_power_up(const Json& item) {
     auto type = wire_text(item, "type", PEER_NAME_LIMIT);
-    auto x = optional_int(item, "x");
-    auto y = optional_int(item, "y");
+    auto x = wire_present_int(item, "x");
+    auto y = wire_present_int(item, "y");
     if (!type || !x || !y) {
         return std::nullopt;
     }
@@ -337,15 +310,17 @@ std::string encode_match_end(const std::string& reason, int wave) {
 
 StateMessage decode_state(const Json& message) {
     StateMessage state;
-    state.wave = optional_int(message, "wave");
-    state.total_enemies = optional_int(message, "total_enemies");
-    state.score = optional_int(message, "score");
-    state.level = optional_int(message, "level");
-    state.players = read_list<StatePlayer>(message, "players", read_player);
-    state.bullets = read_list<StateBullet>(message, "bullets", read_bullet);
-    state.bots = read_list<StateEnemy>(message, "bots", read_enemy);
-    state.power_ups = read_list<StatePowerUp>(message, "powerups", read_power_up);
-    state.notifications = read_list<StateNotice>(message, "notifications", read_notice);
+    state.wave = wire_present_int(message, "wave");
+    state.total_enemies = wire_present_int(message, "total_enemies");
+    state.score = wire_present_int(message, "score");
+    state.level = wire_present_int(message, "level");
+    state.players = read_wire_list<StatePlayer>(message, "players", STATE_LIST_LIMIT, read_player);
+    state.bullets = read_wire_list<StateBullet>(message, "bullets", STATE_LIST_LIMIT, read_bullet);
+    state.bots = read_wire_list<StateEnemy>(message, "bots", STATE_LIST_LIMIT, read_enemy);
+    state.power_ups =
+        read_wire_list<StatePowerUp>(message, "powerups", STATE_LIST_LIMIT, read_power_up);
+    state.notifications =
+        read_wire_list<StateNotice>(message, "notifications", STATE_LIST_LIMIT, read_notice);
     return state;
 }
 

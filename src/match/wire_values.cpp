@@ -74,6 +74,11 @@ std::optional<int> wire_int_field(const Json& record, std::string_view key, int 
     return wire_int(*it);
 }
 
+std::optional<int> wire_present_int(const Json& record, std::string_view key) {
+    const auto it = record.find(key);
+    return it == record.end() ? std::nullopt : wire_int(*it);
+}
+
 bool wire_truth(const Json& value) {
     switch (value.type()) {
         case Json::value_t::null:
