@@ -7,6 +7,7 @@
 #include "server/availability/availability_handlers.h"
 #include "server/coins/coin_routes.h"
 #include "server/data_folder.h"
+#include "server/data_folder_lock.h"
 #include "server/economy/economy_handlers.h"
 #include "server/housekeeping.h"
 #include "server/lobbies/lobby_handlers.h"
@@ -28,6 +29,8 @@ namespace kelvaro::server {
 struct BackendServer::Impl {
     ServerOptions options;
     Clock& clock;
+    // Before the database, so it is let go only once the database is closed.
+    std::optional<DataFolderLock> folder_lock;
     std::optional<Database> database;
     std::optional<PlayerStore> players;
     std::optional<SessionStore> sessions;
@@ -68,9 +71,13 @@ BackendServer::~BackendServer() {
 
 void BackendServer::start() {
     auto& impl = *impl_;
+    // Nothing here opens the database file but SQLite (see data_folder.h).
     secure_data_folder(impl.options.data_dir);
-    impl.database.emplace(database_path(impl.options.data_dir));
-    secure_data_folder(impl.options.data_dir);  // the journal files the first open made
+    impl.folder_lock.emplace(impl.options.data_dir);
+    const auto database_file = database_path(impl.options.data_dir);
+    report_other_database_users(database_file);
+    impl.database.emplace(database_file);
+    check_own_database_lock(database_file);
     impl.players.emplace(*impl.database);
     impl.sessions.emplace(*impl.database);
     impl.values.emplace(*impl.database);

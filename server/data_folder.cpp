@@ -13,9 +13,9 @@ void secure_data_folder(const fs::path& data_dir) {
     fs::create_directories(data_dir);
     fs::permissions(data_dir, fs::perms::owner_all, fs::perm_options::replace);
     const fs::path database = database_path(data_dir);
-    // Created here, empty, so that it never exists with wider rights than these; SQLite gives
-    // the journal files it makes the database file's own rights.
-    const int fd = ::open(database.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    // A new database file is made here, empty, so that it never exists with wider rights.
+    // O_EXCL: an existing file is never opened (see the header).
+    const int fd = ::open(database.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
         ::close(fd);
     }

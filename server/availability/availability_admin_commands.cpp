@@ -36,7 +36,7 @@ void set_announcement(const Args& args, AdminContext& context) {
 
 void set_credits(const Args& args, AdminContext& context) {
     require_argument_count(args, 1, "credits");
-    ServerValues(context.db).set(VALUE_CREDITS, read_admin_file(args[0]));
+    ServerValues(context.db).set(VALUE_CREDITS, read_admin_file(context, args[0]));
     context.out << "credits set\n";
 }
 
@@ -47,7 +47,7 @@ void set_map_events(const Args& args, AdminContext& context) {
         throw admin_usage_error("map name must be 1 to " + std::to_string(MAP_NAME_MAX) +
                                 " characters");
     }
-    const Json events = read_admin_json_list(args[1], "events");
+    const Json events = read_admin_json_list(context, args[1], "events");
     ServerValues(context.db).set_map_events(map, events);
     context.out << events.size() << " event(s) set for map " << map << "\n";
 }

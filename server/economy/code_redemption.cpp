@@ -78,7 +78,7 @@ std::optional<std::int64_t> balance_of(SQLite::Database& db, std::int64_t player
 CodeRedemption SummerLedger::redeem_code(std::int64_t player_id, const std::string& word,
                                          double now) {
     return db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         const auto code = find_code(db, word);
         if (!code) {
             return refused("Invalid code.");

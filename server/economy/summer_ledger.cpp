@@ -99,7 +99,7 @@ void credit_summer_for_earning(SQLite::Database& db, std::int64_t player_id, std
 SummerVerdict SummerLedger::settle_update(std::int64_t player_id, std::int64_t summer_coins,
                                           const Json& owned_hats, double now) {
     return db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         const auto account = read_account(db, player_id);
         if (!account) {
             return refused("Player not found");

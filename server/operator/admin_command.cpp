@@ -63,7 +63,7 @@ int run(const AdminCommandTable& table, const std::vector<std::string>& args, Cl
         return refuse_unmatched(table, words, err);
     }
     Database db(database_path(line.data_dir));
-    AdminContext context{db, clock, out};
+    AdminContext context{line.data_dir, db, clock, out};
     match.command->run(match.args, context);
     return ADMIN_EXIT_DONE;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -10,9 +11,10 @@
 
 namespace kelvaro::server {
 
-// What an operator command works on: the data folder's database, the clock, and where its
-// report goes.
+// What an operator command works on: the data folder and its database, the clock, and where
+// its report goes.
 struct AdminContext {
+    const std::filesystem::path& data_dir;
     Database& db;
     Clock& clock;
     std::ostream& out;

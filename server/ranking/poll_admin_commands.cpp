@@ -155,7 +155,7 @@ PollRow read_poll_record(const Json& record) {
 }
 
 void import_polls(const Args& args, AdminContext& context) {
-    const Json list = read_admin_json_list(args[0], "polls");
+    const Json list = read_admin_json_list(context, args[0], "polls");
     std::vector<PollRow> polls;
     for (const Json& record : list) {
         polls.push_back(read_poll_record(record));

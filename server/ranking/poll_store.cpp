@@ -81,7 +81,7 @@ std::string unused_id(SQLite::Database& db) {
 std::string PollStore::create(const std::string& question, const std::vector<std::string>& labels,
                               std::optional<double> closes_at, double now) {
     return db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         PollRow poll;
         poll.id = unused_id(db);
         poll.question = question;
@@ -114,7 +114,7 @@ bool PollStore::close(const std::string& id, double now) {
 
 void PollStore::replace_all(const std::vector<PollRow>& polls, double now) {
     db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         db.exec("DELETE FROM poll_votes; DELETE FROM poll_options; DELETE FROM polls;");
         for (const PollRow& poll : polls) {
             insert_poll(db, poll, now);
@@ -156,7 +156,7 @@ std::optional<PollRow> PollStore::find(const std::string& id) {
 VoteOutcome PollStore::vote(const std::string& poll_id, std::int64_t player_id,
                             const std::string& option_id, double now) {
     return db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         SQLite::Statement poll(db, "SELECT closes_at FROM polls WHERE id = ?");
         poll.bind(1, poll_id);
         if (!poll.executeStep()) {

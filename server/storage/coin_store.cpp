@@ -204,7 +204,7 @@ std::optional<std::int64_t> CoinStore::balance(std::int64_t player_id) {
 
 CoinOutcome CoinStore::credit_kills(std::int64_t player_id, std::int64_t amount, double now) {
     return db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         const auto current = current_session(db, player_id, now, pace_.grace_seconds);
         if (!current) {
             return refused("No running game session");
@@ -244,7 +244,7 @@ CoinOutcome CoinStore::credit_kills(std::int64_t player_id, std::int64_t amount,
 CoinOutcome CoinStore::credit_wave(std::int64_t player_id, std::int64_t wave, std::int64_t amount,
                                    double now) {
     return db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         const auto current = current_session(db, player_id, now, pace_.grace_seconds);
         if (!current) {
             return refused("No running game session");
@@ -307,7 +307,7 @@ CoinOutcome apply_coin_change(SQLite::Database& db, std::int64_t player_id, std:
 CoinOutcome CoinStore::credit_code(std::int64_t player_id, const std::string& code,
                                    std::int64_t amount, double now) {
     return db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         SQLite::Statement query(
             db,
             "SELECT coins, one_time, expired, expires_at, summer_coins FROM redeem_codes "
@@ -366,7 +366,7 @@ CoinOutcome CoinStore::credit_quest(std::int64_t player_id, const std::string& q
                                     const std::string& day, std::int64_t amount,
                                     const QuestEvidence& evidence, double now) {
     return db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         if (!quest_evidence_seen(db, player_id, evidence, now)) {
             return refused("Quest not completed in a game session today");
         }
@@ -391,7 +391,7 @@ CoinOutcome CoinStore::credit_quest(std::int64_t player_id, const std::string& q
 CoinOutcome CoinStore::debit_weapon(std::int64_t player_id, const std::string& weapon,
                                     std::int64_t amount, double now) {
     return db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         Json weapons = weapon_list(db, player_id);
         if (owns(weapons, weapon)) {
             return refused(weapon + " is already owned", true);
@@ -419,7 +419,7 @@ CoinOutcome CoinStore::debit_weapon(std::int64_t player_id, const std::string& w
 CoinOutcome CoinStore::debit_ammo(std::int64_t player_id, const std::string& weapon,
                                   std::int64_t amount, double now) {
     return db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         if (!owns(weapon_list(db, player_id), weapon)) {
             return refused(weapon + " is not owned", true);
         }
@@ -441,7 +441,7 @@ CoinOutcome CoinStore::debit_ammo(std::int64_t player_id, const std::string& wea
 CoinOutcome CoinStore::adjust(std::int64_t player_id, std::int64_t amount,
                               const std::string& reason, double now) {
     return db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         const auto balance = read_balance(db, player_id);
         if (!balance) {
             return refused("Player not found");

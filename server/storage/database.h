@@ -33,6 +33,13 @@ class Database {
     std::unique_ptr<SQLite::Database> db_ PT_GUARDED_BY(mutex_);
 };
 
+// Every transaction that writes starts with this: it takes the write lock at BEGIN, where the
+// busy timeout waits for another process (the operator tool) to finish. A deferred one that
+// reads first fails at once with "database is locked" when that process wrote in between.
+inline SQLite::Transaction write_transaction(SQLite::Database& db) {
+    return SQLite::Transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+}
+
 // The database file inside a data folder.
 std::filesystem::path database_path(const std::filesystem::path& data_dir);
 

@@ -5,7 +5,7 @@ namespace kelvaro::server {
 void EventLogStore::record_game_event(std::int64_t player_id, const std::string& event,
                                       const std::string& message, double now) {
     db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         SQLite::Statement insert(
             db, "INSERT INTO game_events (player_id, event, message, at) VALUES (?, ?, ?, ?)");
         insert.bind(1, player_id);

@@ -155,7 +155,7 @@ bool FriendStore::drop_request(std::int64_t request_id) {
 
 bool FriendStore::accept(const FriendRequestRow& request, double now) {
     return db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         SQLite::Statement erase(db, "DELETE FROM friend_requests WHERE id = ?");
         erase.bind(1, request.id);
         if (erase.exec() != 1) {

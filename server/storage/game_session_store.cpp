@@ -20,7 +20,7 @@ GameSessionRow read_game_session(SQLite::Statement& row) {
 std::int64_t GameSessionStore::start(std::int64_t player_id, const std::string& map,
                                      const std::string& events_json, double now) {
     return db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         SQLite::Statement insert(db,
                                  "INSERT INTO game_sessions (player_id, map, events, started_at, "
                                  "last_activity_at) VALUES (?, ?, ?, ?, ?)");

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include <SQLiteCpp/Transaction.h>
+#include "server/storage/database.h"
 
 namespace kelvaro::server {
 
@@ -212,7 +212,7 @@ void apply_migrations(SQLite::Database& db) {
                                  std::to_string(latest_schema_version()) + ")");
     }
     for (int version = current; version < latest_schema_version(); ++version) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         db.exec(MIGRATIONS[static_cast<std::size_t>(version)]);
         // PRAGMA takes no bound parameters; the value is our own loop counter.
         db.exec("PRAGMA user_version = " + std::to_string(version + 1));

@@ -144,7 +144,7 @@ bool PlayerStore::set_level(const std::string& username, std::int64_t level) {
 
 bool PlayerStore::ban(const std::string& username, const BanDetails& ban) {
     return db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         SQLite::Statement update(db,
                                  "UPDATE players SET banned = 1, ban_reason = ?, ban_admin = ?, "
                                  "ban_expires = ? WHERE username = ?");

@@ -29,7 +29,7 @@ std::string SessionStore::open(std::int64_t player_id, double now) {
     randombytes_buf(bytes.data(), bytes.size());
     std::string token = to_hex(bytes.data(), bytes.size());
     db_.with([&](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
+        auto transaction = write_transaction(db);
         SQLite::Statement insert(
             db, "INSERT INTO sessions (token_hash, player_id, created_at) VALUES (?, ?, ?)");
         insert.bind(1, token_digest(token));

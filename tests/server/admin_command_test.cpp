@@ -64,6 +64,12 @@ TEST_F(AdminFixture, FailuresAreCode1) {
         EXPECT_EQ(admin({"polls", (dir / file).string()}), 1) << file;
     }
     EXPECT_EQ(admin({"announcement", std::string(501, 'a')}), 1);
+    // Reading the database as an input would drop the tool's own locks on it.
+    ASSERT_EQ(admin({"maintenance", "off"}), 0);
+    const std::string database = (dir / "kelvaro.sqlite3").string();
+    EXPECT_EQ(admin({"credits", database}), 1);
+    EXPECT_NE(out.find("is the server's database"), std::string::npos) << out;
+    EXPECT_EQ(admin({"polls", database}), 1);
 }
 
 TEST_F(AdminFixture, BanUntilAGivenTime) {
