@@ -322,26 +322,35 @@ class OperatorRound {
         step({"unban", "villain"}, [&] { EXPECT_EQ(backend_.login_status("villain"), "ok"); });
     }
 
+    // One poll stays open per round and the one before it closes (the list shows 20).
     void polls() {
-        for (const bool close : {false, true}) {
-            const AdminResult made =
-                admin(data_, {"polls", "create", "Question " + r_, "never", "Yes", "No"});
-            ASSERT_EQ(made.code, 0) << testing::PrintToString(made.lines);
-            std::smatch match;
-            ASSERT_FALSE(made.lines.empty());
-            ASSERT_TRUE(
-                std::regex_search(made.lines.back(), match, std::regex("poll (\\S+) created")));
-            const std::string id = match[1].str();
-            EXPECT_TRUE(contains(backend_.open_poll_ids(), id)) << "poll " << id;
-            after_command("polls create");
-            if (!close) {
-                state_.open_polls.push_back(id);
-                continue;
-            }
-            step({"polls", "close", id},
-                 [&] { EXPECT_FALSE(contains(backend_.open_poll_ids(), id)) << "poll " << id; });
-            state_.closed_polls.push_back(id);
+        const std::string made = create_poll();
+        ASSERT_FALSE(made.empty());
+        state_.open_polls.push_back(made);
+        const std::string closing =
+            state_.open_polls.size() > 1 ? state_.open_polls.front() : create_poll();
+        ASSERT_FALSE(closing.empty());
+        step({"polls", "close", closing}, [&] {
+            EXPECT_FALSE(contains(backend_.open_poll_ids(), closing)) << "poll " << closing;
+        });
+        std::erase(state_.open_polls, closing);
+        state_.closed_polls.push_back(closing);
+    }
+
+    // The new poll's id, once the running server lists it; empty when it was not made.
+    std::string create_poll() {
+        const AdminResult made =
+            admin(data_, {"polls", "create", "Question " + r_, "never", "Yes", "No"});
+        std::smatch match;
+        if (made.code != 0 || made.lines.empty() ||
+            !std::regex_search(made.lines.back(), match, std::regex("poll (\\S+) created"))) {
+            ADD_FAILURE() << "polls create: " << testing::PrintToString(made.lines);
+            return "";
         }
+        const std::string id = match[1].str();
+        EXPECT_TRUE(contains(backend_.open_poll_ids(), id)) << "poll " << id;
+        after_command("polls create");
+        return id;
     }
 
     template <typename Check>
