@@ -78,9 +78,9 @@ void report_other_database_users(const std::filesystem::path& database) {
         }
     }
     for (const auto& [pid, writes] : writes_by_pid) {
-        const std::string who = pid < 0 ? std::string("a process (an open file description lock)")
-                                         : "process " + std::to_string(pid) + " (" +
-                                               program_name(pid) + ")";
+        const std::string who =
+            pid < 0 ? std::string("a process (an open file description lock)")
+                    : "process " + std::to_string(pid) + " (" + program_name(pid) + ")";
         if (writes) {
             server_log_warning(who + " holds a write lock on " + database.string() +
                                ": while it keeps it, the server's writes wait and then fail");

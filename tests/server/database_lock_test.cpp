@@ -38,12 +38,9 @@ int round_count() {
 
 test::ServerChildOptions generous_limits() {
     test::ServerChildOptions options;
-    options.args = {"--password-cost",
-                    "min",
-                    "--signups-per-address",
-                    "1000000",
-                    "--failed-logins-per-address",
-                    "1000000"};
+    options.args = {
+        "--password-cost", "min", "--signups-per-address", "1000000", "--failed-logins-per-address",
+        "1000000"};
     return options;
 }
 
@@ -171,9 +168,9 @@ class Backend {
         return Json::parse(response.body, nullptr, false);
     }
     std::string redeem(const std::string& code) const {
-        const auto reply = call("redeem_code", {{"username", "redeemer"},
-                                                {"token", login("redeemer")},
-                                                {"code", code}});
+        const auto reply =
+            call("redeem_code",
+                 {{"username", "redeemer"}, {"token", login("redeemer")}, {"code", code}});
         if (!reply) {
             return "no reply";
         }
@@ -207,8 +204,7 @@ void expect_operator_state(const Backend& backend, const OperatorState& state,
     const Json events = backend.get_json("/map-events", {{"map", "lockmap"}})["events"];
     ASSERT_TRUE(events.is_array() && events.size() == 1) << events.dump();
     EXPECT_EQ(events[0].value("key", ""), state.map_event_key);
-    const Json coins =
-        backend.get_json("/api/coins/rich", {{"token", backend.login("rich")}});
+    const Json coins = backend.get_json("/api/coins/rich", {{"token", backend.login("rich")}});
     EXPECT_EQ(coins.value("coins", std::int64_t{-1}), state.rich_coins) << coins.dump();
     const auto staffer = backend.call("get_player", {{"username", "staffer"}});
     EXPECT_EQ((*staffer)["player"].value("rank", ""), state.staffer_rank);
@@ -238,7 +234,11 @@ class OperatorRound {
   public:
     OperatorRound(const std::filesystem::path& data, test::ServerChild& server,
                   OperatorState& state, int round)
-        : data_(data), server_(server), backend_(server), state_(state), r_(std::to_string(round)) {}
+        : data_(data),
+          server_(server),
+          backend_(server),
+          state_(state),
+          r_(std::to_string(round)) {}
 
     // Every writing operator command once, each checked in the running server at once, with
     // the server's lock checked after each and a plain reader beside them.
@@ -407,10 +407,10 @@ std::vector<std::jthread> start_writers(const Backend& backend, const std::strin
         while (!stop.stop_requested()) {
             ++next;
             try {
-                const auto reply = backend.call("update_about", {{"username", "keeper"},
-                                                                 {"token", keeper_token},
-                                                                 {"about", "about " +
-                                                                               std::to_string(next)}});
+                const auto reply =
+                    backend.call("update_about", {{"username", "keeper"},
+                                                  {"token", keeper_token},
+                                                  {"about", "about " + std::to_string(next)}});
                 if (is_ok(reply)) {
                     std::lock_guard lock(acked.mutex);
                     acked.about = next;
@@ -474,6 +474,9 @@ TEST(DatabaseLock, OperatorToolAndReadersBesideAWritingServerLoseNothingOverASig
         EXPECT_GE(about.size() > 6 ? std::stoll(about.substr(6)) : 0, acked.about) << about;
         expect_operator_state(backend, state, "after the restart");
     }
+    std::lock_guard lock(acked.mutex);
+    RecordProperty("acknowledged_sign_ups", static_cast<int>(acked.accounts.size()));
+    RecordProperty("acknowledged_about_writes", static_cast<int>(acked.about));
 }
 
 TEST(DatabaseLock, ASecondServerOnTheSameFolderIsRefusedBeforeItTouchesTheDatabase) {
@@ -510,11 +513,11 @@ TEST(FileLockHolders, ReadsTheLocksOfOneFileFromProcLocks) {
         "1: POSIX  ADVISORY  READ 4242 fd:01:123456 1073741826 1073742335\n"
         "2: POSIX  ADVISORY  WRITE 4243 fd:01:123456 1073741824 1073741824\n"
         "3: -> POSIX  ADVISORY  WRITE 4244 fd:01:123456 1073741824 1073741824\n"  // waits
-        "4: FLOCK  ADVISORY  WRITE 4245 fd:01:123456 0 EOF\n"     // a whole-file flock
-        "5: POSIX  ADVISORY  READ 4246 fd:01:654321 0 EOF\n"      // another inode
-        "6: POSIX  ADVISORY  READ 4247 fd:02:123456 0 EOF\n"      // another device
-        "7: OFDLCK ADVISORY  READ -1 fd:01:123456 128 128\n"      // no owning process
-        "8: POSIX  ADVISORY  READ x fd:01:123456 0 EOF\n"         // unreadable
+        "4: FLOCK  ADVISORY  WRITE 4245 fd:01:123456 0 EOF\n"  // a whole-file flock
+        "5: POSIX  ADVISORY  READ 4246 fd:01:654321 0 EOF\n"   // another inode
+        "6: POSIX  ADVISORY  READ 4247 fd:02:123456 0 EOF\n"   // another device
+        "7: OFDLCK ADVISORY  READ -1 fd:01:123456 128 128\n"   // no owning process
+        "8: POSIX  ADVISORY  READ x fd:01:123456 0 EOF\n"      // unreadable
         "9: POSIX\n";
     const auto holders = server::parse_file_locks(proc_locks, file);
     ASSERT_EQ(holders.size(), 3u);
