@@ -1,6 +1,5 @@
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "backend/ws_rpc_request.h"
 #include "support/server_child.h"
+#include "support/soak_rounds.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {
@@ -21,8 +21,7 @@ using namespace std::chrono_literals;
 
 // How many times the server is killed under load; KELVARO_SERVER_KILLS asks for more by hand.
 int kill_count() {
-    const char* asked = std::getenv("KELVARO_SERVER_KILLS");
-    return asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 4;
+    return test::rounds_asked("KELVARO_SERVER_KILLS", 4);
 }
 
 // The WebSocket address of the server once it listens; empty (and a failure) when it does not.

@@ -1,5 +1,4 @@
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "platform/json_store.h"
 #include "support/child_process.h"
+#include "support/soak_rounds.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {
@@ -18,8 +18,7 @@ using namespace std::chrono_literals;
 
 // How many times the saving program is killed; KELVARO_SAVE_KILLS asks for more by hand.
 int kill_count() {
-    const char* asked = std::getenv("KELVARO_SAVE_KILLS");
-    return asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 150;
+    return test::rounds_asked("KELVARO_SAVE_KILLS", 150);
 }
 
 // What save n of tests/kill_helpers/save_loop.cpp wrote, or a failure naming what is off.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <regex>
@@ -22,6 +21,7 @@
 #include "server/data_folder_lock.h"
 #include "server/storage/file_lock_holders.h"
 #include "support/server_child.h"
+#include "support/soak_rounds.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {
@@ -32,8 +32,7 @@ using namespace std::chrono_literals;
 // Rounds of load, operator commands and a kill; KELVARO_DATABASE_LOCK_ROUNDS asks for more
 // (the soak run by hand).
 int round_count() {
-    const char* asked = std::getenv("KELVARO_DATABASE_LOCK_ROUNDS");
-    return asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 2;
+    return test::rounds_asked("KELVARO_DATABASE_LOCK_ROUNDS", 2);
 }
 
 test::ServerChildOptions generous_limits() {
