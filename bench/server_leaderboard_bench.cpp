@@ -9,7 +9,7 @@
 #include "backend/ws_rpc_request.h"
 #include "platform/clock.h"
 #include "server/backend_server.h"
-#include "server/ranking/ranking_store.h"
+#include "server/storage/ranking_store.h"
 #include "server/storage/database.h"
 #include "server_bench_dir.h"
 

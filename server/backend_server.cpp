@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "server/accounts/account_handlers.h"
-#include "server/accounts/profile_about_handler.h"
+#include "server/social/profile_about_handler.h"
 #include "server/availability/availability_handlers.h"
 #include "server/coins/coin_routes.h"
 #include "server/data_folder.h"

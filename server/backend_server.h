@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "server/accounts/hash_queue.h"
+#include "server/credentials/hash_queue.h"
 #include "server/settings/server_options.h"
 
 namespace kelvaro::server {

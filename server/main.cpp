@@ -8,7 +8,7 @@
 
 #include "platform/clock.h"
 #include "server/backend_server.h"
-#include "server/operator/admin_command.h"
+#include "server/admin_commands.h"
 #include "server/server_log.h"
 #include "server/settings/server_options.h"
 #include "server/transport/process_resources.h"

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/clock.h"
-#include "server/accounts/hash_queue.h"
-#include "server/accounts/login_throttle.h"
-#include "server/accounts/password_hasher.h"
-#include "server/economy/summer_ledger.h"
-#include "server/progress/webhook_forwarder.h"
-#include "server/ranking/ranking_store.h"
+#include "server/credentials/hash_queue.h"
+#include "server/credentials/login_throttle.h"
+#include "server/credentials/password_hasher.h"
+#include "server/storage/summer_ledger.h"
+#include "server/webhook_forwarder.h"
+#include "server/storage/ranking_store.h"
 #include "server/storage/coin_store.h"
 #include "server/storage/event_log_store.h"
 #include "server/storage/friend_store.h"

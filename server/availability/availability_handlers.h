@@ -12,6 +12,4 @@ void add_availability_handlers(RpcDispatcher& dispatcher, ServerServices& servic
 // GET /online, GET /map-events?map=... (the polls are in ranking/).
 void add_availability_routes(HttpRouter& router, ServerServices& services);
 
-inline constexpr std::size_t MAP_NAME_MAX = 32;
-
 }  // namespace kelvaro::server

@@ -1,6 +1,6 @@
 #include "server/lobbies/lobby_records.h"
 
-#include "server/matches/match_limits.h"
+#include "server/lobbies/match_runner.h"
 
 namespace kelvaro::server {
 

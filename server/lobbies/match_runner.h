@@ -4,9 +4,18 @@
 #include <optional>
 #include <string>
 
+#include "match/match_rules.h"
 #include "server/lobbies/lobby.h"
 
 namespace kelvaro::server {
+
+// The field a server-run match is played on: the game's window size with its bars, so every
+// member's pointer and square are in the same pixels whatever the size of their own window.
+// "match_start" tells the members these.
+inline constexpr int SERVER_MATCH_WIDTH = 900;
+inline constexpr int SERVER_MATCH_HEIGHT = 700;
+// The same tick as a peer host's; a state goes to the members after every tick.
+inline constexpr int SERVER_MATCH_TICK_RATE = MATCH_TICK_RATE;
 
 // Runs a lobby's match on the server when the leader hosts none: it takes the members' input
 // and pushes the world back. "start_match" without an address asks it; LobbyHall then pushes

@@ -4,15 +4,11 @@
 #include <cstddef>
 
 #include "match/match_rules.h"
+#include "server/lobbies/match_runner.h"
 
 namespace kelvaro::server {
 
-// The field a server-run match is played on: the game's window size with its bars, so every
-// member's pointer and square are in the same pixels whatever the size of their own window.
-inline constexpr int SERVER_MATCH_WIDTH = 900;
-inline constexpr int SERVER_MATCH_HEIGHT = 700;
-// The same tick as a peer host's; a state goes to the members after every tick.
-inline constexpr int SERVER_MATCH_TICK_RATE = MATCH_TICK_RATE;
+// The field and the tick rate are the lobby's contract with the runner (lobbies/match_runner.h).
 // Threads that tick every running match between them (each match always on the same one).
 inline constexpr int SERVER_MATCH_TICKERS = 2;
 

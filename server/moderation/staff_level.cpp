@@ -1,7 +1,6 @@
 #include "server/moderation/staff_level.h"
 
 #include "server/moderation/moderation_handlers.h"
-#include "server/progress/progress_handlers.h"
 #include "server/server_log.h"
 #include "server/transport/payload_fields.h"
 

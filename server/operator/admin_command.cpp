@@ -70,9 +70,8 @@ int run(const AdminCommandTable& table, const std::vector<std::string>& args, Cl
 
 }  // namespace
 
-int run_admin_command(const std::vector<std::string>& args, Clock& clock, std::ostream& out,
-                      std::ostream& err) {
-    const AdminCommandTable table = admin_command_table();
+int run_admin_command(const AdminCommandTable& table, const std::vector<std::string>& args,
+                      Clock& clock, std::ostream& out, std::ostream& err) {
     try {
         return run(table, args, clock, out, err);
     } catch (const AdminError& error) {

@@ -9,14 +9,11 @@
 
 namespace kelvaro::server {
 
-// `kelvaro-server admin [--data DIR] COMMAND ...`: changes what the clients only read, in the
-// data folder's database, so a running server serves it from its next request on.
-// `args` are the words after "admin". Returns the process exit code (0 done, 1 failed,
-// 2 usage error or unknown command).
-int run_admin_command(const std::vector<std::string>& args, Clock& clock, std::ostream& out,
-                      std::ostream& err);
-
-// Every operator command, in the order `admin help` lists them (admin_command_list.cpp).
-AdminCommandTable admin_command_table();
+// `kelvaro-server admin [--data DIR] COMMAND ...` with the commands of `table`: changes what
+// the clients only read, in the data folder's database, so a running server serves it from
+// its next request on. `args` are the words after "admin". Returns the process exit code
+// (0 done, 1 failed, 2 usage error or unknown command).
+int run_admin_command(const AdminCommandTable& table, const std::vector<std::string>& args,
+                      Clock& clock, std::ostream& out, std::ostream& err);
 
 }  // namespace kelvaro::server

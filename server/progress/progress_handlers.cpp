@@ -5,7 +5,6 @@
 
 #include "platform/text.h"
 #include "server/accounts/session_check.h"
-#include "server/availability/availability_handlers.h"
 #include "server/moderation/staff_level.h"
 #include "server/progress/score_bound.h"
 #include "server/rate_limiter.h"

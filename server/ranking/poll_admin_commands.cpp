@@ -6,7 +6,7 @@
 #include "platform/text.h"
 #include "server/operator/admin_error.h"
 #include "server/operator/admin_files.h"
-#include "server/ranking/poll_store.h"
+#include "server/storage/poll_store.h"
 #include "services/iso_time.h"
 
 namespace kelvaro::server {

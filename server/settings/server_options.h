@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "server/accounts/login_limits.h"
-#include "server/accounts/password_hasher.h"
+#include "server/credentials/login_limits.h"
+#include "server/credentials/password_hasher.h"
 #include "server/lobbies/lobby_limits.h"
 #include "server/transport/transport_limits.h"
 

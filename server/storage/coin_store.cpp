@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/json_store.h"
-#include "server/economy/summer_ledger.h"
 #include "server/storage/game_session_store.h"
+#include "server/storage/summer_credits.h"
 #include "services/wave_rules.h"
 
 namespace kelvaro::server {

@@ -11,6 +11,10 @@
 namespace kelvaro::server {
 
 // One account row. The password hash never leaves the server.
+// The largest score (and count of a run's kills or power-ups) and level an account holds.
+inline constexpr std::int64_t SCORE_MAX = 1'000'000'000'000;
+inline constexpr std::int64_t LEVEL_MAX = 1'000'000'000;
+
 struct PlayerRow {
     std::int64_t id = 0;
     std::string username;

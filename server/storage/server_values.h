@@ -15,6 +15,9 @@ inline constexpr const char* VALUE_ANNOUNCEMENT = "announcement";
 inline constexpr const char* VALUE_CREDITS = "credits";
 inline constexpr const char* VALUE_POLLS = "polls";
 
+// A map's name as map events and runs store it.
+inline constexpr std::size_t MAP_NAME_MAX = 32;
+
 class ServerValues {
   public:
     explicit ServerValues(Database& db) : db_(db) {}

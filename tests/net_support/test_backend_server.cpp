@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "server/operator/admin_command.h"
+#include "server/admin_commands.h"
 
 namespace kelvaro::test {
 

@@ -5,7 +5,7 @@
 
 #include "gfx/utf8.h"
 #include "online/login_screen.h"
-#include "server/operator/admin_command.h"
+#include "server/admin_commands.h"
 
 namespace kelvaro::test {
 

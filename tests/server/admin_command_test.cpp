@@ -1,4 +1,4 @@
-#include "server/operator/admin_command.h"
+#include "server/admin_commands.h"
 
 #include <gtest/gtest.h>
 

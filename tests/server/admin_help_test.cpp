@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "server/operator/admin_command.h"
+#include "server/admin_commands.h"
 #include "server/storage/database.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "server/accounts/hash_queue.h"
+#include "server/credentials/hash_queue.h"
 
 #include <gtest/gtest.h>
 

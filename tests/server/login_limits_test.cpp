@@ -1,6 +1,6 @@
 // The login limits end to end: the real server on a loopback port, callers on several
 // loopback addresses, the hash workers held by the test where an order has to be seen.
-#include "server/accounts/login_limits.h"
+#include "server/credentials/login_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-#include "server/accounts/password_hasher.h"
+#include "server/credentials/password_hasher.h"
 #include "server/storage/database.h"
 #include "server/storage/player_store.h"
 #include "server_test_client.h"

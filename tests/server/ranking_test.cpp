@@ -3,7 +3,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include "server/progress/score_bound.h"
-#include "server/ranking/ranking_store.h"
+#include "server/storage/ranking_store.h"
 #include "server/storage/database.h"
 #include "server_test_client.h"
 #include "services/daily_quest_draw.h"

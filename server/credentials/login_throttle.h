@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "platform/mutex.h"
-#include "server/accounts/login_limits.h"
+#include "server/credentials/login_limits.h"
 
 namespace kelvaro::server {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "server/ranking/poll_store.h"
+#include "server/storage/poll_store.h"
 #include "server/storage/database.h"
 
 namespace kelvaro::server {

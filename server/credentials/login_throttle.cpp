@@ -1,4 +1,4 @@
-#include "server/accounts/login_throttle.h"
+#include "server/credentials/login_throttle.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "server/accounts/profile_about_handler.h"
+#include "server/social/profile_about_handler.h"
 
 #include "server/accounts/session_check.h"
 #include "server/push/chat_text.h"

@@ -1,4 +1,4 @@
-#include "server/ranking/ranking_store.h"
+#include "server/storage/ranking_store.h"
 
 namespace kelvaro::server {
 

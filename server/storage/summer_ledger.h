@@ -6,23 +6,15 @@
 #include "platform/json_store.h"
 #include "server/storage/database.h"
 #include "server/storage/redeem_code_store.h"
+#include "server/storage/summer_credits.h"
 
 namespace kelvaro::server {
 
 // Summer coins and hats are the server's to believe. Every summer coin the server paid or saw
-// earned is a credit row in `summer_credits` (kill coins and wave bonuses while the event ran,
-// redeemed codes, one login bonus per UTC day); every rise of an account's `summer_coins` that
+// earned is a credit row in `summer_credits` (storage/summer_credits.h: kill coins and wave
+// bonuses while the event ran, redeemed codes, one login bonus per UTC day); every rise of an account's `summer_coins` that
 // a progress update brings, hats bought included, is a negative row against them. A rise is
 // taken only while the credits cover it.
-
-// Records a credit inside the caller's transaction.
-void record_summer_credit(SQLite::Database& db, std::int64_t player_id, std::int64_t amount,
-                          const std::string& source, double now);
-
-// The summer coins a coin earning ("kills", "wave:{n}") brought while the event ran, recorded
-// inside the caller's transaction; other earnings and earnings after the event bring none.
-void credit_summer_for_earning(SQLite::Database& db, std::int64_t player_id, std::int64_t coins,
-                               const std::string& reason, double now);
 
 // What a progress update may leave in the account: `owned_hats` is every hat the account had
 // and the paid ones it asks for (a hat once paid for is never lost); `refusal` is the reply's

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "server/economy/summer_ledger.h"
+#include "server/storage/summer_ledger.h"
 #include "server/storage/coin_store.h"
 
 namespace kelvaro::server {

@@ -1,4 +1,4 @@
-#include "server/ranking/poll_store.h"
+#include "server/storage/poll_store.h"
 
 #include "services/iso_time.h"
 

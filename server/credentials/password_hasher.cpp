@@ -1,4 +1,4 @@
-#include "server/accounts/password_hasher.h"
+#include "server/credentials/password_hasher.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "server/progress/webhook_forwarder.h"
+#include "server/webhook_forwarder.h"
 
 #include <stdexcept>
 

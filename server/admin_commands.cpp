@@ -1,3 +1,5 @@
+#include "server/admin_commands.h"
+
 #include "server/availability/availability_admin_commands.h"
 #include "server/coins/coin_admin_commands.h"
 #include "server/coins/redeem_code_admin_commands.h"
@@ -17,6 +19,11 @@ AdminCommandTable admin_command_table() {
     add_coin_admin_commands(table);
     add_redeem_code_admin_commands(table);
     return table;
+}
+
+int run_admin_command(const std::vector<std::string>& args, Clock& clock, std::ostream& out,
+                      std::ostream& err) {
+    return run_admin_command(admin_command_table(), args, clock, out, err);
 }
 
 }  // namespace kelvaro::server
