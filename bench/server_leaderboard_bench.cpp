@@ -9,8 +9,8 @@
 #include "backend/ws_rpc_request.h"
 #include "platform/clock.h"
 #include "server/backend_server.h"
-#include "server/storage/ranking_store.h"
 #include "server/storage/database.h"
+#include "server/storage/ranking_store.h"
 #include "server_bench_dir.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "server/accounts/account_handlers.h"
-#include "server/social/profile_about_handler.h"
 #include "server/availability/availability_handlers.h"
 #include "server/coins/coin_routes.h"
 #include "server/data_folder.h"
@@ -19,6 +18,7 @@
 #include "server/push/push_handlers.h"
 #include "server/ranking/ranking_handlers.h"
 #include "server/server_services.h"
+#include "server/social/profile_about_handler.h"
 #include "server/social/social_handlers.h"
 #include "server/storage/database.h"
 #include "server/storage/lobby_id_store.h"

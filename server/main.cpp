@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "server/backend_server.h"
 #include "server/admin_commands.h"
+#include "server/backend_server.h"
 #include "server/server_log.h"
 #include "server/settings/server_options.h"
 #include "server/transport/process_resources.h"

@@ -4,18 +4,18 @@
 #include "server/credentials/hash_queue.h"
 #include "server/credentials/login_throttle.h"
 #include "server/credentials/password_hasher.h"
-#include "server/storage/summer_ledger.h"
-#include "server/webhook_forwarder.h"
-#include "server/storage/ranking_store.h"
 #include "server/storage/coin_store.h"
 #include "server/storage/event_log_store.h"
 #include "server/storage/friend_store.h"
 #include "server/storage/game_session_store.h"
 #include "server/storage/player_store.h"
+#include "server/storage/ranking_store.h"
 #include "server/storage/redeem_code_store.h"
 #include "server/storage/server_values.h"
 #include "server/storage/session_store.h"
+#include "server/storage/summer_ledger.h"
 #include "server/transport/connection_registry.h"
+#include "server/webhook_forwarder.h"
 
 namespace kelvaro::server {
 

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "server/storage/summer_ledger.h"
 #include "server/storage/coin_store.h"
+#include "server/storage/summer_ledger.h"
 
 namespace kelvaro::server {
 

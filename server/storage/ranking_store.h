@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "server/storage/poll_store.h"
 #include "server/storage/database.h"
+#include "server/storage/poll_store.h"
 
 namespace kelvaro::server {
 

@@ -12,9 +12,9 @@ namespace kelvaro::server {
 
 // Summer coins and hats are the server's to believe. Every summer coin the server paid or saw
 // earned is a credit row in `summer_credits` (storage/summer_credits.h: kill coins and wave
-// bonuses while the event ran, redeemed codes, one login bonus per UTC day); every rise of an account's `summer_coins` that
-// a progress update brings, hats bought included, is a negative row against them. A rise is
-// taken only while the credits cover it.
+// bonuses while the event ran, redeemed codes, one login bonus per UTC day); every rise of an
+// account's `summer_coins` that a progress update brings, hats bought included, is a negative row
+// against them. A rise is taken only while the credits cover it.
 
 // What a progress update may leave in the account: `owned_hats` is every hat the account had
 // and the paid ones it asks for (a hat once paid for is never lost); `refusal` is the reply's

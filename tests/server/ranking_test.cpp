@@ -3,8 +3,8 @@
 #include <SQLiteCpp/Database.h>
 
 #include "server/progress/score_bound.h"
-#include "server/storage/ranking_store.h"
 #include "server/storage/database.h"
+#include "server/storage/ranking_store.h"
 #include "server_test_client.h"
 #include "services/daily_quest_draw.h"
 #include "services/quest_pool.h"
