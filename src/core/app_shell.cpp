@@ -195,6 +195,7 @@ void move_and_fire(Client& client) {
 
 void run_frame(Client& client) {
     GameSession& game = client.game;
+    client.inbox.drain();
     handle_events(client);
     if (client.quit_requested) {
         return;

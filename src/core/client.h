@@ -21,6 +21,7 @@
 #include "core/key_repeat.h"
 #include "core/lobby_state.h"
 #include "core/local_movement.h"
+#include "core/main_thread_inbox.h"
 #include "core/map_event_helpers.h"
 #include "core/peer_match_state.h"
 #include "core/ranking_state.h"
@@ -202,6 +203,8 @@ class Client {
     InputState input;
     FrameClock frame_clock{60};
     BackendStatus backend;
+    // What background threads hand the main thread; before `threads`, so it outlives them.
+    MainThreadInbox inbox;
     BackgroundThreads threads;
     OnlineState online;
     // The server list, the creation form and the lobby.

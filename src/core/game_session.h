@@ -13,6 +13,7 @@
 #include "core/map_event_helpers.h"
 #include "core/notification_helpers.h"
 #include "core/projectile_helpers.h"
+#include "core/screen_state.h"
 #include "core/weapons.h"
 #include "platform/json_store.h"
 #include "platform/mutex.h"
@@ -90,7 +91,7 @@ struct WaveState {
 // Everything a run reads and writes: the screen, the window size, the world lists, the
 // counters, weapons, power-ups, map events, and the shell's banner and toast queue.
 struct GameSession {
-    std::atomic<GameState> game_state{GameState::LOGIN};
+    ScreenState game_state{GameState::LOGIN};
     int width = DEFAULT_WIDTH;
     int height = DEFAULT_HEIGHT;
     std::string current_map = "grass";

@@ -6,6 +6,7 @@
 #include "backend/ws_request.h"
 #include "core/app_shell.h"
 #include "core/client.h"
+#include "core/main_thread_inbox.h"
 #include "match/line_framer.h"
 #include "match/wire_codec.h"
 #include "multiplayer/peer_address.h"
@@ -57,31 +58,87 @@ Json server_id_value(const std::string& id) {
     return id;
 }
 
-void connect_failed(Client& client) {
+// What the client role's threads hand the main thread, in the order they happened.
+struct PeerConnected {};
+struct PeerConnectFailed {
+    std::string server;        // the joined server when the connection failed ("" for none)
+    bool lobby_still_answers;  // its lobby answered a reload
+};
+struct PeerStateArrived {
+    StateMessage state;
+    StateArrival arrival;
+};
+struct PeerMatchEnding {};  // the host ended the match: the toast now, the menu after a pause
+struct PeerMatchEnded {};
+struct PeerHostLost {};
+
+// The main thread's side of the client role: every screen change and every write of the
+// match world or the lobby that the role's threads bring.
+class PeerClientEvents final : public InboxReceiver<PeerConnected>,
+                               public InboxReceiver<PeerConnectFailed>,
+                               public InboxReceiver<PeerStateArrived>,
+                               public InboxReceiver<PeerMatchEnding>,
+                               public InboxReceiver<PeerMatchEnded>,
+                               public InboxReceiver<PeerHostLost> {
+  public:
+    explicit PeerClientEvents(Client& client) : client_(client) {}
+
+    void receive(PeerConnected) override { client_.game.game_state = GameState::PLAYING; }
+    void receive(PeerConnectFailed failed) override {
+        if (failed.server.empty() || failed.server != client_.backend.joined_server_id.get()) {
+            if (failed.server.empty()) {
+                client_.game.game_state = GameState::MULTIPLAYER;
+            }
+            return;  // the player has left that server meanwhile
+        }
+        if (failed.lobby_still_answers) {
+            client_.game.game_state = GameState::LOBBY;
+        } else if (client_.peer.leave_lost_lobby) {
+            client_.peer.leave_lost_lobby(client_);
+        } else {
+            client_.backend.joined_server_id.set("");
+            client_.game.game_state = GameState::MULTIPLAYER;
+        }
+    }
+    void receive(PeerStateArrived arrived) override {
+        apply_peer_state(client_.game, arrived.state, arrived.arrival);
+    }
+    void receive(PeerMatchEnding) override {
+        add_notification(client_, "MATCH OVER - Returning to Lobby", Rgb{255, 50, 50});
+    }
+    void receive(PeerMatchEnded) override {
+        client_.game.match.is_match_client = false;
+        go_to_menu(client_);
+    }
+    void receive(PeerHostLost) override {
+        add_notification(client_, "Lost connection to the host", Rgb{255, 50, 50});
+        go_to_menu(client_);
+    }
+
+  private:
+    Client& client_;
+};
+
+using PeerEvents = std::shared_ptr<PeerClientEvents>;
+
+// The lobby is reloaded here, on the role's thread, so the frame never waits for it.
+void connect_failed(Client& client, const PeerEvents& events) {
     client.game.match.match_connect_failed = true;
     const std::string server = client.backend.joined_server_id.get();
-    if (server.empty()) {
-        client.game.game_state = GameState::MULTIPLAYER;
-        return;
-    }
-    std::optional<Json> reply;
-    try {
-        reply = ws_request(client.online.addresses, "get_lobby",
+    bool answers = false;
+    if (!server.empty()) {
+        try {
+            const auto reply =
+                ws_request(client.online.addresses, "get_lobby",
                            player_auth_payload(client, {{"id", server_id_value(server)}}),
                            LOBBY_RELOAD_TIMEOUT);
-    } catch (const std::exception& error) {
-        log_warning(std::string("Lobby reload after a failed match connection: ") + error.what());
+            answers = reply && reply->value("status", "") == "ok";
+        } catch (const std::exception& error) {
+            log_warning(std::string("Lobby reload after a failed match connection: ") +
+                        error.what());
+        }
     }
-    if (reply && reply->value("status", "") == "ok") {
-        client.game.game_state = GameState::LOBBY;
-        return;
-    }
-    if (client.peer.leave_lost_lobby) {
-        client.peer.leave_lost_lobby(client);
-        return;
-    }
-    client.backend.joined_server_id.set("");
-    client.game.game_state = GameState::MULTIPLAYER;
+    client.inbox.post<PeerConnectFailed>(events, PeerConnectFailed{server, answers});
 }
 
 InputMessage current_input(Client& client) {
@@ -109,7 +166,8 @@ void run_send_loop(Client& client, const std::shared_ptr<TcpStream>& stream,
 
 enum class LineOutcome { Continue, MatchEnded };
 
-LineOutcome handle_host_line(Client& client, const std::string& line, const std::stop_token& stop) {
+LineOutcome handle_host_line(Client& client, const PeerEvents& events, const std::string& line,
+                             const std::stop_token& stop) {
     const auto message = parse_wire_line(line);
     if (!message) {
         return LineOutcome::Continue;
@@ -120,12 +178,12 @@ LineOutcome handle_host_line(Client& client, const std::string& line, const std:
         const StateArrival arrival{client.backend.nickname.get(), client.clock.epoch_seconds(),
                                    static_cast<std::int64_t>(client.clock.ticks_ms()), local.width,
                                    local.height};
-        apply_peer_state(client.game, decode_state(*message), arrival);
+        client.inbox.post<PeerStateArrived>(events,
+                                            PeerStateArrived{decode_state(*message), arrival});
     } else if (type == "match_end") {
-        add_notification(client, "MATCH OVER - Returning to Lobby", Rgb{255, 50, 50});
+        client.inbox.post<PeerMatchEnding>(events, PeerMatchEnding{});
         if (!sleep_unless_stopped(stop, END_PAUSE)) {
-            client.game.match.is_match_client = false;
-            go_to_menu(client);
+            client.inbox.post<PeerMatchEnded>(events, PeerMatchEnded{});
         }
         return LineOutcome::MatchEnded;
     }
@@ -133,7 +191,8 @@ LineOutcome handle_host_line(Client& client, const std::string& line, const std:
 }
 
 // True when the match ended (or this client stopped playing); false when the host was lost.
-bool receive_until_end(Client& client, TcpStream& stream, const std::stop_token& stop) {
+bool receive_until_end(Client& client, const PeerEvents& events, TcpStream& stream,
+                       const std::stop_token& stop) {
     LineFramer framer(CLIENT_STATE_LINE_LIMIT);
     char buffer[PEER_READ_CHUNK];
     while (!stop.stop_requested() && client.game.match.is_match_client) {
@@ -149,7 +208,7 @@ bool receive_until_end(Client& client, TcpStream& stream, const std::stop_token&
         }
         const LineFramer::Result framed = framer.feed(std::string_view(buffer, read.bytes));
         for (const std::string& line : framed.lines) {
-            if (handle_host_line(client, line, stop) == LineOutcome::MatchEnded) {
+            if (handle_host_line(client, events, line, stop) == LineOutcome::MatchEnded) {
                 return true;
             }
         }
@@ -162,22 +221,19 @@ bool receive_until_end(Client& client, TcpStream& stream, const std::stop_token&
     return true;
 }
 
-void run_receive_loop(Client& client, const std::shared_ptr<TcpStream>& stream,
-                      const std::stop_token& stop) {
-    const bool ended = receive_until_end(client, *stream, stop);
+void run_receive_loop(Client& client, const PeerEvents& events,
+                      const std::shared_ptr<TcpStream>& stream, const std::stop_token& stop) {
+    const bool ended = receive_until_end(client, events, *stream, stop);
     const bool was_playing = client.game.match.is_match_client.exchange(false);
     stream->shutdown();
     if (!ended && was_playing && !stop.stop_requested()) {
         log_warning("Lost the connection to the match host");
-        add_notification(client, "Lost connection to the host", Rgb{255, 50, 50});
-        go_to_menu(client);
+        client.inbox.post<PeerHostLost>(events, PeerHostLost{});
     }
 }
 
-}  // namespace
-
-bool start_client_network_loop(Client& client, std::shared_ptr<TcpStream> stream,
-                               std::uint64_t generation) {
+bool start_network_loops(Client& client, const PeerEvents& events,
+                         std::shared_ptr<TcpStream> stream, std::uint64_t generation) {
     client.game.match.is_match_client = true;
     const LocalMatchInput local = client.peer.local_input.get();
     const std::string rank = client.online.account_rank();
@@ -189,18 +245,28 @@ bool start_client_network_loop(Client& client, std::shared_ptr<TcpStream> stream
                                    : std::string();
     stream->send(encode_join(client.backend.nickname.get(), ticket, local.color,
                              rank.empty() ? "player" : rank, local.weapon));
-    const bool receiving = client.peer.threads.start(
-        generation,
-        [&client, stream](std::stop_token stop) { run_receive_loop(client, stream, stop); });
+    const bool receiving =
+        client.peer.threads.start(generation, [&client, events, stream](std::stop_token stop) {
+            run_receive_loop(client, events, stream, stop);
+        });
     const bool sending = client.peer.threads.start(
         generation,
         [&client, stream](std::stop_token stop) { run_send_loop(client, stream, stop); });
     return receiving && sending;
 }
 
+}  // namespace
+
+bool start_client_network_loop(Client& client, std::shared_ptr<TcpStream> stream,
+                               std::uint64_t generation) {
+    return start_network_loops(client, std::make_shared<PeerClientEvents>(client),
+                               std::move(stream), generation);
+}
+
 void run_connect_step(Client& client, const Json& info, std::uint64_t generation,
                       std::stop_token stop) {
     MatchFlags& flags = client.game.match;
+    const auto events = std::make_shared<PeerClientEvents>(client);
     flags.match_connecting = true;
     const bool hosting = flags.is_match_host;
     std::shared_ptr<TcpStream> stream;
@@ -212,16 +278,16 @@ void run_connect_step(Client& client, const Json& info, std::uint64_t generation
         return;
     }
     if (!hosting && !stream) {
-        connect_failed(client);
+        connect_failed(client, events);
         if (!sleep_unless_stopped(stop, FAILURE_SHOWN)) {
             flags.match_connect_failed = false;  // the overlay has been seen: it goes
         }
         return;
     }
     // PLAYING first: a host that is gone at once sends this client on to the menu from the
-    // receive loop, which must come after.
-    client.game.game_state = GameState::PLAYING;
-    if (!hosting && !start_client_network_loop(client, std::move(stream), generation)) {
+    // receive loop, which must come after (the inbox keeps their order).
+    client.inbox.post<PeerConnected>(events, PeerConnected{});
+    if (!hosting && !start_network_loops(client, events, std::move(stream), generation)) {
         log_warning("The match client loops did not start");
     }
 }

@@ -202,7 +202,14 @@ bool handle_availability_screen_event(Client& client, const SDL_Event& event) {
 }
 
 void show_server_screen(Client& client) {
+    const GameState waiting_in = client.game.game_state;
     while (!client.quit_requested) {
+        // What background threads send is taken in here too; a screen they chose (a ban), or
+        // an operator's shutdown for the main loop to carry out, ends the wait.
+        client.inbox.drain();
+        if (client.game.game_state != waiting_in || client.shutdown_flag) {
+            return;
+        }
         SDL_Surface* screen = client.display.screen;
         const int width = screen->w;
         const int height = screen->h;

@@ -54,20 +54,46 @@ void on_banned(Client& client, const Json& data) {
     client.game.game_state = GameState::BANNED;
 }
 
+// The listener's thread hands every event to the main thread, which acts on it.
+class PushEventApplier final : public InboxReceiver<PushEventArrived> {
+  public:
+    PushEventApplier(Client& client, PushHooks hooks) : client_(client), hooks_(std::move(hooks)) {}
+    void receive(PushEventArrived event) override { apply_push_event(client_, hooks_, event); }
+
+  private:
+    Client& client_;
+    PushHooks hooks_;
+};
+
 }  // namespace
 
-void dispatch_push_frame(Client& client, const PushHooks& hooks, const std::string& text) {
+std::optional<PushEventArrived> read_push_frame(const std::string& text) {
     if (text.empty()) {
-        return;
+        return std::nullopt;
     }
-    const Json frame = Json::parse(text, nullptr, false);
+    Json frame = Json::parse(text, nullptr, false);
     if (frame.is_discarded() || !frame.is_object()) {
-        return;
+        return std::nullopt;
     }
+    PushEventArrived event;
+    event.type = text_field(frame, "type");
+    event.data =
+        frame.contains("data") && frame["data"].is_object() ? frame["data"] : Json::object();
+    event.frame = std::move(frame);
+    return event;
+}
+
+void dispatch_push_frame(Client& client, const PushHooks& hooks, const std::string& text) {
+    if (auto event = read_push_frame(text)) {
+        apply_push_event(client, hooks, *event);
+    }
+}
+
+void apply_push_event(Client& client, const PushHooks& hooks, const PushEventArrived& event) {
+    const std::string& type = event.type;
+    const Json& frame = event.frame;
+    const Json& data = event.data;
     try {
-        const std::string type = text_field(frame, "type");
-        const Json data =
-            frame.contains("data") && frame["data"].is_object() ? frame["data"] : Json::object();
         const auto joined = hooks.multiplayer.joined_server_id
                                 ? hooks.multiplayer.joined_server_id()
                                 : std::nullopt;
@@ -112,6 +138,7 @@ void dispatch_push_frame(Client& client, const PushHooks& hooks, const std::stri
 }
 
 void _ws_push_listener(Client& client, const PushHooks& hooks, std::stop_token stop) {
+    const auto applier = std::make_shared<PushEventApplier>(client, hooks);
     PushChannel& push = client.online.push;
     // The listener blocks in its poll until a frame, the next identify or a sender; a stop
     // request wakes it the same way.
@@ -147,7 +174,9 @@ void _ws_push_listener(Client& client, const PushHooks& hooks, std::stop_token s
                 break;
             }
             if (result.status == ReceiveStatus::Message) {
-                dispatch_push_frame(client, hooks, result.text);
+                if (auto event = read_push_frame(result.text)) {
+                    client.inbox.post<PushEventArrived>(applier, std::move(*event));
+                }
             }
             const auto now = std::chrono::steady_clock::now();
             if (now - identified_at >= IDENTIFY_INTERVAL) {

@@ -15,7 +15,7 @@ class Client;
 // them. Each is optional; an unset one means the event is ignored. Server-bound events reach
 // them only when they concern the joined server. `wire_online` hands them to the listener.
 
-// Provider: the multiplayer subsystem's wiring (not part of this build yet).
+// Provider: `wire_multiplayer` (multiplayer/multiplayer_wiring.cpp).
 struct PushMultiplayerHooks {
     std::function<std::optional<std::int64_t>()> joined_server_id;
     std::function<void(const std::string& type, const Json& frame)>
@@ -34,11 +34,25 @@ struct PushHooks {
     PushSocialHooks social;
 };
 
-// Acts on one pushed frame (text as received). Malformed frames are skipped.
+// One pushed event as the listener's thread read it: the frame, its `type` and its `data`
+// (an empty object when absent or not an object).
+struct PushEventArrived {
+    std::string type;
+    Json frame;
+    Json data;
+};
+
+// The event of a pushed frame (text as received); nothing for a malformed frame.
+std::optional<PushEventArrived> read_push_frame(const std::string& text);
+
+// Acts on one pushed event; main thread only (the listener posts its events to the inbox).
+void apply_push_event(Client& client, const PushHooks& hooks, const PushEventArrived& event);
+
+// Reads and acts on one pushed frame at once, on the calling (main) thread.
 void dispatch_push_frame(Client& client, const PushHooks& hooks, const std::string& text);
 
 // The listener: keeps the push connection open, reconnecting every second, identifies it,
-// and dispatches every frame until stopped.
+// and posts every event to the main-thread inbox until stopped.
 void _ws_push_listener(Client& client, const PushHooks& hooks, std::stop_token stop);
 
 }  // namespace kelvaro

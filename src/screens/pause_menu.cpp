@@ -20,8 +20,11 @@ bool inside(const SDL_Rect& r, int x, int y) {
     return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
 }
 
+// Only from the pause: whatever took the game elsewhere meanwhile stands.
 void resume(Client& client) {
-    client.game.game_state = GameState::PLAYING;
+    if (client.game.game_state == GameState::PAUSED) {
+        client.game.game_state = GameState::PLAYING;
+    }
 }
 
 void leave_to_menu(Client& client) {
@@ -164,10 +167,15 @@ void draw_pause_menu(Client& client) {
     }
     present_frame(client);
 
-    // The game stands still here; background threads go on.
+    // The game stands still here; background threads go on, and what they send is taken in
+    // here too: a ban, a kick or a match's end leaves the box for the screen it chose.
     while (!client.quit_requested) {
         if (client.shutdown_flag) {
             return;  // the main loop's next pass handles the operator's request
+        }
+        client.inbox.drain();
+        if (client.game.game_state != GameState::PAUSED) {
+            break;
         }
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, PAUSE_WAIT_SLICE_MS) == 0) {

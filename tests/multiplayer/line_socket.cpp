@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/inbox_pump.h"
+
 namespace kelvaro::test {
 
 namespace {
@@ -163,11 +165,13 @@ std::optional<LineSocket> LineListener::accept(std::chrono::milliseconds limit) 
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto deadline = SteadyClock::now() + limit;
+    pump_inboxes();
     while (!done()) {
         if (SteadyClock::now() > deadline) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pump_inboxes();
     }
     return true;
 }

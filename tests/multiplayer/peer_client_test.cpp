@@ -6,6 +6,7 @@
 #include "core/client.h"
 #include "line_socket.h"
 #include "multiplayer/peer_match.h"
+#include "support/inbox_pump.h"
 
 namespace kelvaro {
 namespace {
@@ -36,8 +37,16 @@ struct Joiner {
         client.peer.local_input.set(input);
     }
     ~Joiner() { stop_peer_match(client); }
-    GameState state() const { return client.game.game_state.load(); }
+    // The test's thread is the game's: it takes in what the role's threads sent, as a pass of
+    // the main loop would, before it looks.
+    void pump() { client.inbox.drain(); }
+    test::PumpWhileWaiting pumping{[this] { pump(); }};
+    GameState state() {
+        pump();
+        return client.game.game_state.load();
+    }
     bool toasted(const std::string& text) {
+        pump();
         for (const auto& n : client.game.notifications.snapshot()) {
             if (n.text == text) {
                 return true;
@@ -104,6 +113,7 @@ TEST(PeerClient, StatesFromTheHostAreAppliedWhole) {
         "\n"));
     auto& world = joiner.client.game.world;
     ASSERT_TRUE(eventually([&] {
+        joiner.pump();
         std::lock_guard lock(world.mutex);
         return !world.bots.empty();
     }));
@@ -167,6 +177,7 @@ TEST(PeerClient, GarbageAndUnknownLinesFromTheHostAreSkipped) {
     ASSERT_TRUE(socket);
     socket->send("garbage\n{\"type\":\"weather\"}\n{\"type\":\"state\",\"wave\":6}\n");
     EXPECT_TRUE(eventually([&] {
+        joiner.pump();
         std::lock_guard lock(joiner.client.game.world.mutex);
         return joiner.client.game.wave.wave == 6;
     }));

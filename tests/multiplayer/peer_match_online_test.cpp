@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "backend/ws_request.h"
 #include "line_socket.h"
@@ -128,6 +129,34 @@ TEST_F(PeerMatchOnline, AMemberJoinsTheHostsMatchAndPlaysInIt) {
     stop_peer_match(*host);
     EXPECT_TRUE(eventually([&] { return !joiner->game.match.is_match_client; }));
     EXPECT_TRUE(eventually([&] { return joiner->game.game_state.load() == GameState::MENU; }));
+}
+
+// The leader kicks a member whose pause box is open: the box takes the kick in and leaves for
+// the server list, and the P pressed afterwards resumes no match.
+TEST_F(PeerMatchOnline, AKickDuringThePauseLeavesTheLobby) {
+    announce_match();
+    ASSERT_TRUE(eventually([&] { return joiner->game.game_state.load() == GameState::PLAYING; }));
+
+    std::jthread leader_then_player([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const Json kicked = request(host, "kick_player",
+                                    {{"id", server_id}, {"target", "joey"}, {"requestor", "hana"}});
+        EXPECT_EQ(kicked.value("status", ""), "ok") << kicked.dump();
+        // The box itself leaves for the server list, before the player does anything.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (joiner->game.game_state.load() != GameState::MULTIPLAYER &&
+               std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(joiner->game.game_state.load(), GameState::MULTIPLAYER) << "while paused";
+        joiner.queue_key(SDLK_p);
+    });
+    joiner.key(SDLK_p);  // pauses; the pause box waits in this frame
+    leader_then_player.join();
+    joiner.frames(3);
+    EXPECT_EQ(joiner->game.game_state.load(), GameState::MULTIPLAYER);
+    EXPECT_EQ(joiner->backend.joined_server_id.get(), "");
+    EXPECT_FALSE(joiner->game.match.is_match_client);
 }
 
 TEST_F(PeerMatchOnline, AJoinWithAForgedTokenIsRefused) {

@@ -104,6 +104,11 @@ bool OnlineClient::frames_until(const std::function<bool()>& done, std::chrono::
 }
 
 void OnlineClient::key(SDL_Keycode sym) {
+    queue_key(sym);
+    run_frame(client);
+}
+
+void OnlineClient::queue_key(SDL_Keycode sym) {
     for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
         SDL_Event event{};
         event.type = type;
@@ -111,7 +116,6 @@ void OnlineClient::key(SDL_Keycode sym) {
         event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         SDL_PushEvent(&event);
     }
-    run_frame(client);
 }
 
 void OnlineClient::type(const std::string& text) {

@@ -14,6 +14,7 @@
 #include "core/client.h"
 #include "platform/clock.h"
 #include "server/backend_server.h"
+#include "support/inbox_pump.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro::test {
@@ -62,6 +63,9 @@ class OnlineClient {
     void type(const std::string& text);
     void commit_text(const std::string& text);
     void key(SDL_Keycode key);
+    // The press and release in SDL's queue, without a frame: what a player does while the
+    // game's thread waits somewhere (any thread may call it).
+    void queue_key(SDL_Keycode key);
     void click(const SDL_Rect& rect);
     // Fills both fields of the login screen (the username field is active first).
     void fill_login(const std::string& username, const std::string& password);
@@ -70,6 +74,8 @@ class OnlineClient {
 
     ManualClock clock{1000, 1'800'000'000.0};
     Client client{clock, RandomEngine(7)};
+    // The waiting helpers take in what its background threads sent, as its main loop would.
+    PumpWhileWaiting pump{[this] { client.inbox.drain(); }};
 };
 
 }  // namespace kelvaro::test

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "backend/backend_http.h"
 #include "backend/login.h"
 #include "backend/ws_request.h"
@@ -294,6 +297,38 @@ TEST(OnlinePush, BannedPushedWhilePlayingSwitchesToTheBannedScreen) {
         player.frames_until([&] { return player->game.game_state.load() == GameState::BANNED; }));
     EXPECT_EQ(player->online.ban.get().ban_screen_reason, "griefing");
     EXPECT_EQ(player->online.ban.get().ban_screen_expires.rfind("Expires in ", 0), 0u);
+}
+
+// A ban that arrives while the pause box is open stands when the player then presses P: the
+// box takes the ban in and leaves for the ban screen, and P resumes nothing.
+TEST(OnlinePush, ABanPushedWhilePausedStaysAfterP) {
+    OnlineServer server;
+    test::TempDir folder;
+    OnlineClient player(server.host(), folder.path());
+    new_account(player, "gus", "secret-one");
+    ASSERT_TRUE(player.frames_until(
+        [&] { return player->online.push.identified_username.get() == "gus"; }));
+    begin_single_player_run(player.client, "grass");
+
+    std::jthread operator_then_player([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(server.admin({"ban", "gus", "--reason", "paused cheat"}), 0);
+        // The box itself shows the ban, before the player does anything.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (player->game.game_state.load() != GameState::BANNED &&
+               std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(player->game.game_state.load(), GameState::BANNED) << "while paused";
+        player.queue_key(SDLK_p);
+    });
+    player.key(SDLK_p);  // pauses; the pause box waits in this frame
+    operator_then_player.join();
+    ASSERT_TRUE(
+        player.frames_until([&] { return player->game.game_state.load() == GameState::BANNED; }));
+    player.frames(3);
+    EXPECT_EQ(player->game.game_state.load(), GameState::BANNED);
+    EXPECT_EQ(player->online.ban.get().ban_screen_reason, "paused cheat");
 }
 
 TEST(OnlineAvailability, OfflineAtStartUpRecoversWhenTheServerReturns) {

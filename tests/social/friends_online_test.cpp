@@ -25,11 +25,13 @@ using test::OnlineServer;
 // Waits (real time, bounded) until `done` holds.
 bool eventually(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    test::pump_inboxes();
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        test::pump_inboxes();
     }
     return true;
 }
