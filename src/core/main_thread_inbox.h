@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <typeindex>
 #include <utility>
 
 #include "platform/mutex.h"
@@ -21,11 +20,6 @@ class InboxReceiver {
     ~InboxReceiver() = default;
 };
 
-// A message that only matters as the newest of its kind (a world state that the next one
-// replaces whole) says so; a newer one then takes the place of one still waiting.
-template <typename Message>
-concept ReplacedByNewer = Message::replaced_by_newer;
-
 // The one way a background thread changes what the main thread owns: it posts a typed message
 // here, and the main thread delivers it to its receiver when it drains the inbox (at the start
 // of every pass, and in every loop that waits inside a pass). Posting never blocks on the
@@ -40,14 +34,6 @@ class MainThreadInbox {
     void post(std::shared_ptr<InboxReceiver<Message>> receiver, Message message) {
         auto envelope = std::make_unique<Typed<Message>>(std::move(receiver), std::move(message));
         MutexLock lock(mutex_);
-        if constexpr (ReplacedByNewer<Message>) {
-            for (auto& waiting : queue_) {
-                if (waiting->kind == envelope->kind && waiting->receiver_id == envelope->receiver_id) {
-                    waiting = std::move(envelope);
-                    return;
-                }
-            }
-        }
         if (queue_.size() >= CAPACITY) {
             queue_.pop_front();
             ++dropped_;
@@ -66,16 +52,13 @@ class MainThreadInbox {
 
   private:
     struct Envelope {
-        Envelope(std::type_index k, const void* id) : kind(k), receiver_id(id) {}
         virtual ~Envelope() = default;
         virtual void deliver() = 0;
-        std::type_index kind;
-        const void* receiver_id;
     };
     template <typename Message>
     struct Typed final : Envelope {
         Typed(std::shared_ptr<InboxReceiver<Message>> r, Message m)
-            : Envelope(typeid(Message), r.get()), receiver(std::move(r)), message(std::move(m)) {}
+            : receiver(std::move(r)), message(std::move(m)) {}
         void deliver() override { receiver->receive(std::move(message)); }
         std::shared_ptr<InboxReceiver<Message>> receiver;
         Message message;
@@ -84,6 +67,7 @@ class MainThreadInbox {
     mutable Mutex mutex_;
     std::deque<std::unique_ptr<Envelope>> queue_ GUARDED_BY(mutex_);
     std::size_t dropped_ GUARDED_BY(mutex_) = 0;
+    std::size_t dropped_reported_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace kelvaro
