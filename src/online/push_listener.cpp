@@ -67,6 +67,11 @@ class PushEventApplier final : public InboxReceiver<PushEventArrived> {
 
 }  // namespace
 
+std::shared_ptr<InboxReceiver<PushEventArrived>> make_push_event_applier(Client& client,
+                                                                         PushHooks hooks) {
+    return std::make_shared<PushEventApplier>(client, std::move(hooks));
+}
+
 std::optional<PushEventArrived> read_push_frame(const std::string& text) {
     if (text.empty()) {
         return std::nullopt;
@@ -138,7 +143,7 @@ void apply_push_event(Client& client, const PushHooks& hooks, const PushEventArr
 }
 
 void _ws_push_listener(Client& client, const PushHooks& hooks, std::stop_token stop) {
-    const auto applier = std::make_shared<PushEventApplier>(client, hooks);
+    const auto applier = make_push_event_applier(client, hooks);
     PushChannel& push = client.online.push;
     // The listener blocks in its poll until a frame, the next identify or a sender; a stop
     // request wakes it the same way.
@@ -175,7 +180,7 @@ void _ws_push_listener(Client& client, const PushHooks& hooks, std::stop_token s
             }
             if (result.status == ReceiveStatus::Message) {
                 if (auto event = read_push_frame(result.text)) {
-                    client.inbox.post<PushEventArrived>(applier, std::move(*event));
+                    client.inbox.post(applier, std::move(*event));
                 }
             }
             const auto now = std::chrono::steady_clock::now();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 
+#include "core/main_thread_inbox.h"
 #include "platform/json_store.h"
 
 namespace kelvaro {
@@ -47,6 +49,10 @@ std::optional<PushEventArrived> read_push_frame(const std::string& text);
 
 // Acts on one pushed event; main thread only (the listener posts its events to the inbox).
 void apply_push_event(Client& client, const PushHooks& hooks, const PushEventArrived& event);
+
+// What the listener posts its events to: it acts on each through `apply_push_event`.
+std::shared_ptr<InboxReceiver<PushEventArrived>> make_push_event_applier(Client& client,
+                                                                         PushHooks hooks);
 
 // Reads and acts on one pushed frame at once, on the calling (main) thread.
 void dispatch_push_frame(Client& client, const PushHooks& hooks, const std::string& text);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/app_shell.h"
 #include "core/client.h"
@@ -11,6 +12,10 @@
 #include "net/websocket_client.h"
 #include "net_support/scripted_ws_peer.h"
 #include "online/push_listener.h"
+#include "economy/daily_quests.h"
+#include "economy/quests_wiring.h"
+#include "services/daily_quest_draw.h"
+#include "support/temp_dir.h"
 
 namespace kelvaro {
 namespace {
@@ -194,6 +199,67 @@ TEST(RelayMatch, WithoutAnIdentifiedConnectionInputGoesThroughARequestThatWaitsA
     ScriptedWsPeer prompt({0ms, {PeerStep::send(R"({"id":"{id}","status":"error"})")}});
     addresses.ws_url = prompt.url();
     EXPECT_TRUE(send_relay_input_rpc(addresses, Json{{"server_id", 12}}));
+}
+
+// The first UTC midnight after `from` whose day draws a power-up quest, and that quest's id.
+std::pair<double, std::string> a_midnight_with_a_power_up_quest(double from) {
+    for (auto day = static_cast<std::int64_t>(from / 86400) + 1;; ++day) {
+        const double midnight = static_cast<double>(day) * 86400;
+        for (const std::string& id : daily_quest_ids(utc_date_text(midnight))) {
+            if (id.rfind("powerup_", 0) == 0) {
+                return {midnight, id};
+            }
+        }
+    }
+}
+
+// A pick-up in a state the push listener's thread read, while the game's thread counts play
+// time across UTC midnight: the tracker is only ever touched by the game's thread, the
+// pick-up counts once, in the new day.
+TEST(RelayMatch, APushedPickUpAcrossTheQuestRollOverAtMidnightCountsOnce) {
+    test::TempDir folder;
+    const auto [midnight, quest_id] = a_midnight_with_a_power_up_quest(1'800'000'000.0);
+    LobbyMember bob;
+    bob.clock.advance_ms(
+        static_cast<std::uint64_t>((midnight - 0.5 - bob.clock.epoch_seconds()) * 1000));
+    bob.client.online.working_dir = folder.path();
+    wire_quests(bob.client);
+    bob.match_start();
+    ASSERT_EQ(bob.client.game.game_state, GameState::PLAYING);
+    {
+        MutexLock lock(bob.client.game.world.mutex);
+        bob.client.game.world.players = {IntRect{400, 300, 32, 32}};
+    }
+    report_quest_event(bob.client, "play_time", 1.0 / 60);  // yesterday's draw is loaded
+    bob.clock.advance_ms(600);                               // past midnight
+
+    const Json state{{"type", "match_state"},
+                     {"id", 12},
+                     {"data",
+                      {{"players", {Json{{"username", "bob"}, {"x", 416}, {"y", 316}}}},
+                       {"powerups", {Json{{"type", "shield"}, {"x", 410}, {"y", 310}}}}}}};
+    const auto applier = make_push_event_applier(bob.client, bob.hooks);
+    std::jthread listener([&] {
+        auto event = read_push_frame(state.dump());
+        ASSERT_TRUE(event);
+        bob.client.inbox.post(applier, std::move(*event));
+    });
+    for (int pass = 0; pass < 200; ++pass) {  // the game's passes meanwhile
+        bob.client.inbox.drain();
+        report_quest_event(bob.client, "play_time", 1.0 / 60);
+    }
+    listener.join();
+    bob.client.inbox.drain();
+
+    bool found = false;
+    for (const QuestView& view : bob.client.quests->tracker.views()) {
+        if (view.id == quest_id) {
+            found = true;
+            EXPECT_EQ(view.progress, 1.0);
+            EXPECT_EQ(view.date, utc_date_text(midnight));
+        }
+    }
+    EXPECT_TRUE(found) << quest_id;
 }
 
 }  // namespace
