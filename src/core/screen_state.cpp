@@ -5,12 +5,13 @@
 
 namespace kelvaro {
 
-void ScreenState::check_owner() const {
+void ScreenState::require_game_thread([[maybe_unused]] const char* what) const {
 #ifndef NDEBUG
     if (!on_owner_thread()) {
-        std::fputs("kelvaro: a screen change from a thread other than the game's own; post it "
-                   "to the main-thread inbox instead\n",
-                   stderr);
+        std::fprintf(stderr,
+                     "kelvaro: %s from a thread other than the game's own; post it to the "
+                     "main-thread inbox instead\n",
+                     what);
         std::abort();
     }
 #endif

@@ -19,7 +19,7 @@ class ScreenState {
     operator GameState() const { return load(); }  // NOLINT: read as the value it holds
 
     ScreenState& operator=(GameState next) {
-        check_owner();
+        require_game_thread("a screen change");
         state_.store(next);
         return *this;
     }
@@ -27,10 +27,10 @@ class ScreenState {
     // The thread that calls this owns the game from now on (the main loop's, once it runs).
     void claim_for_this_thread() { owner_.store(std::this_thread::get_id()); }
     bool on_owner_thread() const { return owner_.load() == std::this_thread::get_id(); }
+    // The other writers of the game's state call this too (`what` names them in the report).
+    void require_game_thread(const char* what) const;
 
   private:
-    void check_owner() const;
-
     std::atomic<GameState> state_;
     std::atomic<std::thread::id> owner_{std::this_thread::get_id()};
 };

@@ -292,6 +292,7 @@ void advance_blood_particles(WaveState& wave) {
 }
 
 void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env) {
+    game.game_state.require_game_thread("reset_game");
     if (hook_true(env.hooks.local.is_logged_in)) {
         call_hook(env.hooks.online.load_player_settings);
     }

@@ -22,6 +22,7 @@ void invalidate_quests_cache(Client& client) {
 }
 
 void report_quest_event(Client& client, const std::string& event_type, double amount) {
+    client.game.game_state.require_game_thread("a quest event");
     const auto completed = client.quests->tracker.report(event_type, amount);
     invalidate_quests_cache(client);
     for (const QuestDefinition* quest : completed) {

@@ -6,14 +6,14 @@
 
 #include "core/app_shell.h"
 #include "core/client.h"
+#include "economy/daily_quests.h"
+#include "economy/quests_wiring.h"
 #include "line_socket.h"
 #include "multiplayer/multiplayer_wiring.h"
 #include "multiplayer/relay_input_loop.h"
 #include "net/websocket_client.h"
 #include "net_support/scripted_ws_peer.h"
 #include "online/push_listener.h"
-#include "economy/daily_quests.h"
-#include "economy/quests_wiring.h"
 #include "services/daily_quest_draw.h"
 #include "support/temp_dir.h"
 
@@ -231,7 +231,7 @@ TEST(RelayMatch, APushedPickUpAcrossTheQuestRollOverAtMidnightCountsOnce) {
         bob.client.game.world.players = {IntRect{400, 300, 32, 32}};
     }
     report_quest_event(bob.client, "play_time", 1.0 / 60);  // yesterday's draw is loaded
-    bob.clock.advance_ms(600);                               // past midnight
+    bob.clock.advance_ms(600);                              // past midnight
 
     const Json state{{"type", "match_state"},
                      {"id", 12},
