@@ -12,6 +12,11 @@ void ChatHistory::append(Json entry) {
     }
 }
 
+void ChatHistory::clear() {
+    MutexLock lock(mutex_);
+    entries_.clear();
+}
+
 std::vector<Json> ChatHistory::entries() const {
     MutexLock lock(mutex_);
     return {entries_.begin(), entries_.end()};

@@ -24,6 +24,7 @@ class ChatHistory {
   public:
     void append(Json entry);
     std::vector<Json> entries() const;
+    void clear();
 
   private:
     mutable Mutex mutex_;

@@ -6,6 +6,13 @@ namespace kelvaro {
 
 Client::Client(Clock& clock_, RandomEngine rng_) : clock(clock_), rng(std::move(rng_)) {}
 
+void Client::forget_account() {
+    game.game_state.require_game_thread("forgetting the account");
+    for (AccountBound* part : account_bound) {
+        part->forget_account();
+    }
+}
+
 Client::~Client() {
     shutdown_client(*this);
 }

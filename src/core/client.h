@@ -236,6 +236,12 @@ class Client {
     // local input it reads, so that its thread is stopped first.
     RelayMatchState relay;
 
+    // Every part that holds the signed-in account's data; `forget_account` empties them all.
+    // A subsystem's wiring adds its own.
+    std::vector<AccountBound*> account_bound{&lobby, &ranking, &social, &settings_screen};
+    // Sign-out: each account-bound part forgets the account (main thread).
+    void forget_account();
+
     SimulationEnv sim_env() { return SimulationEnv{clock, rng, hooks}; }
     // What the toolkit draws on; only valid once start_client succeeded.
     UiWindow ui_window() { return UiWindow{display.screen, *fonts, ui_input}; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backend/lobby_records.h"
+#include "platform/account_bound.h"
 #include "platform/guarded.h"
 #include "ui/menu_state.h"
 
@@ -65,7 +66,7 @@ struct CreateServerForm {
 // The server list, the creation form and the lobby. The loads and the push listener replace
 // the caches and the loading flags from their threads; the main thread reads them whole. The
 // joined server itself is `BackendStatus::joined_server_id`.
-struct LobbyState {
+struct LobbyState final : AccountBound {
     // None: not loaded (or to be loaded again).
     Guarded<std::optional<std::vector<ServerListing>>> cached_servers;
     std::atomic<bool> servers_loading{false};
@@ -90,6 +91,9 @@ struct LobbyState {
     StaticLayer servers_static;
     StaticLayer create_static;
     StaticLayer lobby_static;
+
+    // The lists, the join dialog, the creation form (its password too) and the messages.
+    void forget_account() override;
 };
 
 }  // namespace kelvaro

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/account_bound.h"
 #include "platform/guarded.h"
 #include "services/credits_helpers.h"
 #include "services/leaderboard_rules.h"
@@ -22,7 +23,7 @@ inline constexpr double POLLS_REFRESH_INTERVAL = 15.0;        // seconds
 // The leaderboard, the polls with this run's votes, the credits and the information screen.
 // The loads and votes replace the caches whole (or one poll inside `cached_polls`, under its
 // lock) from their threads; the main thread reads them by copy. Null: not loaded.
-struct RankingState {
+struct RankingState final : AccountBound {
     Guarded<std::optional<std::vector<LeaderboardRow>>> cached_leaderboard;
     std::atomic<bool> leaderboard_loading{false};
     std::atomic<double> leaderboard_last_fetch{0.0};  // seconds since the epoch
@@ -41,6 +42,9 @@ struct RankingState {
 
     int info_active_tab = 0;  // kept between visits; BACK resets it
     int credits_page = 0;
+
+    // The votes and their messages are the account's; the lists are everybody's.
+    void forget_account() override;
 };
 
 }  // namespace kelvaro

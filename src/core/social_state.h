@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/account_bound.h"
 #include "platform/guarded.h"
 #include "platform/json_store.h"
 
@@ -22,7 +23,7 @@ inline constexpr int ONLINE_TAB = 2;
 // Friends, the profile screen and the report dialog. The five lists are replaced whole: the
 // background refresh and the push listener write them from their threads, the screens read
 // copies. Everything else but the report's status is the main thread's.
-struct SocialState {
+struct SocialState final : AccountBound {
     Guarded<Json> friends_cache{Json::array()};
     Guarded<Json> friend_incoming_cache{Json::array()};
     Guarded<Json> friend_outgoing_cache{Json::array()};
@@ -55,6 +56,8 @@ struct SocialState {
     std::optional<std::string> report_modal_reason;
     Guarded<std::string> report_modal_message;                 // written by the report's thread
     std::atomic<std::uint64_t> report_modal_message_timer{0};  // ms tick until it shows
+
+    void forget_account() override;
 };
 
 }  // namespace kelvaro

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "economy/quest_tracker.h"
+#include "platform/account_bound.h"
 
 namespace kelvaro {
 
@@ -13,12 +14,15 @@ class Client;
 
 // The daily quests of a client (`Client::quests`): the tracker, the list the Quests screen
 // draws and the text of the last claim.
-struct DailyQuests {
+// The quests' progress is this machine's, whoever plays; a claim's message is the account's.
+struct DailyQuests final : AccountBound {
     DailyQuests(std::filesystem::path file, const Clock& clock) : tracker(std::move(file), clock) {}
 
     QuestTracker tracker;
     std::optional<std::vector<QuestView>> cached_quests;
     std::string quests_message;
+
+    void forget_account() override { quests_message.clear(); }
 };
 
 // The views of today's quests in pool order, also kept in `cached_quests`.

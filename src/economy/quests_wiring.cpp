@@ -13,7 +13,11 @@ void wire_quests(Client& client) {
     const std::filesystem::path file = client.online.working_dir.empty()
                                            ? std::filesystem::path(QUESTS_FILE)
                                            : client.online.working_dir / QUESTS_FILE;
+    if (client.quests) {  // wired again: the old one goes from the list with it
+        std::erase(client.account_bound, client.quests.get());
+    }
     client.quests = std::make_shared<DailyQuests>(file, client.clock);
+    client.account_bound.push_back(client.quests.get());
 
     EconomyRunHooks& hooks = client.hooks.economy;
     hooks.quest_event = [&client](const std::string& event, double amount) {

@@ -83,7 +83,12 @@ class PeerClientEvents final : public InboxReceiver<PeerConnected>,
   public:
     explicit PeerClientEvents(Client& client) : client_(client) {}
 
-    void receive(PeerConnected) override { client_.game.game_state = GameState::PLAYING; }
+    // A player who paused while it connected stays paused.
+    void receive(PeerConnected) override {
+        if (client_.game.game_state != GameState::PAUSED) {
+            client_.game.game_state = GameState::PLAYING;
+        }
+    }
     void receive(PeerConnectFailed failed) override {
         if (failed.server.empty() || failed.server != client_.backend.joined_server_id.get()) {
             if (failed.server.empty()) {

@@ -11,7 +11,9 @@
 #include "core/client.h"
 #include "online/availability_screens.h"
 #include "online/availability_service.h"
+#include "platform/audio_helpers.h"
 #include "platform/client_logging.h"
+#include "platform/settings_helpers.h"
 #include "platform/text.h"
 
 namespace kelvaro {
@@ -266,7 +268,22 @@ void _try_identify_persistent_ws(Client& client) {
 }
 
 void sign_out(Client& client) {
+    const std::string leaving = client.backend.nickname.get();
+    if (!leaving.empty()) {
+        client.online.online_players.with([&leaving](auto& names) { names.erase(leaving); });
+    }
     client.backend.nickname.set("");
+    client.backend.joined_server_id.set("");
+    client.forget_account();
+    client.play_screen.chat_messages.clear();
+    client.online.push.chat_messages.clear();
+    // The settings a new account finds are the defaults (with this machine's file choices),
+    // until its own arrive.
+    client.settings.settings_state =
+        normalize_settings_state(Json::object(), client.config, Json::object());
+    client.settings.settings_message.clear();
+    build_controls_from_settings(client.settings.settings_state, client.settings.controls);
+    apply_audio_volumes(client.audio, client.settings.settings_state);
     client.online.current_player_data.set(Json::object());
     client.game.wave.score = 0;
     client.game.wave.level = 1;

@@ -43,12 +43,12 @@ void load_player_settings(Client& client) {
             !reply->contains("settings")) {
             return;
         }
+        // An account that never saved any (`{}`, every new account) has the defaults, not
+        // whatever the game held before.
         const Json& settings = (*reply)["settings"];
-        if (settings.is_null() || settings.empty()) {
-            return;
-        }
-        Json state = normalize_settings_state(settings, client.config,
-                                              client.online.current_player_data.get());
+        Json state =
+            normalize_settings_state(settings.is_object() ? settings : Json::object(),
+                                     client.config, client.online.current_player_data.get());
         client.settings.settings_state = state;
         client.settings.START_FULLSCREEN = start_fullscreen_of(state);
         log_info("Settings loaded: " + state.dump(-1, ' ', false, Json::error_handler_t::replace));

@@ -351,6 +351,8 @@ MainMenuLayout main_menu_layout(Client& client) {
 }
 
 void menu_sign_out(Client& client) {
+    // First, while the account is still known: the session forgets it everywhere.
+    call(client, client.menu.hooks.online.clear_account);
     client.backend.nickname.set("");
     client.game.wave.score = 0;
     client.game.wave.level = 1;
@@ -360,7 +362,6 @@ void menu_sign_out(Client& client) {
     progress.owned_hats.clear();
     progress.equipped_hat.reset();
     clear_account_hats(client.shop);
-    call(client, client.menu.hooks.online.clear_account);
     call(client, client.menu.hooks.social.invalidate_friend_caches);
     client.game.game_state = GameState::LOGIN;
     client.ui_input.block_clicks_for(400);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/account_bound.h"
 #include "ui/menu_state.h"
 
 namespace kelvaro {
@@ -12,7 +13,7 @@ inline constexpr int SETTINGS_TAB_COUNT = 4;
 
 // The settings screen's own values; the settings themselves and the save message live in
 // `PlayerSettings`.
-struct SettingsScreenState {
+struct SettingsScreenState final : AccountBound {
     // Kept across visits.
     SettingsTab active_tab = SettingsTab::controls;
     // The control waiting for its key, if any.
@@ -25,6 +26,14 @@ struct SettingsScreenState {
     std::optional<int> dragged_volume;
     // Backdrop, title and empty panel, which depend only on the window size.
     StaticLayer backdrop;
+
+    // A rebinding, a refusal or a focused About Me of one player is not the next one's.
+    void forget_account() override {
+        settings_rebinding.reset();
+        rebind_message.clear();
+        settings_profile_focused = false;
+        dragged_volume.reset();
+    }
 };
 
 }  // namespace kelvaro

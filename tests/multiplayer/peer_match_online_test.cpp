@@ -135,7 +135,11 @@ TEST_F(PeerMatchOnline, AMemberJoinsTheHostsMatchAndPlaysInIt) {
 // the server list, and the P pressed afterwards resumes no match.
 TEST_F(PeerMatchOnline, AKickDuringThePauseLeavesTheLobby) {
     announce_match();
-    ASSERT_TRUE(eventually([&] { return joiner->game.game_state.load() == GameState::PLAYING; }));
+    // Connected to the host (the start itself shows the run already).
+    ASSERT_TRUE(eventually([&] {
+        return joiner->game.match.is_match_client.load() &&
+               joiner->game.game_state.load() == GameState::PLAYING;
+    }));
 
     std::jthread leader_then_player([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -7,12 +7,14 @@
 #include "backend/login.h"
 #include "backend/ws_request.h"
 #include "core/chat_sender.h"
+#include "economy/daily_quests.h"
 #include "online/login_screen.h"
 #include "online/login_service.h"
 #include "online/player_settings_sync.h"
 #include "online/progress_sync.h"
 #include "online_fixture.h"
 #include "platform/text.h"
+#include "screens/main_menu.h"
 
 namespace kelvaro {
 namespace {
@@ -329,6 +331,68 @@ TEST(OnlinePush, ABanPushedWhilePausedStaysAfterP) {
     player.frames(3);
     EXPECT_EQ(player->game.game_state.load(), GameState::BANNED);
     EXPECT_EQ(player->online.ban.get().ban_screen_reason, "paused cheat");
+}
+
+// Everything one account leaves in the game's modules is gone when the next one signs in on
+// the same game: settings, About Me and keys, friends and profiles, votes, lobby and its
+// forms, chat, quest messages, the online list.
+TEST(OnlineSignOut, TheNextAccountFindsNothingOfThePreviousOne) {
+    OnlineServer server;
+    test::TempDir folder;
+    OnlineClient player(server.host(), folder.path());
+    new_account(player, "ann", "secret-one");
+    Client& c = player.client;
+    c.settings.settings_state["profile"]["about"] = "Ann was here";
+    c.settings.settings_state["controls"]["p1_left"] = "j";
+    c.settings.settings_message = "Settings saved";
+    c.settings_screen.rebind_message = "Ann's refusal";
+    c.social.friend_search_query = "ann-search";
+    c.social.selected_profile_username = "zed";
+    c.social.selected_profile = Json{{"profile", {{"username", "zed"}}}};
+    c.social.report_modal_open = true;
+    c.social.friends_message.set("Ann's friend message");
+    c.social.friends_cache.set(Json::array({Json{{"username", "zed"}}}));
+    c.ranking.voted_polls.set({{"1", Json("2")}});
+    c.ranking.polls_message.set("Vote submitted");
+    c.lobby.join.joining_server_id = "5";
+    c.lobby.join.join_password = "ann-lobby-secret";
+    c.lobby.create.create_server_name = "Ann's room";
+    c.lobby.create.create_server_password = "ann-room-secret";
+    c.lobby.lobby_message.set("You were kicked from the lobby");
+    c.backend.joined_server_id.set("5");
+    c.play_screen.chat_messages.push(ChatMessage{std::string("ann"), std::string("hi"), "", 1});
+    c.online.push.chat_messages.append(Json{{"username", "ann"}, {"message", "hi"}});
+    c.quests->quests_message = "Ann claimed a quest";
+
+    menu_sign_out(c);
+    new_account(player, "ben", "secret-two");
+    load_player_settings(c);  // as the settings screen and every run start do
+
+    EXPECT_EQ(c.settings.settings_state["profile"]["about"], "");
+    EXPECT_EQ(c.settings.settings_state["controls"]["p1_left"], "a");
+    EXPECT_EQ(c.settings.controls.at("p1_left"), SDLK_a);
+    EXPECT_EQ(c.settings.settings_message, "");
+    EXPECT_EQ(c.settings_screen.rebind_message, "");
+    EXPECT_EQ(c.social.friend_search_query, "");
+    EXPECT_EQ(c.social.selected_profile_username, "");
+    EXPECT_FALSE(c.social.selected_profile.has_value());
+    EXPECT_FALSE(c.social.report_modal_open);
+    EXPECT_EQ(c.social.friends_message.get(), "");
+    EXPECT_EQ(c.social.friends_cache.get(), Json::array());
+    EXPECT_TRUE(c.ranking.voted_polls.get().empty());
+    EXPECT_EQ(c.ranking.polls_message.get(), "");
+    EXPECT_FALSE(c.lobby.join.joining_server_id.has_value());
+    EXPECT_EQ(c.lobby.join.join_password, "");
+    EXPECT_EQ(c.lobby.create.create_server_name, "");
+    EXPECT_EQ(c.lobby.create.create_server_password, "");
+    EXPECT_EQ(c.lobby.lobby_message.get(), "");
+    EXPECT_EQ(c.backend.joined_server_id.get(), "");
+    EXPECT_TRUE(c.play_screen.chat_messages.snapshot().empty());
+    EXPECT_TRUE(c.online.push.chat_messages.entries().empty());
+    EXPECT_EQ(c.quests->quests_message, "");
+    const auto online = c.online.online_players.get();
+    EXPECT_FALSE(online.contains("ann"));
+    EXPECT_TRUE(online.contains("ben"));
 }
 
 TEST(OnlineAvailability, OfflineAtStartUpRecoversWhenTheServerReturns) {

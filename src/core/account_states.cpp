@@ -1,0 +1,51 @@
+#include "core/lobby_state.h"
+#include "core/ranking_state.h"
+#include "core/social_state.h"
+
+namespace kelvaro {
+
+void SocialState::forget_account() {
+    for (Guarded<Json>* list : {&friends_cache, &friend_incoming_cache, &friend_outgoing_cache,
+                                &online_players_cache, &friend_search_results}) {
+        list->set(Json::array());
+    }
+    friends_last_fetch = 0.0;
+    friends_generation += 1;  // a refresh under way for the last account counts for nothing
+    friends_message.set("");
+    friends_refresh_message.set("");
+    friend_active_tab = FRIENDS_TAB;
+    friend_search_query.clear();
+    friend_search_last_query.set("");
+    friend_search_message.clear();
+    friend_search_focused = false;
+    selected_profile_username.clear();
+    selected_profile.reset();
+    profile_message.clear();
+    report_modal_open = false;
+    report_modal_target.clear();
+    report_modal_reason.reset();
+    report_modal_message.set("");
+    report_modal_message_timer = 0;
+}
+
+void RankingState::forget_account() {
+    voted_polls.set({});
+    poll_vote_in_flight.set({});
+    polls_message.set("");
+    cached_polls.set(std::nullopt);  // loaded again for the next account
+    polls_last_fetch = 0.0;
+}
+
+void LobbyState::forget_account() {
+    cached_servers.set(std::nullopt);
+    cached_lobby.set(std::nullopt);
+    server_row_rects.clear();
+    multiplayer_click_rects.clear();
+    lobby_button_rects.clear();
+    join = JoinDialog{};
+    join_message.clear();
+    lobby_message.set("");
+    create = CreateServerForm{};
+}
+
+}  // namespace kelvaro
