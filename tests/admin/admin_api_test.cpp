@@ -250,6 +250,22 @@ TEST_F(AdminApi, ShutdownSetsTheFlagAndTheMainLoopEnds) {
     EXPECT_TRUE(player->quit_requested.load());
 }
 
+// The login path's server-status screen waits for Escape or recovery; an operator's shutdown
+// ends that wait too, and the main loop ends the game.
+TEST_F(AdminApi, ShutdownEndsTheServerStatusScreensWait) {
+    ASSERT_EQ(server.admin({"maintenance", "on"}), 0);
+    std::jthread operator_request([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(api.post("/shutdown", std::string(), key).status, 200);
+    });
+    player.fill_login("ada", "secret-one");
+    player.key(SDLK_RETURN);  // the status screen waits in this frame, until the shutdown
+    operator_request.join();
+    EXPECT_TRUE(player->shutdown_flag.load());
+    player.frames(1);
+    EXPECT_TRUE(player->quit_requested.load());
+}
+
 TEST_F(AdminApi, RequestBodiesOverTheCapAreRefused) {
     const std::string huge = "{\"message\": \"" + std::string(100 * 1024, 'x') + "\"}";
     const ApiReply reply = api.post("/announcement", huge, key);
