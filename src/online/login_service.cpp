@@ -188,8 +188,19 @@ std::pair<bool, std::string> create_player_db_entry(Client& client, const std::s
     }
 }
 
+namespace {
+
+// The name as the account record spells it ("dora" for one typed "DORA"): lobbies, matches
+// and the server compare names exactly. The typed name only when the record has none.
+std::string account_nickname(const Client& client) {
+    const std::string stored = text_field(client.online.current_player_data.get(), "username");
+    return stored.empty() ? trimmed_nickname(client.online.login.login_username) : stored;
+}
+
+}  // namespace
+
 void complete_login_by_enter(Client& client) {
-    const std::string nickname = trimmed_nickname(client.online.login.login_username);
+    const std::string nickname = account_nickname(client);
     client.backend.nickname.set(nickname);
     const Json record = client.online.current_player_data.get();
     const std::string color = text_field(record, "color");
@@ -214,7 +225,7 @@ void complete_login_by_enter(Client& client) {
 }
 
 void complete_login_by_button(Client& client) {
-    const std::string nickname = trimmed_nickname(client.online.login.login_username);
+    const std::string nickname = account_nickname(client);
     client.backend.nickname.set(nickname);
     Json record = client.online.current_player_data.get();
     if (!record.is_object()) {

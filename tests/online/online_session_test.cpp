@@ -333,6 +333,28 @@ TEST(OnlinePush, ABanPushedWhilePausedStaysAfterP) {
     EXPECT_EQ(player->online.ban.get().ban_screen_reason, "paused cheat");
 }
 
+// A name typed in another letter case logs in as the account, and the game goes on under the
+// account's own spelling (lobby roles, a match's own entry and the server compare it exactly).
+TEST(OnlineLogin, TheNameIsTheAccountsSpellingWhateverCaseWasTyped) {
+    OnlineServer server;
+    test::TempDir folder;
+    OnlineClient player(server.host(), folder.path());
+    new_account(player, "dora", "secret-one");
+    for (const bool by_button : {false, true}) {
+        sign_out(player.client);
+        player.fill_login("DORA", "secret-one");
+        if (by_button) {
+            player.click(login_layout(player->game.width, player->game.height).login_button);
+        } else {
+            player.key(SDLK_RETURN);
+        }
+        ASSERT_EQ(player->game.game_state.load(), GameState::MENU) << by_button;
+        EXPECT_EQ(player->backend.nickname.get(), "dora") << by_button;
+        EXPECT_TRUE(player->online.online_players.get().contains("dora")) << by_button;
+        EXPECT_FALSE(player->online.online_players.get().contains("DORA")) << by_button;
+    }
+}
+
 // Everything one account leaves in the game's modules is gone when the next one signs in on
 // the same game: settings, About Me and keys, friends and profiles, votes, lobby and its
 // forms, chat, quest messages, the online list.
