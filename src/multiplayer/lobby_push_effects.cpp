@@ -26,7 +26,10 @@ void apply_lobby_event(Client& client, const std::string& type, const Json& fram
         client.lobby.lobby_message.set("You were kicked from the lobby");
     } else if (type == "lobby_closed") {
         drop_out_of_lobby(client);
-        client.lobby.lobby_message.set("Lobby closed by leader");
+        // The server says why ("server stopping" on a clean stop); a leader's close says nothing.
+        client.lobby.lobby_message.set(text_field(event_data(frame), "reason") == "server stopping"
+                                           ? "Lobby closed: the server is stopping"
+                                           : "Lobby closed by leader");
     }
 }
 

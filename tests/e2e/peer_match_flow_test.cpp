@@ -185,7 +185,7 @@ TEST(PeerMatchEndToEnd, PrivateLobbyPeerMatchKickLeaveAndClose) {
     EXPECT_TRUE(run_until({&hana, &jack}, [&] {
         return hana.state() == GameState::MULTIPLAYER && jack.state() == GameState::MULTIPLAYER;
     }));
-    EXPECT_EQ(hana.client.lobby.lobby_message.get(), "Lobby closed by leader");
+    EXPECT_EQ(hana.client.lobby.lobby_message.get(), "Lobby closed: the server is stopping");
     EXPECT_TRUE(hana.client.backend.joined_server_id.get().empty());
 }
 

@@ -74,6 +74,8 @@ TEST(LobbyPush, KickedOrClosedSendsThePlayerToTheListFromAnyScreen) {
          "You were kicked from the lobby"},
         {R"({"type":"lobby_closed","id":12,"data":{"reason":"empty"}})", GameState::MENU, true,
          "Lobby closed by leader"},
+        {R"({"type":"lobby_closed","id":12,"data":{"reason":"server stopping"}})", GameState::LOBBY,
+         true, "Lobby closed: the server is stopping"},
         {R"({"type":"kicked","id":99,"data":{}})", GameState::LOBBY, false, ""},
         {R"({"type":"lobby_closed","data":{"server_id":"x"}})", GameState::LOBBY, false, ""},
     };
