@@ -78,7 +78,9 @@ std::string clip_debug_console_line(const std::string& line, int panel_width) {
 }
 
 Color debug_console_line_color(const std::string& line) {
-    if (line.find("[ERROR]") != std::string::npos || line.find("Traceback") != std::string::npos) {
+    // A trace's header is red too: "Traceback", and the header this client's log writes.
+    if (line.find("[ERROR]") != std::string::npos || line.find("Traceback") != std::string::npos ||
+        line.find(LOG_TRACE_HEADER) != std::string::npos) {
         return Color(255, 145, 135);
     }
     if (line.find("[WARNING]") != std::string::npos) {

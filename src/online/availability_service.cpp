@@ -15,18 +15,21 @@ namespace kelvaro {
 
 namespace {
 
-void apply_check(Client& client, const MaintenanceReply& reply) {
-    client.backend.backend_available = reply.reply_arrived;
-    if (reply.reply_arrived) {
-        client.backend.backend_maintenance = reply.maintenance;
-        if (reply.maintenance) {
-            log_warning("Backend in maintenance mode");
-        } else {
-            log_info("Backend connected (WS)");
-        }
-    } else {
-        client.backend.backend_maintenance = false;
+// Logged at the first check and then only when the state changed: a check every 10 s would
+// otherwise bury the log (and the debug console) in the same line.
+void apply_check(Client& client, const MaintenanceReply& reply, bool initial_check) {
+    const bool was_available = client.backend.backend_available.exchange(reply.reply_arrived);
+    const bool maintenance = reply.reply_arrived && reply.maintenance;
+    const bool was_maintenance = client.backend.backend_maintenance.exchange(maintenance);
+    if (!initial_check && was_available == reply.reply_arrived && was_maintenance == maintenance) {
+        return;
+    }
+    if (!reply.reply_arrived) {
         log_warning("Backend unavailable (WS)");
+    } else if (maintenance) {
+        log_warning("Backend in maintenance mode");
+    } else {
+        log_info("Backend connected (WS)");
     }
 }
 
@@ -40,7 +43,7 @@ bool check_backend_connection(Client& client, bool initial_check) {
     }
     if (initial_check) {
         try {
-            apply_check(client, query_maintenance(client.online.addresses, 2.0));
+            apply_check(client, query_maintenance(client.online.addresses, 2.0), true);
         } catch (const std::exception& error) {
             client.backend.backend_available = false;
             client.backend.backend_maintenance = false;
@@ -52,7 +55,7 @@ bool check_backend_connection(Client& client, bool initial_check) {
     client.backend.last_backend_check = started;
     client.online.tasks.run([&client] {
         try {
-            apply_check(client, query_maintenance(client.online.addresses, 3.0));
+            apply_check(client, query_maintenance(client.online.addresses, 3.0), false);
         } catch (const std::exception& error) {
             client.backend.backend_available = false;
             client.backend.backend_maintenance = false;

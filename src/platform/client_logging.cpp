@@ -150,7 +150,7 @@ std::string demangled_type_name(const std::exception& error) {
 }
 
 void append_trace(std::string& out, const std::exception& error, int depth) {
-    out += depth == 0 ? "Trace (most recent error last):" : "";
+    out += depth == 0 ? LOG_TRACE_HEADER : "";
     out += "\n  ";
     out += depth == 0 ? "" : "caused by ";
     out += demangled_type_name(error);
@@ -240,7 +240,7 @@ void log_exception(std::string_view context) {
             } catch (const std::exception& error) {
                 text += "\n" + describe_exception_trace(error);
             } catch (...) {
-                text += "\nTrace (most recent error last):\n  unknown error";
+                text += std::string("\n") + LOG_TRACE_HEADER + "\n  unknown error";
             }
         }
     } catch (...) {

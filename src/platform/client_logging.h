@@ -9,6 +9,9 @@
 
 namespace kelvaro {
 
+// The first line of the trace an exception's record carries.
+inline constexpr const char* LOG_TRACE_HEADER = "Trace (most recent error last):";
+
 inline constexpr const char* CLIENT_LOGGER_NAME = "kelvaro.client";
 inline constexpr std::size_t RECENT_LOG_LINES = 250;
 inline constexpr std::size_t LOG_FILE_MAX_BYTES = 1'000'000;

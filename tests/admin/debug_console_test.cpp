@@ -89,6 +89,7 @@ TEST(DebugConsole, GeometryClippingAndColours) {
     const std::pair<const char*, gfx::Color> colours[] = {
         {"2026-01-01 10:00:00 [ERROR] Login failed", {255, 145, 135}},
         {"Traceback (most recent call last):", {255, 145, 135}},
+        {LOG_TRACE_HEADER, {255, 145, 135}},  // what this client's log writes
         {"2026-01-01 10:00:00 [WARNING] slow", {255, 210, 120}},
         {"2026-01-01 10:00:00 [INFO] hello", {180, 230, 255}},
         {"  std::runtime_error: boom", {210, 225, 232}},

@@ -8,11 +8,13 @@
 #include "backend/ws_request.h"
 #include "core/chat_sender.h"
 #include "economy/daily_quests.h"
+#include "online/availability_service.h"
 #include "online/login_screen.h"
 #include "online/login_service.h"
 #include "online/player_settings_sync.h"
 #include "online/progress_sync.h"
 #include "online_fixture.h"
+#include "platform/client_logging.h"
 #include "platform/text.h"
 #include "screens/main_menu.h"
 
@@ -415,6 +417,38 @@ TEST(OnlineSignOut, TheNextAccountFindsNothingOfThePreviousOne) {
     const auto online = c.online.online_players.get();
     EXPECT_FALSE(online.contains("ann"));
     EXPECT_TRUE(online.contains("ben"));
+}
+
+// The checks every 10 s log a line only when what they found changed.
+TEST(OnlineAvailability, TheBackendChecksLogOnlyAChange) {
+    OnlineServer server;
+    test::TempDir folder;
+    OnlineClient player(server.host(), folder.path());
+    auto lines_with = [](const std::string& text) {
+        int count = 0;
+        for (const auto& line : get_recent_logs(0)) {
+            count += line.find(text) != std::string::npos;
+        }
+        return count;
+    };
+    auto check = [&player] {
+        player.clock.advance_ms(11'000);
+        check_backend_connection(player.client, false);
+        player->online.tasks.join_all();
+    };
+    const int connected = lines_with("Backend connected (WS)");
+    const int maintenance = lines_with("Backend in maintenance mode");
+    check();
+    check();
+    EXPECT_EQ(lines_with("Backend connected (WS)"), connected);
+    ASSERT_EQ(server.admin({"maintenance", "on"}), 0);
+    check();
+    check();
+    EXPECT_EQ(lines_with("Backend in maintenance mode"), maintenance + 1);
+    ASSERT_EQ(server.admin({"maintenance", "off"}), 0);
+    check();
+    check();
+    EXPECT_EQ(lines_with("Backend connected (WS)"), connected + 1);
 }
 
 TEST(OnlineAvailability, OfflineAtStartUpRecoversWhenTheServerReturns) {
