@@ -1,7 +1,5 @@
 #include "admin/runtime_kick.h"
 
-#include <thread>
-
 #include "admin/console_lines.h"
 #include "core/app_shell.h"
 #include "core/client.h"
@@ -13,8 +11,7 @@ bool kick_player_runtime(Client& client, const std::string& name, const std::str
         return false;
     }
     console_line(client, "[KICK] " + reason);
-    if (std::this_thread::get_id() == client.staff.main_thread &&
-        client.shell.online.save_progress) {
+    if (client.game.game_state.on_owner_thread() && client.shell.online.save_progress) {
         client.shell.online.save_progress();
     }
     client.online.online_players.with([&name](auto& names) { names.erase(name); });

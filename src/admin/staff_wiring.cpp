@@ -1,7 +1,5 @@
 #include "admin/staff_wiring.h"
 
-#include <thread>
-
 #include "admin/admin_api_service.h"
 #include "admin/client_webhook.h"
 #include "admin/command_console.h"
@@ -14,7 +12,7 @@
 namespace kelvaro {
 
 void wire_staff(Client& client) {
-    client.staff.main_thread = std::this_thread::get_id();
+    client.game.game_state.claim_for_this_thread();
     StaffShellHooks& staff = client.shell.staff;
     staff.handle_command = [](Client& c, const std::string& text) { handle_command(c, text); };
     staff.is_staff = [&client](const std::string& name) { return is_staff(client, name); };

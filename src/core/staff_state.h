@@ -5,7 +5,6 @@
 #include <iostream>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "gfx/surface.h"
 #include "platform/mutex.h"
@@ -24,8 +23,6 @@ struct StaffState {
     std::string language = "en";
     // The admin API's port once it listens; 0 while it does not.
     std::atomic<std::uint16_t> admin_api_port{0};
-    // The thread the main loop runs on (a kick there may save at once).
-    std::thread::id main_thread = std::this_thread::get_id();
     // The plain console lines ("[BAN] ...", "Permission denied."): standard output, or a
     // test's stream, written a whole line at a time under the mutex. Writes come from the main
     // thread and the admin API's threads.

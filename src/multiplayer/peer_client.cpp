@@ -90,10 +90,11 @@ class PeerClientEvents final : public InboxReceiver<PeerConnected>,
         }
     }
     void receive(PeerConnectFailed failed) override {
-        if (failed.server.empty() || failed.server != client_.backend.joined_server_id.get()) {
-            if (failed.server.empty()) {
-                client_.game.game_state = GameState::MULTIPLAYER;
-            }
+        if (failed.server.empty()) {
+            client_.game.game_state = GameState::MULTIPLAYER;
+            return;
+        }
+        if (failed.server != client_.backend.joined_server_id.get()) {
             return;  // the player has left that server meanwhile
         }
         if (failed.lobby_still_answers) {

@@ -11,7 +11,7 @@
 #include "core/client.h"
 #include "online/availability_screens.h"
 #include "online/availability_service.h"
-#include "platform/audio_helpers.h"
+#include "online/player_settings_sync.h"
 #include "platform/client_logging.h"
 #include "platform/settings_helpers.h"
 #include "platform/text.h"
@@ -290,11 +290,9 @@ void sign_out(Client& client) {
     client.online.push.chat_messages.clear();
     // The settings a new account finds are the defaults (with this machine's file choices),
     // until its own arrive.
-    client.settings.settings_state =
-        normalize_settings_state(Json::object(), client.config, Json::object());
+    apply_player_settings(client,
+                          normalize_settings_state(Json::object(), client.config, Json::object()));
     client.settings.settings_message.clear();
-    build_controls_from_settings(client.settings.settings_state, client.settings.controls);
-    apply_audio_volumes(client.audio, client.settings.settings_state);
     client.online.current_player_data.set(Json::object());
     client.game.wave.score = 0;
     client.game.wave.level = 1;

@@ -32,6 +32,13 @@ void ensure_section(Json& settings, const char* name) {
 
 }  // namespace
 
+void apply_player_settings(Client& client, Json state) {
+    client.settings.START_FULLSCREEN = start_fullscreen_of(state);
+    build_controls_from_settings(state, client.settings.controls);
+    apply_audio_volumes(client.audio, state);
+    client.settings.settings_state = std::move(state);
+}
+
 void load_player_settings(Client& client) {
     if (!client.backend.logged_in()) {
         return;
@@ -49,11 +56,8 @@ void load_player_settings(Client& client) {
         Json state =
             normalize_settings_state(settings.is_object() ? settings : Json::object(),
                                      client.config, client.online.current_player_data.get());
-        client.settings.settings_state = state;
-        client.settings.START_FULLSCREEN = start_fullscreen_of(state);
         log_info("Settings loaded: " + state.dump(-1, ' ', false, Json::error_handler_t::replace));
-        build_controls_from_settings(state, client.settings.controls);
-        apply_audio_volumes(client.audio, state);
+        apply_player_settings(client, std::move(state));
     } catch (const std::exception& error) {
         log_exception("Failed to load settings", error);
     }
