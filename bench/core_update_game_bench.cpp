@@ -15,12 +15,9 @@ using namespace kelvaro;
 struct Wave10 {
     ManualClock clock{500'000};
     RandomEngine rng{2024};
-    GameHooks hooks;
+    RunPorts ports;
     GameSession game;
     Wave10() {
-        hooks.economy.quest_event = [](const std::string&, double) {};
-        hooks.online.earn_coins = [](std::int64_t, const std::string&, bool) {};
-        hooks.local.play_sound = [](const std::string&) {};
         reset_game(game, RunMode::Single, env());
         game.wave.wave = 10;
         game.wave.enemies_per_wave = 45;
@@ -49,7 +46,7 @@ struct Wave10 {
         }
         clock.advance_ms(17);
     }
-    SimulationEnv env() { return SimulationEnv{clock, rng, hooks}; }
+    SimulationEnv env() { return SimulationEnv{clock, rng, ports}; }
 };
 
 void BM_UpdateGameWave10(benchmark::State& state) {

@@ -1,5 +1,5 @@
 #include "core/app_shell.h"
-#include "core/local_hooks.h"
+#include "core/local_player.h"
 
 #include <SDL.h>
 
@@ -122,7 +122,7 @@ bool start_client(Client& client, const StartupOptions& options) {
     client.settings.controls = client.startup.controls;
     apply_progress(client);
     set_weapon(client.game.weapons, "Pistol");
-    wire_local_hooks(client);
+    wire_local_player(client);
     return true;
 }
 
@@ -185,9 +185,8 @@ void move_and_fire(Client& client) {
         const ShotContext context{static_cast<std::int64_t>(client.clock.ticks_ms()),
                                   client.clock.epoch_seconds(), owner};
         if (shoot(client.game.weapons, client.game.banner, player, client.input.mouse_pos, context,
-                  client.game.world.bullets) == ShotOutcome::Fired &&
-            client.hooks.local.play_sound) {
-            client.hooks.local.play_sound("shoot");
+                  client.game.world.bullets) == ShotOutcome::Fired) {
+            client.ports.local->play_sound("shoot");
         }
     }
     clamp_local_player(player, client.game.width, client.game.height);
@@ -342,9 +341,7 @@ void on_exit(Client& client) {
         if (!nickname.empty() && client.shell.staff.send_client_event) {
             client.shell.staff.send_client_event("Player Left: " + nickname);
         }
-        if (client.hooks.online.flush_kill_coin_batch) {
-            client.hooks.online.flush_kill_coin_batch(true);
-        }
+        client.ports.online->flush_kill_coin_batch(true);
         if (client.shell.online.save_progress) {
             client.shell.online.save_progress();
         }

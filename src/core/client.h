@@ -16,7 +16,6 @@
 #include "core/background_threads.h"
 #include "core/display_helpers.h"
 #include "core/frame_clock.h"
-#include "core/game_hooks.h"
 #include "core/game_session.h"
 #include "core/key_repeat.h"
 #include "core/lobby_state.h"
@@ -26,6 +25,7 @@
 #include "core/peer_match_state.h"
 #include "core/ranking_state.h"
 #include "core/relay_match_state.h"
+#include "core/run_ports.h"
 #include "core/shop_state.h"
 #include "core/social_state.h"
 #include "core/staff_state.h"
@@ -189,7 +189,7 @@ class Client {
     DiscordPresence presence;
 
     GameSession game;
-    GameHooks hooks;
+    RunPorts ports;
     ShellHooks shell;
     Display display;
     AudioState audio;
@@ -242,7 +242,7 @@ class Client {
     // Sign-out: each account-bound part forgets the account (main thread).
     void forget_account();
 
-    SimulationEnv sim_env() { return SimulationEnv{clock, rng, hooks}; }
+    SimulationEnv sim_env() { return SimulationEnv{clock, rng, ports}; }
     // What the toolkit draws on; only valid once start_client succeeded.
     UiWindow ui_window() { return UiWindow{display.screen, *fonts, ui_input}; }
 };

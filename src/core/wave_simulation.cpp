@@ -26,19 +26,8 @@ int uniform_int(RandomEngine& rng, int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(rng);
 }
 
-template <typename Fn, typename... Args>
-void call_hook(const Fn& hook, Args&&... args) {
-    if (hook) {
-        hook(std::forward<Args>(args)...);
-    }
-}
-
-bool hook_true(const std::function<bool()>& hook) {
-    return hook && hook();
-}
-
 void quest(const SimulationEnv& env, const std::string& event, double amount) {
-    call_hook(env.hooks.economy.quest_event, event, amount);
+    env.ports.quests->quest_event(event, amount);
 }
 
 void clamp_to_field(IntRect& rect, int width, int height) {
@@ -55,9 +44,8 @@ void forget_bot(WaveState& wave, const Bot& bot) {
 void reward_kill(GameSession& game, const SimulationEnv& env, bool boss) {
     WaveState& wave = game.wave;
     wave.score += round_half_even(10.0 * game.map_events.current_map_score_multiplier);
-    call_hook(env.hooks.online.earn_coins, boss ? KILL_COINS_BOSS : KILL_COINS_ORDINARY,
-              std::string("kill"), true);
-    if (hook_true(env.hooks.economy.summer_event_active)) {
+    env.ports.online->earn_coins(boss ? KILL_COINS_BOSS : KILL_COINS_ORDINARY, "kill", true);
+    if (env.ports.summer->active()) {
         wave.summer_coins += boss ? 3 : 1;
     }
     quest(env, "score_milestone", static_cast<double>(wave.score));
@@ -65,7 +53,7 @@ void reward_kill(GameSession& game, const SimulationEnv& env, bool boss) {
         quest(env, "boss_killed", 1);
     } else {
         quest(env, "enemy_killed", 1);
-        call_hook(env.hooks.local.play_sound, std::string("explosion"));
+        env.ports.local->play_sound("explosion");
     }
     while (wave.score >= static_cast<std::int64_t>(wave.level) * 100) {
         wave.level += 1;
@@ -152,12 +140,12 @@ void finish_wave(GameSession& game, const SimulationEnv& env, std::int64_t now)
         game.banner.show("BOSS WAVE " + std::to_string(wave.wave) + "!", 180);
     } else {
         const std::int64_t coins = wave_bonus(wave.wave);
-        call_hook(env.hooks.online.earn_coins, coins, "wave:" + std::to_string(wave.wave), false);
+        env.ports.online->earn_coins(coins, "wave:" + std::to_string(wave.wave), false);
         const double now_epoch = env.clock.epoch_seconds();
         game.notifications.add("+" + std::to_string(coins) + " coins for completing wave " +
                                    std::to_string(wave.wave - 1) + "!",
                                Rgb{255, 215, 80}, now_epoch);
-        if (hook_true(env.hooks.economy.summer_event_active)) {
+        if (env.ports.summer->active()) {
             wave.summer_coins += wave.wave;
             game.notifications.add("+" + std::to_string(wave.wave) + " Summer Coins!",
                                    Rgb{255, 224, 130}, now_epoch);
@@ -172,12 +160,12 @@ void finish_wave(GameSession& game, const SimulationEnv& env, std::int64_t now)
 void player_died(GameSession& game, const SimulationEnv& env) {
     game.game_state = GameState::GAME_OVER;
     game.banner.show("GAME OVER!", 180);
-    call_hook(env.hooks.economy.quest_session_ended, game.wave.wave, game.wave.score);
-    if (game.wave.current_session_id && env.hooks.online.end_game_session) {
+    env.ports.quests->run_ended(game.wave.wave, game.wave.score);
+    if (game.wave.current_session_id) {
         bool reported = true;
         try {
-            reported = env.hooks.online.end_game_session(*game.wave.current_session_id,
-                                                         game.wave.score, game.wave.level);
+            reported = env.ports.online->end_game_session(*game.wave.current_session_id,
+                                                          game.wave.score, game.wave.level);
         } catch (const std::exception& error) {
             log_exception("Failed to end backend session", error);
         }
@@ -293,10 +281,10 @@ void advance_blood_particles(WaveState& wave) {
 
 void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env) {
     game.game_state.require_game_thread("reset_game");
-    if (hook_true(env.hooks.local.is_logged_in)) {
-        call_hook(env.hooks.online.load_player_settings);
+    if (env.ports.local->is_logged_in()) {
+        env.ports.online->load_player_settings();
     }
-    call_hook(env.hooks.local.rebuild_controls);
+    env.ports.local->rebuild_controls();
     MatchWorld& world = game.world;
     // The world lock covers the reset itself, not the blocking backend calls around it.
     UniqueMutexLock lock(world.mutex);
@@ -340,27 +328,24 @@ void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env) {
     game.game_state = GameState::PLAYING;
     game.weapons.last_shot_time = now;
 
-    call_hook(env.hooks.local.stop_music);
-    call_hook(env.hooks.local.recolor_player_sprite, game.current_color);
+    env.ports.local->stop_music();
+    env.ports.local->recolor_player_sprite(game.current_color);
     load_current_map_event_modifiers(game.map_events, game.current_map);
 
     world.players.push_back(IntRect{
         game.width / 2 - 16, (TOP_BAR_HEIGHT + game.height - BOTTOM_BAR_HEIGHT) / 2 - 16, 32, 32});
     lock.unlock();
 
-    if (env.hooks.online.start_game_session) {
-        auto selected = game.map_events.selected_map_events.find(game.current_map);
-        const Json events = selected == game.map_events.selected_map_events.end()
-                                ? Json::object()
-                                : selected->second;
-        try {
-            if (auto id = env.hooks.online.start_game_session(game.current_map, events)) {
-                wave.current_session_id = *id;
-                std::cout << "Game session started (ID: " << *id << ")" << std::endl;
-            }
-        } catch (const std::exception& error) {
-            std::cout << "Failed to start backend session: " << error.what() << std::endl;
+    auto selected = game.map_events.selected_map_events.find(game.current_map);
+    const Json events =
+        selected == game.map_events.selected_map_events.end() ? Json::object() : selected->second;
+    try {
+        if (auto id = env.ports.online->start_game_session(game.current_map, events)) {
+            wave.current_session_id = *id;
+            std::cout << "Game session started (ID: " << *id << ")" << std::endl;
         }
+    } catch (const std::exception& error) {
+        std::cout << "Failed to start backend session: " << error.what() << std::endl;
     }
 }
 
@@ -368,7 +353,7 @@ void update_game(GameSession& game, const SimulationEnv& env) {
     if (game.game_state != GameState::PLAYING) {
         return;
     }
-    call_hook(env.hooks.online.flush_kill_coin_batch, false);
+    env.ports.online->flush_kill_coin_batch(false);
     const auto now = static_cast<std::int64_t>(env.clock.ticks_ms());
     WaveState& wave = game.wave;
     wave.update_timer += 1.0 / 60.0;

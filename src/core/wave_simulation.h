@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/game_hooks.h"
 #include "core/game_session.h"
+#include "core/run_ports.h"
 #include "platform/clock.h"
 #include "services/wave_rules.h"
 
@@ -15,7 +15,7 @@ inline constexpr int CONTACT_DAMAGE = 20;
 struct SimulationEnv {
     const Clock& clock;
     RandomEngine& rng;
-    const GameHooks& hooks;
+    const RunPorts& ports;
 };
 
 // A single-player run, or a match (which keeps the match flags).

@@ -44,8 +44,8 @@ bool claim_quest_reward(Client& client, const std::string& quest_id) {
         MutexLock lock(client.game.world.mutex);
         client.game.wave.score += quest.reward_score;
     }
-    if (quest.reward_coins != 0 && client.hooks.online.earn_coins) {
-        client.hooks.online.earn_coins(quest.reward_coins, "quest:" + quest_id, false);
+    if (quest.reward_coins != 0) {
+        client.ports.online->earn_coins(quest.reward_coins, "quest:" + quest_id, false);
     }
     if ((quest.reward_score != 0 || quest.reward_coins != 0) && client.shell.online.save_progress) {
         client.shell.online.save_progress();

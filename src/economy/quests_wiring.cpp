@@ -9,6 +9,23 @@
 
 namespace kelvaro {
 
+namespace {
+
+// A run's events, counted by today's quests; the end of a run is the "session_ended" event.
+class QuestEventReporter final : public QuestEventsPort {
+  public:
+    explicit QuestEventReporter(Client& client) : client_(client) {}
+    void quest_event(const std::string& event, double amount) override {
+        report_quest_event(client_, event, amount);
+    }
+    void run_ended(int, std::int64_t) override { report_quest_event(client_, "session_ended", 1); }
+
+  private:
+    Client& client_;
+};
+
+}  // namespace
+
 void wire_quests(Client& client) {
     const std::filesystem::path file = client.online.working_dir.empty()
                                            ? std::filesystem::path(QUESTS_FILE)
@@ -19,13 +36,7 @@ void wire_quests(Client& client) {
     client.quests = std::make_shared<DailyQuests>(file, client.clock);
     client.account_bound.push_back(client.quests.get());
 
-    EconomyRunHooks& hooks = client.hooks.economy;
-    hooks.quest_event = [&client](const std::string& event, double amount) {
-        report_quest_event(client, event, amount);
-    };
-    hooks.quest_session_ended = [&client](int, std::int64_t) {
-        report_quest_event(client, "session_ended", 1);
-    };
+    client.ports.quests = std::make_shared<QuestEventReporter>(client);
     client.shell.screens[GameState::QUESTS] = [](Client& c) { draw_quests_screen(c); };
 
     // Stopped, and the last changes saved, with the client's other threads at exit.

@@ -9,6 +9,21 @@
 
 namespace kelvaro {
 
+namespace {
+
+// The summer event by the client's clock, and its login bonus.
+class SummerEventRules final : public SummerEventPort {
+  public:
+    explicit SummerEventRules(Client& client) : client_(client) {}
+    bool active() const override { return is_summer_event_active(client_.clock.epoch_seconds()); }
+    void grant_login_bonus() override { grant_summer_login_bonus(client_); }
+
+  private:
+    Client& client_;
+};
+
+}  // namespace
+
 void wire_shop(Client& client) {
     ShellHooks& shell = client.shell;
     shell.screens[GameState::SHOP] = [](Client& c) { draw_shop_screen(c); };
@@ -18,11 +33,7 @@ void wire_shop(Client& client) {
     MenuEconomyHooks& menu = client.menu.hooks.economy;
     menu.draw_redeem_dialog = [](Client& c) { draw_redeem_modal(c); };
     menu.redeem_code = [](Client& c, const std::string& code) { return redeem_code(c, code); };
-    EconomyRunHooks& run = client.hooks.economy;
-    run.summer_event_active = [&client] {
-        return is_summer_event_active(client.clock.epoch_seconds());
-    };
-    run.grant_summer_login_bonus = [&client] { grant_summer_login_bonus(client); };
+    client.ports.summer = std::make_shared<SummerEventRules>(client);
 }
 
 }  // namespace kelvaro

@@ -161,8 +161,8 @@ void _apply_backend_match_state(Client& client, const Json& data) {
         picked_up = pick_up_power_up(client);
     }
     // The quest tracker is called without the world lock (it may save its file).
-    if (picked_up && client.hooks.economy.quest_event) {
-        client.hooks.economy.quest_event("powerup_collected", 1.0);
+    if (picked_up) {
+        client.ports.quests->quest_event("powerup_collected", 1.0);
     }
 }
 

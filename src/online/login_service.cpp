@@ -94,9 +94,7 @@ void finish_login(Client& client, const Json& record, const std::string& nicknam
         client.game.wave.summer_coins = *summer;
     }
     take_record_hats(client.shop, record);
-    if (client.hooks.economy.grant_summer_login_bonus) {
-        client.hooks.economy.grant_summer_login_bonus();
-    }
+    client.ports.summer->grant_login_bonus();
     if (client.shell.staff.send_client_event) {
         client.shell.staff.send_client_event("Player Joined: " + nickname);
     }
@@ -218,9 +216,7 @@ void complete_login_by_enter(Client& client) {
         weapons.insert(weapons.begin(), "Pistol");
     }
     client.game.weapons.owned_weapons = weapons;
-    if (client.hooks.local.recolor_player_sprite) {
-        client.hooks.local.recolor_player_sprite(client.game.current_color);
-    }
+    client.ports.local->recolor_player_sprite(client.game.current_color);
     finish_login(client, record, nickname);
 }
 
@@ -254,9 +250,7 @@ void complete_login_by_button(Client& client) {
                      client.clock.epoch_seconds()));
         return;
     }
-    if (client.hooks.local.recolor_player_sprite) {
-        client.hooks.local.recolor_player_sprite(client.game.current_color);
-    }
+    client.ports.local->recolor_player_sprite(client.game.current_color);
     finish_login(client, record, nickname);
 }
 

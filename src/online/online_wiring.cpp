@@ -75,22 +75,28 @@ void _coins_auto_sync_loop(Client& client, std::stop_token stop, double interval
 
 namespace {
 
-void wire_game_hooks(Client& client) {
-    OnlineRunHooks& hooks = client.hooks.online;
-    hooks.earn_coins = [&client](std::int64_t amount, const std::string& reason, bool batch) {
-        client.online.coins.earn_coins(amount, reason, batch);
-    };
-    hooks.flush_kill_coin_batch = [&client](bool force) {
-        client.online.coins.flush_kill_coin_batch(force);
-    };
-    hooks.load_player_settings = [&client] { load_player_settings(client); };
-    hooks.start_game_session = [&client](const std::string& map, const Json& events) {
-        return start_game_session(client, map, events);
-    };
-    hooks.end_game_session = [&client](const std::string& id, std::int64_t score, int level) {
-        return end_game_session(client, id, score, level);
-    };
-}
+// What a run asks of the online session.
+class OnlineRunSession final : public OnlineRunPort {
+  public:
+    explicit OnlineRunSession(Client& client) : client_(client) {}
+    void earn_coins(std::int64_t amount, const std::string& reason, bool batch) override {
+        client_.online.coins.earn_coins(amount, reason, batch);
+    }
+    void flush_kill_coin_batch(bool force) override {
+        client_.online.coins.flush_kill_coin_batch(force);
+    }
+    void load_player_settings() override { kelvaro::load_player_settings(client_); }
+    std::optional<std::string> start_game_session(const std::string& map,
+                                                  const Json& events) override {
+        return kelvaro::start_game_session(client_, map, events);
+    }
+    bool end_game_session(const std::string& id, std::int64_t score, int level) override {
+        return kelvaro::end_game_session(client_, id, score, level);
+    }
+
+  private:
+    Client& client_;
+};
 
 void wire_shell_hooks(Client& client) {
     OnlineShellHooks& shell = client.shell.online;
@@ -145,7 +151,7 @@ void wire_online(Client& client, PushHooks push_hooks) {
     client.online.addresses = make_backend_addresses(client.deployment);
     client.online.coins.set_coins(client.startup.progress.coins);
     configure_coin_ledger(client);
-    wire_game_hooks(client);
+    client.ports.online = std::make_shared<OnlineRunSession>(client);
     wire_shell_hooks(client);
     wire_online_screens(client);
     wire_menu_hooks(client);

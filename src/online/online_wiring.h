@@ -6,8 +6,8 @@ namespace kelvaro {
 
 class Client;
 
-// Fills every hook the online session provides (the `online` groups of `GameHooks`,
-// `ShellHooks` and `MenuHooks`): backend addresses from the deployment settings, the coin
+// Plugs in everything the online session provides (the run's `OnlineRunPort`, the `online`
+// groups of `ShellHooks` and `MenuHooks`): backend addresses from the deployment settings, the coin
 // ledger, availability checks, login, sign-out, banned and outage screens, progress and
 // session hooks, settings load, chat, map events, the menu announcement, and the long-running
 // services (ping loop, push listener acting through `push_hooks`, coin refresh loop) that

@@ -77,11 +77,7 @@ void draw_game_over(Client& client) {
     }
     centered(fonts, s, "Press R to return to menu", panel.y + 318, 15, Color(110, 122, 138), false);
     present_frame(client);
-    if (client.hooks.local.stop_music) {
-        client.hooks.local.stop_music();
-    } else {
-        stop_music(client.audio);
-    }
+    client.ports.local->stop_music();
 }
 
 }  // namespace kelvaro

@@ -136,9 +136,7 @@ void change_color(Client& client) {
         }
     }
     current = std::string(color_map[next].name);
-    if (client.hooks.local.recolor_player_sprite) {
-        client.hooks.local.recolor_player_sprite(current);
-    }
+    client.ports.local->recolor_player_sprite(current);
     client.menu.color_change_cooldown = now_ms(client) + COLOR_CHANGE_COOLDOWN;
 }
 
@@ -416,9 +414,7 @@ void run_menu_action(Client& client, MenuAction action) {
             change_color(client);
             break;
         case MenuAction::Settings:
-            if (client.hooks.online.load_player_settings) {
-                client.hooks.online.load_player_settings();
-            }
+            client.ports.online->load_player_settings();
             game.game_state = GameState::SETTINGS;
             break;
         case MenuAction::AboutGame:

@@ -9,6 +9,7 @@
 #include "core/client.h"
 #include "core/event_routing.h"
 #include "platform/client_logging.h"
+#include "support/run_port_doubles.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {
@@ -48,6 +49,7 @@ struct HeadlessClient {
     std::vector<std::string> client_events;
     test::TempDir dir;
     ManualClock clock{1000};
+
     Client client{clock, RandomEngine(99)};
 
     HeadlessClient() {
@@ -56,9 +58,8 @@ struct HeadlessClient {
         test::write_file(dir.path() / "settings" / "account.json",
                          R"({"display": {"start_fullscreen": false}, "color": "red"})");
         client.shell.online.save_progress = [this] { ++saves; };
-        client.hooks.online.flush_kill_coin_batch = [this](bool force) {
-            forced_flushes += force ? 1 : 0;
-        };
+        test::scripted<test::ScriptedOnlineRun>(client.ports.online).on_flush_kill_coin_batch =
+            [this](bool force) { forced_flushes += force ? 1 : 0; };
         client.shell.staff.send_client_event = [this](const std::string& e) {
             client_events.push_back(e);
         };
@@ -66,6 +67,10 @@ struct HeadlessClient {
     }
     bool start() { return start_client(client, StartupOptions{dir.path(), assets_dir(), true}); }
 };
+
+test::ScriptedOnlineRun& online_run(HeadlessClient& h) {
+    return test::scripted<test::ScriptedOnlineRun>(h.client.ports.online);
+}
 
 TEST(MainLoop, SinglePlayerRunToGameOverHeadless) {
     for (int round = 0; round < 2; ++round) {
@@ -257,7 +262,7 @@ TEST(MainLoop, RunStartFetchesMapEventsAndOpensASession) {
     };
     Json session_events;
     std::string session_map;
-    h.client.hooks.online.start_game_session = [&](const std::string& map, const Json& events) {
+    online_run(h).on_start_game_session = [&](const std::string& map, const Json& events) {
         session_map = map;
         session_events = events;
         return std::optional<std::string>("sess-1");
@@ -270,8 +275,8 @@ TEST(MainLoop, RunStartFetchesMapEventsAndOpensASession) {
     EXPECT_EQ(h.client.game.wave.current_session_id, "sess-1");
 
     // A failing start leaves the run going without a session.
-    h.client.hooks.online.start_game_session = [](const std::string&,
-                                                  const Json&) -> std::optional<std::string> {
+    online_run(h).on_start_game_session = [](const std::string&,
+                                             const Json&) -> std::optional<std::string> {
         throw std::runtime_error("timeout");
     };
     status = 503;
@@ -294,7 +299,7 @@ TEST(MainLoop, RunStartRebuildsBindingsWhateverTheSettingsLoadDid) {
         }
         int loads = 0;
         // A load that fails leaves the settings as they are.
-        h.client.hooks.online.load_player_settings = [&loads] { ++loads; };
+        online_run(h).on_load_player_settings = [&loads] { ++loads; };
         h.client.settings.settings_state["controls"]["p1_left"] = "j";
         begin_single_player_run(h.client, "grass");
         EXPECT_EQ(loads, c.logged_in ? 1 : 0) << c.name;

@@ -7,6 +7,7 @@
 #include "core/game_session.h"
 #include "core/wave_simulation.h"
 #include "platform/clock.h"
+#include "support/run_port_doubles.h"
 
 namespace kelvaro::test {
 
@@ -14,7 +15,7 @@ namespace kelvaro::test {
 struct SimRun {
     ManualClock clock{10'000};
     RandomEngine rng{12345};
-    GameHooks hooks;
+    RunPorts ports;
     GameSession game;
     std::vector<std::pair<std::string, double>> quest_events;
     std::vector<std::pair<std::int64_t, std::string>> coins;  // amount, reason (+"*" batched)
@@ -24,22 +25,22 @@ struct SimRun {
     bool session_end_reported = true;  // false: the session end had nothing to send
 
     SimRun() {
-        hooks.economy.quest_event = [this](const std::string& e, double a) {
-            quest_events.emplace_back(e, a);
-        };
-        hooks.online.earn_coins = [this](std::int64_t amount, const std::string& reason,
-                                         bool batch) {
+        scripted<ScriptedQuestEvents>(ports.quests).on_quest_event =
+            [this](const std::string& e, double a) { quest_events.emplace_back(e, a); };
+        auto& online = scripted<ScriptedOnlineRun>(ports.online);
+        online.on_earn_coins = [this](std::int64_t amount, const std::string& reason, bool batch) {
             coins.emplace_back(amount, batch ? reason + "*" : reason);
         };
-        hooks.local.play_sound = [this](const std::string& s) { sounds.push_back(s); };
-        hooks.economy.summer_event_active = [this] { return summer; };
-        hooks.online.end_game_session = [this](const std::string&, std::int64_t, int) {
+        online.on_end_game_session = [this](const std::string&, std::int64_t, int) {
             ++session_ends;
             return session_end_reported;
         };
+        local().on_play_sound = [this](const std::string& s) { sounds.push_back(s); };
+        scripted<ScriptedSummerEvent>(ports.summer).on_active = [this] { return summer; };
     }
 
-    SimulationEnv env() { return SimulationEnv{clock, rng, hooks}; }
+    SimulationEnv env() { return SimulationEnv{clock, rng, ports}; }
+    ScriptedLocalPlayer& local() { return scripted<ScriptedLocalPlayer>(ports.local); }
     void reset() { reset_game(game, RunMode::Single, env()); }
     // One frame at 60 per second (16 or 17 ms).
     void frame() {

@@ -372,7 +372,7 @@ TEST(WaveSimulation, OneFailingBulletDoesNotStopTheOthers) {
     run.game.wave.bot_spawn_timer = 1'000'000'000;
     set_weapon(run.game.weapons, "Laser");
     int throws = 0;
-    run.hooks.local.play_sound = [&](const std::string&) {
+    run.local().on_play_sound = [&](const std::string&) {
         if (throws++ == 0)
             throw std::runtime_error("sound failed");
     };

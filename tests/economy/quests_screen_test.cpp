@@ -12,6 +12,7 @@
 #include "economy/quests_wiring.h"
 #include "gfx/surface.h"
 #include "services/daily_quest_draw.h"
+#include "support/run_port_doubles.h"
 #include "support/temp_dir.h"
 #include "support/text_probe.h"
 #include "ui/light_palette.h"
@@ -41,10 +42,10 @@ struct QuestsFixture {
         client.backend.nickname.set("amy");
         client.online.working_dir = folder.path();
         client.shell.online.save_progress = [this] { ++saves; };
-        client.hooks.online.earn_coins = [this](std::int64_t amount, const std::string& reason,
-                                                bool batch) {
-            earned.push_back({amount, reason, batch});
-        };
+        test::scripted<test::ScriptedOnlineRun>(client.ports.online).on_earn_coins =
+            [this](std::int64_t amount, const std::string& reason, bool batch) {
+                earned.push_back({amount, reason, batch});
+            };
         wire_quests(client);
     }
     ~QuestsFixture() { client.display.screen = nullptr; }
@@ -74,7 +75,7 @@ struct QuestsFixture {
         return shows(text, 16, false, color, {panel.x + 14, panel.y + 6, 700, 26});
     }
     void event(const std::string& name, double amount) {
-        client.hooks.economy.quest_event(name, amount);
+        client.ports.quests->quest_event(name, amount);
     }
 
     test::TempDir folder;
@@ -186,7 +187,7 @@ TEST(QuestsScreen, TheEndOfARunCountsForCompleteAMatch) {
         }
         f.clock.advance_ms(86'400'000);
     }
-    f.client.hooks.economy.quest_session_ended(4, 120);
+    f.client.ports.quests->run_ended(4, 120);
     EXPECT_EQ(f.client.quests->tracker.state()["coin_bonus_15"]["progress"], 1);
     EXPECT_TRUE(claim_quest_reward(f.client, "coin_bonus_15"));
     ASSERT_EQ(f.earned.size(), 1U);

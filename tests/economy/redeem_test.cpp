@@ -143,7 +143,7 @@ TEST(SummerLoginBonus, FirstLoginOfEachUtcDayWhileTheEventRuns) {
     // 2026-07-01 12:00 UTC.
     EconomyFixture f(1'782'907'200.0);
     wire_shop(f.client);
-    f.client.hooks.economy.grant_summer_login_bonus();
+    f.client.ports.summer->grant_login_bonus();
     EXPECT_EQ(f.client.game.wave.summer_coins, SUMMER_LOGIN_BONUS);
     EXPECT_EQ(f.client.shop.last_summer_login, "2026-07-01");
     EXPECT_EQ(f.saves, 1);
@@ -157,14 +157,14 @@ TEST(SummerLoginBonus, FirstLoginOfEachUtcDayWhileTheEventRuns) {
     f.clock.advance_ms(3'600'000);  // the next day
     grant_summer_login_bonus(f.client);
     EXPECT_EQ(f.client.game.wave.summer_coins, 2 * SUMMER_LOGIN_BONUS);
-    EXPECT_TRUE(f.client.hooks.economy.summer_event_active());
+    EXPECT_TRUE(f.client.ports.summer->active());
 
     EconomyFixture after(static_cast<double>(SUMMER_EVENT_END));
     wire_shop(after.client);
     grant_summer_login_bonus(after.client);
     EXPECT_EQ(after.client.game.wave.summer_coins, 0);
     EXPECT_EQ(after.saves, 0);
-    EXPECT_FALSE(after.client.hooks.economy.summer_event_active());
+    EXPECT_FALSE(after.client.ports.summer->active());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/client.h"
 #include "core/wave_simulation.h"
 #include "multiplayer/relay_state_apply.h"
+#include "support/run_port_doubles.h"
 
 namespace kelvaro {
 namespace {
@@ -254,9 +255,8 @@ TEST(RelayStateApply, OnlyTheFirstTouchingEnemyHurtsAndEdgesDoNotTouch) {
 TEST(RelayStateApply, ATouchedPowerUpIsAppliedRemovedAndReportedToTheQuests) {
     RelayPlayer bob;
     std::vector<std::pair<std::string, double>> quest_events;
-    bob.client.hooks.economy.quest_event = [&](const std::string& event, double amount) {
-        quest_events.emplace_back(event, amount);
-    };
+    test::scripted<test::ScriptedQuestEvents>(bob.client.ports.quests).on_quest_event =
+        [&](const std::string& event, double amount) { quest_events.emplace_back(event, amount); };
     bob.put_square(IntRect{400, 300, 32, 32});
     bob.apply(Json{{"players", {own_entry(416, 316, 50)}},
                    {"powerups",

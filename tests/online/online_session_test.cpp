@@ -203,16 +203,16 @@ TEST(OnlineCoins, KillCoinsGoInOneBatchAndTheServerConfirmsThem) {
     begin_single_player_run(player.client, "grass");
     ASSERT_TRUE(player->game.wave.current_session_id.has_value());
     server.clock().advance_ms(60'000);
-    player->hooks.online.flush_kill_coin_batch(true);  // the batch interval starts now
+    player->ports.online->flush_kill_coin_batch(true);  // the batch interval starts now
     player->online.tasks.join_all();
     for (int i = 0; i < 10; ++i) {
-        player->hooks.online.earn_coins(1, "kill", true);
-        player->hooks.online.flush_kill_coin_batch(false);  // within 1.5 s: nothing goes out
+        player->ports.online->earn_coins(1, "kill", true);
+        player->ports.online->flush_kill_coin_batch(false);  // within 1.5 s: nothing goes out
     }
     EXPECT_EQ(player->online.coins.coins(), before + 10);
     EXPECT_EQ(player->online.coins.pending_kill_coins(), 10);
     player.clock.advance_ms(1600);
-    player->hooks.online.flush_kill_coin_batch(false);
+    player->ports.online->flush_kill_coin_batch(false);
     EXPECT_EQ(player->online.coins.pending_kill_coins(), 0);
     player->online.tasks.join_all();
     EXPECT_EQ(server_balance(player), before + 10);

@@ -96,9 +96,9 @@ TEST(ServerRestartSoak, ALoggedInClientRidesOutRestartsAndKeepsItsProgressAndCoi
         // Kill coins of the run and the progress, each confirmed by the restarted server.
         server.clock().advance_ms(10'000);
         for (int kill = 0; kill < 5; ++kill) {
-            player->hooks.online.earn_coins(1, "kill", true);
+            player->ports.online->earn_coins(1, "kill", true);
         }
-        player->hooks.online.flush_kill_coin_batch(true);
+        player->ports.online->flush_kill_coin_batch(true);
         player->game.wave.score = 1000 + restart;
         save_progress(player.client);
         player->online.tasks.join_all();

@@ -2,6 +2,7 @@
 
 #include "play_fixture.h"
 #include "screens/game_over_screen.h"
+#include "support/run_port_doubles.h"
 
 namespace kelvaro {
 namespace {
@@ -13,7 +14,9 @@ TEST(GameOver, PanelRowsAndPillsSitWhereTheLayoutSays) {
     f.client.game.game_state = GameState::GAME_OVER;
     f.client.game.wave.score = 4200;
     int music_stops = 0;
-    f.client.hooks.local.stop_music = [&music_stops] { ++music_stops; };
+    test::scripted<test::ScriptedLocalPlayer>(f.client.ports.local).on_stop_music = [&music_stops] {
+        ++music_stops;
+    };
     draw_game_over(f.client);
 
     const SDL_Rect panel = game_over_panel_rect(900, 700);

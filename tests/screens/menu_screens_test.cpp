@@ -15,6 +15,7 @@
 #include "screens/map_select.h"
 #include "screens/pause_menu.h"
 #include "screens/screens_wiring.h"
+#include "support/run_port_doubles.h"
 
 namespace kelvaro::gfx {
 inline std::ostream& operator<<(std::ostream& out, const Color& c) {
@@ -53,10 +54,11 @@ struct MenuFixture {
             return BackendJsonReply{
                 200, Json{{"events", Json::array({Json{{"key", "double_score"}, {"value", 2}}})}}};
         };
-        client.hooks.local.recolor_player_sprite = [this](const std::string& c) {
-            recolored.push_back(c);
-            update_player_sprite(client.sprites, c);
-        };
+        test::scripted<test::ScriptedLocalPlayer>(client.ports.local).on_recolor_player_sprite =
+            [this](const std::string& c) {
+                recolored.push_back(c);
+                update_player_sprite(client.sprites, c);
+            };
         client.game.weapons.ammo_in_mag["Pistol"] = 12;
         install_menu_screens(client);
     }
@@ -197,7 +199,8 @@ TEST(MainMenu, ButtonsOpenTheirScreensAndCallTheirSubsystems) {
             calls.push_back("profile:" + name);
             cl.game.game_state = GameState::PROFILE;
         };
-        f.client.hooks.online.load_player_settings = [&] { calls.push_back("settings"); };
+        test::scripted<test::ScriptedOnlineRun>(f.client.ports.online).on_load_player_settings =
+            [&] { calls.push_back("settings"); };
         f.click(button_of(main_menu_layout(f.client), c.action));
         draw_main_menu(f.client);
         SCOPED_TRACE(static_cast<int>(c.action));
