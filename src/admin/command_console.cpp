@@ -76,9 +76,7 @@ void level_command(Client& client, const std::string& sender,
 
 void shutdown_command(Client& client) {
     console_line(client, "Shutting down...");
-    if (client.shell.online.save_progress) {
-        client.shell.online.save_progress();
-    }
+    client.shell.online->save_progress();
     request_exit(client);
 }
 

@@ -34,7 +34,9 @@ void draw_label(SDL_Surface* surface, UiFonts& fonts, const std::string& text, i
     }
 }
 
-void draw_if_visible(Client& client) {
+}  // namespace
+
+void draw_debug_console_if_visible(Client& client) {
     SDL_Surface* screen = client.display.screen;
     if (!client.staff.debug_console_visible || screen == nullptr || !client.fonts ||
         !debug_console_user_has_access(client)) {
@@ -50,7 +52,7 @@ void draw_if_visible(Client& client) {
     draw_debug_console(screen, *client.fonts, screen->w, screen->h, get_current_staff_rank(client));
 }
 
-void give_frame_back(Client& client) {
+void give_debug_console_frame_back(Client& client) {
     gfx::SurfacePtr saved = std::move(client.staff.under_debug_console);
     client.staff.under_debug_console.reset();
     SDL_Surface* screen = client.display.screen;
@@ -61,8 +63,6 @@ void give_frame_back(Client& client) {
         }
     }
 }
-
-}  // namespace
 
 SDL_Rect debug_console_rect(int width, int height) {
     return SDL_Rect{16, 16, std::max(0, std::min(width - 32, 980)),
@@ -136,15 +136,6 @@ bool debug_console_user_has_access(const Client& client) {
         return false;
     }
     return is_staff_rank(client.online.account_rank()) || listed_as_staff(client.deployment, name);
-}
-
-void install_debug_console_flip_hook(Client& client) {
-    StaffShellHooks& staff = client.shell.staff;
-    if (staff.before_present && staff.after_present) {
-        return;
-    }
-    staff.before_present = draw_if_visible;
-    staff.after_present = give_frame_back;
 }
 
 }  // namespace kelvaro

@@ -32,10 +32,10 @@ void toggle_debug_console(Client& client);
 // Local data only: it runs before every present.
 bool debug_console_user_has_access(const Client& client);
 
-// The present hooks: before a frame is shown, the console goes over it when visible and
+// Around every present: before a frame is shown, the console goes over it when visible and
 // allowed; after it was shown, the pixels under it are put back, so a screen that keeps the
-// window's picture (the pause screen's backdrop) never keeps the panel. Installing twice
-// changes nothing.
-void install_debug_console_flip_hook(Client& client);
+// window's picture (the pause screen's backdrop) never keeps the panel.
+void draw_debug_console_if_visible(Client& client);
+void give_debug_console_frame_back(Client& client);
 
 }  // namespace kelvaro

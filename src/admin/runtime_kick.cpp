@@ -11,8 +11,8 @@ bool kick_player_runtime(Client& client, const std::string& name, const std::str
         return false;
     }
     console_line(client, "[KICK] " + reason);
-    if (client.game.game_state.on_owner_thread() && client.shell.online.save_progress) {
-        client.shell.online.save_progress();
+    if (client.game.game_state.on_owner_thread()) {
+        client.shell.online->save_progress();
     }
     client.online.online_players.with([&name](auto& names) { names.erase(name); });
     request_exit(client);

@@ -11,16 +11,30 @@
 
 namespace kelvaro {
 
+namespace {
+
+// The command line, the staff check, the client webhook and the debug console's overlay.
+class StaffTools final : public StaffToolsPort {
+  public:
+    explicit StaffTools(Client& client) : client_(client) {}
+    void handle_command(Client& client, const std::string& text) override {
+        kelvaro::handle_command(client, text);
+    }
+    bool is_staff(const std::string& name) override { return kelvaro::is_staff(client_, name); }
+    void before_present(Client& client) override { draw_debug_console_if_visible(client); }
+    void after_present(Client& client) override { give_debug_console_frame_back(client); }
+    void send_client_event(const std::string& event) override { send_webhook(client_, event); }
+    void toggle_debug_console() override { kelvaro::toggle_debug_console(client_); }
+
+  private:
+    Client& client_;
+};
+
+}  // namespace
+
 void wire_staff(Client& client) {
     client.game.game_state.claim_for_this_thread();
-    StaffShellHooks& staff = client.shell.staff;
-    staff.handle_command = [](Client& c, const std::string& text) { handle_command(c, text); };
-    staff.is_staff = [&client](const std::string& name) { return is_staff(client, name); };
-    staff.send_client_event = [&client](const std::string& message) {
-        send_webhook(client, message);
-    };
-    staff.toggle_debug_console = [&client] { toggle_debug_console(client); };
-    install_debug_console_flip_hook(client);
+    client.shell.staff = std::make_shared<StaffTools>(client);
     try {
         ensure_dirs(client.online.working_dir);
     } catch (const std::exception& error) {

@@ -52,21 +52,16 @@ void refresh_ui_input(Client& client) {
 }
 
 void draw_screen(Client& client, GameState state) {
-    auto it = client.shell.screens.find(state);
-    if (it != client.shell.screens.end() && it->second) {
-        it->second(client);
+    if (Screen* screen = client.shell.screens.find(state)) {
+        screen->draw(client);
     } else {
         draw_plain_screen(client, state);
     }
 }
 
-// The play screen through its hook, or a plain frame where the screens are not wired.
+// The play screen through its port (a plain frame where the screens are not wired).
 void show_game_frame(Client& client) REQUIRES(client.game.world.mutex) {
-    if (client.shell.play.draw_game) {
-        client.shell.play.draw_game(client);
-    } else {
-        draw_plain_game(client);
-    }
+    client.shell.play->draw_game(client);
 }
 
 void apply_progress(Client& client) {
@@ -148,13 +143,12 @@ void prepare_main(Client& client) {
         if (attempt > 0) {
             client.clock.sleep_ms(500);
         }
-        reachable = client.shell.online.check_backend_blocking &&
-                    client.shell.online.check_backend_blocking();
+        reachable = client.shell.online->check_backend_blocking();
     }
     client.backend.backend_available = reachable;
     client.game.game_state =
         choose_first_screen(client.backend.backend_available, client.backend.backend_maintenance);
-    for (const ScreenFunction& start_service : client.shell.background_services) {
+    for (const auto& start_service : client.shell.background_services) {
         start_service(client);
     }
 }
@@ -167,11 +161,8 @@ void move_and_fire(Client& client) {
     client.input.local_input_state = read_local_input(
         client.settings.controls, [&held](SDL_Keycode key) { return held.contains(key); },
         client.input.left_mouse_held);
-    std::vector<IntRect> scenery;
-    if (client.shell.play.get_scenery_hitboxes) {
-        scenery = client.shell.play.get_scenery_hitboxes(
-            client.game.width, client.game.height, client.game.current_map, BOTTOM_BAR_HEIGHT);
-    }
+    const std::vector<IntRect> scenery = client.shell.play->scenery_hitboxes(
+        client.game.width, client.game.height, client.game.current_map, BOTTOM_BAR_HEIGHT);
     IntRect& player = client.game.world.players.front();
     const LocalInputState& input = client.input.local_input_state;
     step_local_player(player, input, scenery, client.game.player_speed, client.game.width,
@@ -208,9 +199,7 @@ void run_frame(Client& client) {
 
     const double now_epoch = client.clock.epoch_seconds();
     if (now_epoch - client.backend.last_backend_check > 10.0 && !in_peer_or_relayed_match(client)) {
-        if (client.shell.online.start_backend_check) {
-            client.shell.online.start_backend_check();
-        }
+        client.shell.online->start_backend_check();
     }
     const GameState before = game.game_state;
     if (before == GameState::OFFLINE || before == GameState::MAINTENANCE) {
@@ -255,11 +244,7 @@ void run_frame(Client& client) {
                 MutexLock lock(client.game.world.mutex);
                 show_game_frame(client);  // the overlay goes over the game frame
             }
-            if (client.shell.match.draw_match_loading) {
-                client.shell.match.draw_match_loading(client);
-            } else {
-                draw_plain_frame(client, Rgb{10, 10, 14});
-            }
+            client.shell.match->draw_match_loading(client);
         } else {
             const GameState second = game.game_state;
             if (second == GameState::CREATE_SERVER || second == GameState::SETTINGS ||
@@ -309,9 +294,7 @@ bool go_to_menu(Client& client) {
     client.game.match.is_match_host = false;
     client.game.match.is_match_client = false;
     client.game.match.is_backend_match = false;
-    if (client.shell.match.end_match_roles) {
-        client.shell.match.end_match_roles(client);
-    }
+    client.shell.match->end_match_roles(client);
     client.backend.menu_announcement_last_fetch = 0.0;
     client.game.game_state = GameState::MENU;
     return true;
@@ -323,7 +306,12 @@ void add_notification(Client& client, std::string text, Rgb color) {
 
 void begin_single_player_run(Client& client, const std::string& map) {
     client.game.current_map = map;
-    fetch_current_map_events_sync(client.game.map_events, map, client.shell.online.backend_get);
+    OnlineServicesPort& online = *client.shell.online;
+    fetch_current_map_events_sync(client.game.map_events, map,
+                                  [&online](const std::string& path, const QueryParams& query,
+                                            std::chrono::milliseconds timeout) {
+                                      return online.backend_get(path, query, timeout);
+                                  });
     reset_game(client.game, RunMode::Single, client.sim_env());
 }
 
@@ -338,13 +326,11 @@ void on_exit(Client& client) {
     client.exit_handler_ran = true;
     try {
         const std::string nickname = client.backend.nickname.get();
-        if (!nickname.empty() && client.shell.staff.send_client_event) {
-            client.shell.staff.send_client_event("Player Left: " + nickname);
+        if (!nickname.empty()) {
+            client.shell.staff->send_client_event("Player Left: " + nickname);
         }
         client.ports.online->flush_kill_coin_batch(true);
-        if (client.shell.online.save_progress) {
-            client.shell.online.save_progress();
-        }
+        client.shell.online->save_progress();
     } catch (const std::exception& error) {
         log_exception("Exit handler failed", error);
     }
@@ -359,9 +345,7 @@ void shutdown_client(Client& client) {
 }
 
 void release_client_resources(Client& client) {
-    if (client.shell.match.end_match_roles) {
-        client.shell.match.end_match_roles(client);
-    }
+    client.shell.match->end_match_roles(client);
     client.threads.stop_all();
     close_audio(client.audio);
     client.sprites = SpriteAssets{};
@@ -373,13 +357,9 @@ void release_client_resources(Client& client) {
 }
 
 void present_frame(Client& client) {
-    if (client.shell.staff.before_present) {
-        client.shell.staff.before_present(client);
-    }
+    client.shell.staff->before_present(client);
     present_display(client.display);
-    if (client.shell.staff.after_present) {
-        client.shell.staff.after_present(client);
-    }
+    client.shell.staff->after_present(client);
 }
 
 }  // namespace kelvaro

@@ -17,18 +17,15 @@ Json chat_message_payload(const std::string& nickname, const std::string& token,
     return payload;
 }
 
-std::function<void(Client&, const std::string&)> make_chat_message_sender(
-    BackendAddresses addresses) {
-    return [addresses = std::move(addresses)](Client& client, const std::string& message) {
-        try {
-            ws_request(addresses, "chat_message",
-                       chat_message_payload(client.backend.nickname.get(), client.online.token(),
-                                            message, client.backend.joined_server_id.get()),
-                       1.0);
-        } catch (...) {
-            // A lost chat line is not worth a word: the player sees it did not come back.
-        }
-    };
+void send_chat_line(const BackendAddresses& addresses, Client& client, const std::string& message) {
+    try {
+        ws_request(addresses, "chat_message",
+                   chat_message_payload(client.backend.nickname.get(), client.online.token(),
+                                        message, client.backend.joined_server_id.get()),
+                   1.0);
+    } catch (...) {
+        // A lost chat line is not worth a word: the player sees it did not come back.
+    }
 }
 
 }  // namespace kelvaro

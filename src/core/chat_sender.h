@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "backend/backend_addresses.h"
@@ -18,7 +17,6 @@ Json chat_message_payload(const std::string& nickname, const std::string& token,
 
 // Sends one chat line over the request channel, waiting at most a second; every outcome is
 // ignored (the line comes back through the push channel when it went through).
-std::function<void(Client&, const std::string&)> make_chat_message_sender(
-    BackendAddresses addresses);
+void send_chat_line(const BackendAddresses& addresses, Client& client, const std::string& message);
 
 }  // namespace kelvaro

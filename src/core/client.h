@@ -26,6 +26,7 @@
 #include "core/ranking_state.h"
 #include "core/relay_match_state.h"
 #include "core/run_ports.h"
+#include "core/shell_ports.h"
 #include "core/shop_state.h"
 #include "core/social_state.h"
 #include "core/staff_state.h"
@@ -88,82 +89,6 @@ struct InputState {
     bool drop_next_text = false;
 };
 
-using ScreenFunction = std::function<void(Client&)>;
-using ScreenEventHandler = std::function<void(Client&, const SDL_Event&)>;
-
-// What the screens and the other subsystems plug into the shell, grouped by the subsystem that
-// provides them: each group is filled in exactly one wiring function, named above it (the
-// screens and the background services are registries every subsystem adds its own to). An
-// unset hook means that subsystem is not present: the shell draws a plain frame or does
-// nothing.
-
-// The play screen. Provider: `wire_screens` (screens/screens_wiring.cpp).
-struct PlayShellHooks {
-    ScreenFunction draw_game;
-    // The solid scenery of the current map.
-    std::function<std::vector<IntRect>(int width, int height, const std::string& map,
-                                       int bottom_bar_height)>
-        get_scenery_hitboxes;
-};
-
-// Matches with other players. Provider: `wire_multiplayer` (multiplayer/multiplayer_wiring.cpp).
-struct MatchShellHooks {
-    ScreenFunction draw_match_loading;  // the match-loading overlay over the play screen
-    // Ends this client's match roles (sockets closed, threads joined); `go_to_menu` and the
-    // exit call it. `go_to_menu` also runs on match threads (a match's end returns to the
-    // menu from there): the thread it is called on is left to finish on its own.
-    ScreenFunction end_match_roles;
-};
-
-// The online session. Provider: `wire_online` (online/online_wiring.cpp).
-struct OnlineShellHooks {
-    // The login screen's handler: key presses, typed text and mouse-button presses.
-    ScreenEventHandler login_event_handler;
-    // Availability: one blocking check (true when reachable) and a non-blocking one.
-    std::function<bool()> check_backend_blocking;
-    std::function<void()> start_backend_check;
-    // Progress save (local file and backend).
-    std::function<void()> save_progress;
-    // Send one chat line (blocking at most a second, failures ignored).
-    std::function<void(Client&, const std::string& message)> send_chat_message;
-    // GET JSON from the backend's HTTP address (map events).
-    BackendJsonGet backend_get;
-    // Drops a name from the list of players online on this client (the admin API reads it).
-    std::function<void(const std::string& name)> remove_online_player;
-};
-
-// Staff tools: the command line, the debug console and the client webhook. Provider:
-// `wire_staff` (admin/staff_wiring.cpp).
-struct StaffShellHooks {
-    // Runs one command line.
-    std::function<void(Client&, const std::string& text)> handle_command;
-    // Staff check for the pause screen's F3 key.
-    std::function<bool(const std::string& name)> is_staff;
-    // Runs just before every frame is shown (the debug console overlay hooks in here).
-    ScreenFunction before_present;
-    // Runs just after every frame is shown (the debug console gives the frame back).
-    ScreenFunction after_present;
-    std::function<void(const std::string& event)> send_client_event;
-    std::function<void()> toggle_debug_console;
-};
-
-struct ShellHooks {
-    // Drawing functions by screen (the play screen and the match-loading overlay apart), each
-    // registered by the wiring of the subsystem that owns the screen.
-    std::map<GameState, ScreenFunction> screens;
-    // The screens' own event handlers. The routing decides which events a screen takes (and
-    // does the Escape and back keys itself); a screen without a handler still takes them.
-    // The offline and maintenance screens get every event of theirs here too.
-    std::map<GameState, ScreenEventHandler> screen_event_handlers;
-    // Long-running services, started in this order by `prepare_main` before the loop.
-    std::vector<ScreenFunction> background_services;
-
-    PlayShellHooks play;
-    MatchShellHooks match;
-    OnlineShellHooks online;
-    StaffShellHooks staff;
-};
-
 struct StartupOptions {
     std::filesystem::path working_dir;  // settings/ lives here; empty = current folder
     std::filesystem::path assets_dir;   // icon.png and sounds/; empty = current folder
@@ -190,7 +115,7 @@ class Client {
 
     GameSession game;
     RunPorts ports;
-    ShellHooks shell;
+    ShellPorts shell;
     Display display;
     AudioState audio;
     std::unique_ptr<UiFonts> fonts;  // created after the window opens

@@ -63,9 +63,7 @@ void weapon_keys(Client& client, const std::string& pressed) {
 }
 
 void save_progress(Client& client) {
-    if (client.shell.online.save_progress) {
-        client.shell.online.save_progress();
-    }
+    client.shell.online->save_progress();
 }
 
 // The redeem dialog takes every event while open; only key presses (and the text they type)
@@ -131,8 +129,8 @@ void playing_key(Client& client, const SDL_Event& event) {
         if (key == TextEntryKey::enter) {
             const std::string line = play.chat_input;
             close_chat_line(client);
-            if (!is_blank(line) && client.shell.online.send_chat_message) {
-                client.shell.online.send_chat_message(client, line);
+            if (!is_blank(line)) {
+                client.shell.online->send_chat_message(client, line);
             }
         } else if (key == TextEntryKey::escape) {
             close_chat_line(client);
@@ -144,9 +142,7 @@ void playing_key(Client& client, const SDL_Event& event) {
         if (edit_text_field(play.command_text, event, std::nullopt) == TextEntryKey::enter) {
             const std::string line = play.command_text;
             close_command_line(client);
-            if (client.shell.staff.handle_command) {
-                client.shell.staff.handle_command(client, line);
-            }
+            client.shell.staff->handle_command(client, line);
         }
         return;
     }
@@ -186,9 +182,7 @@ void global_key(Client& client, const SDL_Event& event) {
         }
     }
     if (key == SDLK_F2) {
-        if (client.shell.staff.toggle_debug_console) {
-            client.shell.staff.toggle_debug_console();
-        }
+        client.shell.staff->toggle_debug_console();
         return;
     }
     if (game.game_state == GameState::PLAYING) {
@@ -305,8 +299,8 @@ void route_event(Client& client, const SDL_Event& event) {
     // Window close.
     if (event.type == SDL_QUIT) {
         const std::string nickname = client.backend.nickname.get();
-        if (!nickname.empty() && client.shell.online.remove_online_player) {
-            client.shell.online.remove_online_player(nickname);
+        if (!nickname.empty()) {
+            client.shell.online->remove_online_player(nickname);
         }
         save_progress(client);
         request_exit(client);
@@ -329,16 +323,16 @@ void route_event(Client& client, const SDL_Event& event) {
     if (captured == GameState::LOGIN) {
         const bool for_login = event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT ||
                                event.type == SDL_MOUSEBUTTONDOWN;
-        if (for_login && client.shell.online.login_event_handler) {
-            client.shell.online.login_event_handler(client, event);
+        Screen* login = client.shell.screens.find(GameState::LOGIN);
+        if (for_login && login != nullptr) {
+            login->handle_event(client, event);
         }
         return;
     }
     if (captured == GameState::OFFLINE || captured == GameState::MAINTENANCE) {
         client.input.screen_events.push_back(event);
-        auto handler = client.shell.screen_event_handlers.find(captured);
-        if (handler != client.shell.screen_event_handlers.end() && handler->second) {
-            handler->second(client, event);
+        if (Screen* screen = client.shell.screens.find(captured)) {
+            screen->handle_event(client, event);
         }
         return;
     }
@@ -346,9 +340,9 @@ void route_event(Client& client, const SDL_Event& event) {
     const GameState state = game.game_state;
     if (screen_takes_event(state, event)) {
         if (!screen_shortcut(client, state, event)) {
-            auto handler = client.shell.screen_event_handlers.find(state);
-            if (handler != client.shell.screen_event_handlers.end() && handler->second) {
-                handler->second(client, event);
+            Screen* screen = client.shell.screens.find(state);
+            if (screen != nullptr && screen->takes_events()) {
+                screen->handle_event(client, event);
             } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
                 // A screen not in this build shows a plain frame; Escape must still lead out.
                 go_to_menu(client);

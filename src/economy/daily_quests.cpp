@@ -47,8 +47,8 @@ bool claim_quest_reward(Client& client, const std::string& quest_id) {
     if (quest.reward_coins != 0) {
         client.ports.online->earn_coins(quest.reward_coins, "quest:" + quest_id, false);
     }
-    if ((quest.reward_score != 0 || quest.reward_coins != 0) && client.shell.online.save_progress) {
-        client.shell.online.save_progress();
+    if (quest.reward_score != 0 || quest.reward_coins != 0) {
+        client.shell.online->save_progress();
     }
     quests.quests_message = "Claimed! " + std::string(quest.reward_description);
     invalidate_quests_cache(client);

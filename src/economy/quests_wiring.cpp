@@ -37,7 +37,7 @@ void wire_quests(Client& client) {
     client.account_bound.push_back(client.quests.get());
 
     client.ports.quests = std::make_shared<QuestEventReporter>(client);
-    client.shell.screens[GameState::QUESTS] = [](Client& c) { draw_quests_screen(c); };
+    client.shell.screens.add<draw_quests_screen>(GameState::QUESTS);
 
     // Stopped, and the last changes saved, with the client's other threads at exit.
     std::shared_ptr<DailyQuests> quests = client.quests;

@@ -52,9 +52,7 @@ RedeemResult pay(Client& client, const Payout& payout, bool coins_paid_by_server
         client.game.wave.score += payout.score;
         client.game.wave.summer_coins += payout.summer_coins;
     }
-    if (client.shell.online.save_progress) {
-        client.shell.online.save_progress();
-    }
+    client.shell.online->save_progress();
     return {true, payout.message.empty()
                       ? "Code redeemed! +" + std::to_string(payout.coins) + " coins"
                       : payout.message};

@@ -10,9 +10,7 @@ namespace kelvaro {
 namespace {
 
 void save_progress(Client& client) {
-    if (client.shell.online.save_progress) {
-        client.shell.online.save_progress();
-    }
+    client.shell.online->save_progress();
 }
 
 }  // namespace

@@ -25,11 +25,7 @@ class SummerEventRules final : public SummerEventPort {
 }  // namespace
 
 void wire_shop(Client& client) {
-    ShellHooks& shell = client.shell;
-    shell.screens[GameState::SHOP] = [](Client& c) { draw_shop_screen(c); };
-    shell.screen_event_handlers[GameState::SHOP] = [](Client& c, const SDL_Event& e) {
-        handle_shop_event(c, e);
-    };
+    client.shell.screens.add<draw_shop_screen, handle_shop_event>(GameState::SHOP);
     MenuEconomyHooks& menu = client.menu.hooks.economy;
     menu.draw_redeem_dialog = [](Client& c) { draw_redeem_modal(c); };
     menu.redeem_code = [](Client& c, const std::string& code) { return redeem_code(c, code); };

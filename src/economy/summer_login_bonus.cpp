@@ -25,9 +25,7 @@ void grant_summer_login_bonus(Client& client) {
         client,
         "+" + std::to_string(SUMMER_LOGIN_BONUS) + " Summer Coins \u2014 daily login bonus!",
         Rgb{255, 210, 90});
-    if (client.shell.online.save_progress) {
-        client.shell.online.save_progress();
-    }
+    client.shell.online->save_progress();
 }
 
 }  // namespace kelvaro

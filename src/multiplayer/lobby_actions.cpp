@@ -90,9 +90,7 @@ void leave_lobby(Client& client) {
     client.backend.joined_server_id.set("");
     client.lobby.cached_lobby.set(std::nullopt);
     client.lobby.cached_servers.set(std::nullopt);
-    if (client.shell.match.end_match_roles) {
-        client.shell.match.end_match_roles(client);
-    }
+    client.shell.match->end_match_roles(client);
     client.ui_input.block_clicks_for(250);
     client.game.game_state = GameState::MULTIPLAYER;
 }

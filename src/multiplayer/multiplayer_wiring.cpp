@@ -19,29 +19,26 @@ namespace kelvaro {
 namespace {
 
 void wire_screens(Client& client) {
-    ShellHooks& shell = client.shell;
-    shell.screens[GameState::MULTIPLAYER] = [](Client& c) { draw_multiplayer(c); };
-    shell.screens[GameState::CREATE_SERVER] = [](Client& c) { draw_create_server(c); };
-    shell.screens[GameState::LOBBY] = [](Client& c) { draw_lobby(c); };
-    shell.screen_event_handlers[GameState::MULTIPLAYER] = [](Client& c, const SDL_Event& e) {
-        handle_multiplayer_event(c, e);
-    };
-    shell.screen_event_handlers[GameState::CREATE_SERVER] = [](Client& c, const SDL_Event& e) {
-        handle_create_server_event(c, e);
-    };
-    shell.screen_event_handlers[GameState::LOBBY] = [](Client& c, const SDL_Event& e) {
-        handle_lobby_event(c, e);
-    };
+    ScreenRegistry& screens = client.shell.screens;
+    screens.add<draw_multiplayer, handle_multiplayer_event>(GameState::MULTIPLAYER);
+    screens.add<draw_create_server, handle_create_server_event>(GameState::CREATE_SERVER);
+    screens.add<draw_lobby, handle_lobby_event>(GameState::LOBBY);
 }
 
-void wire_match_hooks(Client& client) {
-    client.shell.match.draw_match_loading = [](Client& c) { draw_match_loading(c); };
+// The match-loading overlay, and the end of both kinds of match role.
+class MatchRoles final : public MatchRolesPort {
+  public:
+    void draw_match_loading(Client& client) override { kelvaro::draw_match_loading(client); }
     // From `go_to_menu` on a match thread too: the match threads' stop leaves the calling
     // thread to finish on its own.
-    client.shell.match.end_match_roles = [](Client& c) {
-        stop_peer_match(c);
-        stop_backend_match(c);
-    };
+    void end_match_roles(Client& client) override {
+        stop_peer_match(client);
+        stop_backend_match(client);
+    }
+};
+
+void wire_match_hooks(Client& client) {
+    client.shell.match = std::make_shared<MatchRoles>();
     // A failed match connection whose lobby cannot be reloaded.
     client.peer.leave_lost_lobby = [](Client& c) { drop_out_of_lobby(c); };
 }

@@ -56,10 +56,7 @@ class SceneryFor {
             width_ = local.width;
             height_ = local.height;
             boxes_.clear();
-            if (client.shell.play.get_scenery_hitboxes) {
-                boxes_ = client.shell.play.get_scenery_hitboxes(width_, height_, map_,
-                                                                BOTTOM_BAR_HEIGHT);
-            }
+            boxes_ = client.shell.play->scenery_hitboxes(width_, height_, map_, BOTTOM_BAR_HEIGHT);
         }
         return boxes_;
     }

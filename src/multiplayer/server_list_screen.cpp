@@ -193,9 +193,8 @@ void draw_multiplayer(Client& client) {
     }
     // A kick or a closed lobby ended the match roles from the push thread's side; the sockets
     // and threads are let go here, on the main thread.
-    if (client.lobby.end_match_roles_pending.exchange(false) &&
-        client.shell.match.end_match_roles) {
-        client.shell.match.end_match_roles(client);
+    if (client.lobby.end_match_roles_pending.exchange(false)) {
+        client.shell.match->end_match_roles(client);
     }
     const ServerListLayout layout = server_list_layout(s->w, s->h);
     draw_static_parts(client, s, layout);

@@ -95,9 +95,7 @@ void finish_login(Client& client, const Json& record, const std::string& nicknam
     }
     take_record_hats(client.shop, record);
     client.ports.summer->grant_login_bonus();
-    if (client.shell.staff.send_client_event) {
-        client.shell.staff.send_client_event("Player Joined: " + nickname);
-    }
+    client.shell.staff->send_client_event("Player Joined: " + nickname);
     client.online.online_players.with([&nickname](auto& names) { names.insert(nickname); });
     client.online.coins.sync_coins_balance();
     go_to_menu(client);

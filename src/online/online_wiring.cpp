@@ -98,33 +98,37 @@ class OnlineRunSession final : public OnlineRunPort {
     Client& client_;
 };
 
-void wire_shell_hooks(Client& client) {
-    OnlineShellHooks& shell = client.shell.online;
-    shell.check_backend_blocking = [&client] { return check_backend_connection(client, true); };
-    shell.start_backend_check = [&client] { check_backend_connection(client, false); };
-    shell.save_progress = [&client] { save_progress(client); };
-    shell.backend_get = make_backend_json_get(client.online.addresses);
-    shell.send_chat_message = make_chat_message_sender(client.online.addresses);
-    shell.remove_online_player = [&client](const std::string& name) {
-        client.online.online_players.with([&name](auto& names) { names.erase(name); });
-    };
-    // The login screen takes its own input (the routing hands it over).
-    shell.login_event_handler = [](Client& c, const SDL_Event& event) {
-        handle_login_events(c, event);
-    };
-}
+// What the shell asks of the online session.
+class OnlineServices final : public OnlineServicesPort {
+  public:
+    explicit OnlineServices(Client& client)
+        : client_(client), get_(make_backend_json_get(client.online.addresses)) {}
+    bool check_backend_blocking() override { return check_backend_connection(client_, true); }
+    void start_backend_check() override { check_backend_connection(client_, false); }
+    void save_progress() override { kelvaro::save_progress(client_); }
+    void send_chat_message(Client& client, const std::string& message) override {
+        send_chat_line(client.online.addresses, client, message);
+    }
+    BackendJsonReply backend_get(const std::string& path, const QueryParams& query,
+                                 std::chrono::milliseconds timeout) override {
+        return get_(path, query, timeout);
+    }
+    void remove_online_player(const std::string& name) override {
+        client_.online.online_players.with([&name](auto& names) { names.erase(name); });
+    }
+
+  private:
+    Client& client_;
+    BackendJsonGet get_;
+};
 
 void wire_online_screens(Client& client) {
-    ShellHooks& shell = client.shell;
-    shell.screens[GameState::LOGIN] = draw_login_screen;
-    shell.screens[GameState::OFFLINE] = draw_offline_screen;
-    shell.screens[GameState::MAINTENANCE] = draw_maintenance_screen;
-    shell.screens[GameState::BANNED] = draw_banned_screen;
-    for (const GameState outage : {GameState::OFFLINE, GameState::MAINTENANCE}) {
-        shell.screen_event_handlers[outage] = [](Client& c, const SDL_Event& event) {
-            handle_availability_screen_event(c, event);
-        };
-    }
+    ScreenRegistry& screens = client.shell.screens;
+    // The login screen takes its own input (the routing hands it over).
+    screens.add<draw_login_screen, handle_login_events>(GameState::LOGIN);
+    screens.add<draw_offline_screen, handle_availability_screen_event>(GameState::OFFLINE);
+    screens.add<draw_maintenance_screen, handle_availability_screen_event>(GameState::MAINTENANCE);
+    screens.add<draw_banned_screen>(GameState::BANNED);
 }
 
 void wire_menu_hooks(Client& client) {
@@ -152,7 +156,7 @@ void wire_online(Client& client, PushHooks push_hooks) {
     client.online.coins.set_coins(client.startup.progress.coins);
     configure_coin_ledger(client);
     client.ports.online = std::make_shared<OnlineRunSession>(client);
-    wire_shell_hooks(client);
+    client.shell.online = std::make_shared<OnlineServices>(client);
     wire_online_screens(client);
     wire_menu_hooks(client);
     wire_background_services(client, std::move(push_hooks));

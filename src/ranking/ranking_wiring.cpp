@@ -10,15 +10,9 @@
 namespace kelvaro {
 
 void wire_ranking(Client& client) {
-    ShellHooks& shell = client.shell;
-    shell.screens[GameState::LEADERBOARD] = [](Client& c) { draw_leaderboard(c); };
-    shell.screen_event_handlers[GameState::LEADERBOARD] = [](Client& c, const SDL_Event& e) {
-        handle_leaderboard_event(c, e);
-    };
-    shell.screens[GameState::INFO] = [](Client& c) { show_info_screen(c); };
-    shell.screen_event_handlers[GameState::INFO] = [](Client& c, const SDL_Event& e) {
-        handle_info_event(c, e);
-    };
+    ShellPorts& shell = client.shell;
+    shell.screens.add<draw_leaderboard, handle_leaderboard_event>(GameState::LEADERBOARD);
+    shell.screens.add<show_info_screen, handle_info_event>(GameState::INFO);
     client.menu.hooks.stats.clear_leaderboard_cache = [](Client& c) { clear_leaderboard_cache(c); };
     client.menu.hooks.stats.draw_poll_card = [](Client& c, int x, int top, int width) {
         draw_poll_card(c, x, top, width);

@@ -79,13 +79,11 @@ PauseOutcome pause_event(Client& client, const SDL_Event& event, const PauseLayo
                 leave_to_menu(client);
                 return PauseOutcome::Done;
             case SDLK_F2:
-                if (client.shell.staff.toggle_debug_console) {
-                    client.shell.staff.toggle_debug_console();
-                }
+                client.shell.staff->toggle_debug_console();
                 return PauseOutcome::Done;
             case SDLK_F3: {
                 const std::string nickname = client.backend.nickname.get();
-                if (client.shell.staff.is_staff && client.shell.staff.is_staff(nickname)) {
+                if (client.shell.staff->is_staff(nickname)) {
                     resume(client);
                     return PauseOutcome::Done;
                 }

@@ -10,28 +10,42 @@
 
 namespace kelvaro {
 
-void install_play_screens(Client& client) {
+namespace {
+
+// The play screen, and the scenery of the maps it draws.
+class PlayScreen final : public PlayScreenPort {
+  public:
+    explicit PlayScreen(BackgroundCache& cache) : cache_(cache) {}
     // Called by the main loop with the world lock held.
-    client.shell.play.draw_game = [](Client& c) REQUIRES(c.game.world.mutex) { draw_game(c); };
-    client.shell.screens[GameState::GAME_OVER] = [](Client& c) { draw_game_over(c); };
-    // The cache lives as long as the client; the movement code and a match host thread may
-    // both ask, the cache keeps that safe.
-    BackgroundCache* cache = &client.play_screen.background_cache;
-    client.shell.play.get_scenery_hitboxes = [cache](int width, int height, const std::string& map,
-                                                     int bottom_bar_height) {
+    void draw_game(Client& client) override NO_THREAD_SAFETY_ANALYSIS {
+        kelvaro::draw_game(client);
+    }
+    // The movement code and a match host thread may both ask; the cache keeps that safe.
+    std::vector<IntRect> scenery_hitboxes(int width, int height, const std::string& map,
+                                          int bottom_bar_height) override {
         std::vector<IntRect> solid;
         for (const SceneryRect& r :
-             get_scenery_hitboxes(*cache, width, height, map, bottom_bar_height)) {
+             get_scenery_hitboxes(cache_, width, height, map, bottom_bar_height)) {
             solid.push_back(IntRect{r.x, r.y, r.w, r.h});
         }
         return solid;
-    };
+    }
+
+  private:
+    BackgroundCache& cache_;  // lives as long as the client
+};
+
+}  // namespace
+
+void install_play_screens(Client& client) {
+    client.shell.play = std::make_shared<PlayScreen>(client.play_screen.background_cache);
+    client.shell.screens.add<draw_game_over>(GameState::GAME_OVER);
 }
 
 void install_menu_screens(Client& client) {
-    client.shell.screens[GameState::MENU] = [](Client& c) { draw_main_menu(c); };
-    client.shell.screens[GameState::MAP_SELECT] = [](Client& c) { draw_map_select(c); };
-    client.shell.screens[GameState::PAUSED] = [](Client& c) { draw_pause_menu(c); };
+    client.shell.screens.add<draw_main_menu>(GameState::MENU);
+    client.shell.screens.add<draw_map_select>(GameState::MAP_SELECT);
+    client.shell.screens.add<draw_pause_menu>(GameState::PAUSED);
 }
 
 void wire_screens(Client& client) {

@@ -4,7 +4,7 @@ namespace kelvaro {
 
 class Client;
 
-// Fills every hook the screens subsystem provides (`ShellHooks::play` and its screens).
+// Plugs in what the screens subsystem provides (the `PlayScreenPort` and its screens).
 
 // The play screen, the scenery hitboxes of its map worlds and the game-over screen.
 void install_play_screens(Client& client);

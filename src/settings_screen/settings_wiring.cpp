@@ -33,10 +33,7 @@ std::filesystem::path discord_runtime_dir(const EnvironmentLookup& env) {
 }
 
 void wire_settings(Client& client) {
-    client.shell.screens[GameState::SETTINGS] = [](Client& c) { draw_settings_screen(c); };
-    client.shell.screen_event_handlers[GameState::SETTINGS] = [](Client& c, const SDL_Event& e) {
-        handle_settings_event(c, e);
-    };
+    client.shell.screens.add<draw_settings_screen, handle_settings_event>(GameState::SETTINGS);
     start_presence(client);
 }
 

@@ -9,13 +9,10 @@
 namespace kelvaro {
 
 PushSocialHooks wire_social(Client& client) {
-    ShellHooks& shell = client.shell;
-    shell.screens[GameState::FRIENDS] = [](Client& c) { draw_friends_screen(c); };
-    shell.screens[GameState::PROFILE] = [](Client& c) { draw_profile_screen(c); };
+    ShellPorts& shell = client.shell;
+    shell.screens.add<draw_friends_screen, handle_friends_event>(GameState::FRIENDS);
     // The profile screen takes only Escape, which the routing handles.
-    shell.screen_event_handlers[GameState::FRIENDS] = [](Client& c, const SDL_Event& e) {
-        handle_friends_event(c, e);
-    };
+    shell.screens.add<draw_profile_screen>(GameState::PROFILE);
     MenuSocialHooks& menu = client.menu.hooks.social;
     menu.refresh_friend_data = [](Client& c) { refresh_friend_data(c, true); };
     menu.open_profile = [](Client& c, const std::string& name) { open_profile(c, name); };

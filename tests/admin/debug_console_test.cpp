@@ -8,6 +8,7 @@
 #include "core/app_shell.h"
 #include "gfx/surface.h"
 #include "platform/client_logging.h"
+#include "support/shell_port_doubles.h"
 
 namespace kelvaro {
 namespace {
@@ -28,11 +29,9 @@ bool logged(const std::string& text) {
 class PresentedFrames {
   public:
     explicit PresentedFrames(Client& client) {
-        ScreenFunction original = client.shell.staff.before_present;
-        client.shell.staff.before_present = [this, original](Client& c) {
-            if (original) {
-                original(c);
-            }
+        auto& staff = test::scripted_over<test::ScriptedStaffTools>(client.shell.staff);
+        staff.on_before_present = [this, &staff](Client& c) {
+            staff.inner->before_present(c);
             last = gfx::copy_surface(c.display.screen);
             all.push_back(last);
         };

@@ -10,6 +10,7 @@
 #include "core/chat_sender.h"
 #include "core/client.h"
 #include "core/event_routing.h"
+#include "support/shell_port_doubles.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {
@@ -32,17 +33,20 @@ struct Routing {
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
         test::write_file(dir.path() / "settings" / "account.json",
                          R"({"display": {"start_fullscreen": false}})");
-        client.shell.online.save_progress = [this] { ++saves; };
-        client.shell.online.send_chat_message = [this](Client&, const std::string& m) {
+        test::scripted_over<test::ScriptedOnlineServices>(client.shell.online).on_save_progress =
+            [this] { ++saves; };
+        test::scripted_over<test::ScriptedOnlineServices>(client.shell.online)
+            .on_send_chat_message = [this](Client&, const std::string& m) {
             sent_chat.push_back(m);
         };
-        client.shell.staff.handle_command = [this](Client&, const std::string& t) {
-            commands.push_back(t);
-        };
-        client.shell.online.remove_online_player = [this](const std::string& n) {
+        test::scripted_over<test::ScriptedStaffTools>(client.shell.staff).on_handle_command =
+            [this](Client&, const std::string& t) { commands.push_back(t); };
+        test::scripted_over<test::ScriptedOnlineServices>(client.shell.online)
+            .on_remove_online_player = [this](const std::string& n) {
             removed_online.push_back(n);
         };
-        client.shell.staff.toggle_debug_console = [this] { ++debug_toggles; };
+        test::scripted_over<test::ScriptedStaffTools>(client.shell.staff).on_toggle_debug_console =
+            [this] { ++debug_toggles; };
         EXPECT_TRUE(start_client(client, StartupOptions{dir.path(), {}, false}));
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         client.backend.backend_available = true;
@@ -338,12 +342,12 @@ TEST(EventRouting, ResizeReachesWidthAndHeightBeforeTheScreenHandler) {
     Routing r;
     r.set_state(GameState::SETTINGS);
     std::vector<std::pair<int, int>> seen;
-    r.client.shell.screen_event_handlers[GameState::SETTINGS] = [&seen](Client& c,
-                                                                        const SDL_Event& e) {
-        if (e.type == SDL_WINDOWEVENT) {
-            seen.emplace_back(c.game.width, c.game.height);
-        }
-    };
+    test::script_screen(r.client.shell.screens, GameState::SETTINGS).on_event =
+        [&seen](Client& c, const SDL_Event& e) {
+            if (e.type == SDL_WINDOWEVENT) {
+                seen.emplace_back(c.game.width, c.game.height);
+            }
+        };
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_RESIZED;
@@ -398,7 +402,7 @@ TEST(EventRouting, WhichScreensTakeWhichEvents) {
 TEST(EventRouting, ScreenEscapeKeysAndTheShop) {
     Routing r;
     int handled = 0;
-    r.client.shell.screen_event_handlers[GameState::LEADERBOARD] =
+    test::script_screen(r.client.shell.screens, GameState::LEADERBOARD).on_event =
         [&handled](Client&, const SDL_Event&) { ++handled; };
     r.set_state(GameState::LEADERBOARD);
     r.press(SDLK_a, "a");
@@ -416,7 +420,7 @@ TEST(EventRouting, ScreenEscapeKeysAndTheShop) {
     r.press(SDLK_ESCAPE);
     EXPECT_EQ(r.state(), GameState::MENU);
     int friends_keys = 0;
-    r.client.shell.screen_event_handlers[GameState::FRIENDS] =
+    test::script_screen(r.client.shell.screens, GameState::FRIENDS).on_event =
         [&friends_keys](Client&, const SDL_Event& e) { friends_keys += e.type == SDL_KEYDOWN; };
     r.set_state(GameState::FRIENDS);
     r.press(SDLK_ESCAPE);
@@ -473,9 +477,8 @@ TEST(EventRouting, CapturingHandlersComeFirst) {
 
     // The login screen gets key presses, text and button presses, and nothing goes further.
     std::vector<Uint32> login_events;
-    r.client.shell.online.login_event_handler = [&login_events](Client&, const SDL_Event& e) {
-        login_events.push_back(e.type);
-    };
+    test::script_screen(r.client.shell.screens, GameState::LOGIN).on_event =
+        [&login_events](Client&, const SDL_Event& e) { login_events.push_back(e.type); };
     r.set_state(GameState::LOGIN);
     r.press(SDLK_ESCAPE);
     r.press(SDLK_a, "a");

@@ -10,6 +10,7 @@
 #include "core/event_routing.h"
 #include "platform/client_logging.h"
 #include "support/run_port_doubles.h"
+#include "support/shell_port_doubles.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {
@@ -57,13 +58,14 @@ struct HeadlessClient {
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
         test::write_file(dir.path() / "settings" / "account.json",
                          R"({"display": {"start_fullscreen": false}, "color": "red"})");
-        client.shell.online.save_progress = [this] { ++saves; };
+        test::scripted_over<test::ScriptedOnlineServices>(client.shell.online).on_save_progress =
+            [this] { ++saves; };
         test::scripted<test::ScriptedOnlineRun>(client.ports.online).on_flush_kill_coin_batch =
             [this](bool force) { forced_flushes += force ? 1 : 0; };
-        client.shell.staff.send_client_event = [this](const std::string& e) {
-            client_events.push_back(e);
-        };
-        client.shell.online.check_backend_blocking = [] { return true; };
+        test::scripted_over<test::ScriptedStaffTools>(client.shell.staff).on_send_client_event =
+            [this](const std::string& e) { client_events.push_back(e); };
+        test::scripted_over<test::ScriptedOnlineServices>(client.shell.online)
+            .on_check_backend_blocking = [] { return true; };
     }
     bool start() { return start_client(client, StartupOptions{dir.path(), assets_dir(), true}); }
 };
@@ -160,7 +162,8 @@ TEST(MainLoop, FirstScreenAfterThreeChecks) {
     HeadlessClient h;
     ASSERT_TRUE(h.start());
     int checks = 0;
-    h.client.shell.online.check_backend_blocking = [&] { return ++checks == 3; };
+    test::scripted_over<test::ScriptedOnlineServices>(h.client.shell.online)
+        .on_check_backend_blocking = [&] { return ++checks == 3; };
     const auto before = h.clock.ticks_ms();
     prepare_main(h.client);
     EXPECT_EQ(checks, 3);
@@ -188,7 +191,8 @@ TEST(MainLoop, NoBackendRecheckDuringAMatch) {
     HeadlessClient h;
     ASSERT_TRUE(h.start());
     int started = 0;
-    h.client.shell.online.start_backend_check = [&] {
+    test::scripted_over<test::ScriptedOnlineServices>(h.client.shell.online)
+        .on_start_backend_check = [&] {
         ++started;
         h.client.backend.last_backend_check = h.clock.epoch_seconds();
     };
@@ -211,7 +215,8 @@ TEST(MainLoop, PlayScreenIsPresentedOncePerPassWithTwoParticleSteps) {
     h.client.backend.backend_available = true;
     begin_single_player_run(h.client, "grass");
     int presented = 0;
-    h.client.shell.staff.before_present = [&presented](Client&) { ++presented; };
+    test::scripted_over<test::ScriptedStaffTools>(h.client.shell.staff).on_before_present =
+        [&presented](Client&) { ++presented; };
     h.client.game.wave.blood_particles.push_back(BloodParticle{100, 100, 1, 0, 40});
     add_notification(h.client, "hello");
     run_frame(h.client);
@@ -219,7 +224,7 @@ TEST(MainLoop, PlayScreenIsPresentedOncePerPassWithTwoParticleSteps) {
     ASSERT_EQ(h.client.game.wave.blood_particles.size(), 1u);
     EXPECT_EQ(h.client.game.wave.blood_particles[0].life, 38);  // two steps in one pass
     EXPECT_EQ(h.client.game.wave.blood_particles[0].x, 102.0);
-    h.client.shell.staff.before_present = nullptr;
+    test::scripted_over<test::ScriptedStaffTools>(h.client.shell.staff).on_before_present = nullptr;
     for (int i = 0; i < 301; ++i)
         run_frame(h.client);  // a little over 5 s
     EXPECT_TRUE(h.client.game.notifications.snapshot().empty());
@@ -253,13 +258,14 @@ TEST(MainLoop, RunStartFetchesMapEventsAndOpensASession) {
     ASSERT_TRUE(h.start());
     std::vector<std::string> paths;
     int status = 200;
-    h.client.shell.online.backend_get = [&](const std::string& path, const QueryParams& query,
-                                            std::chrono::milliseconds) {
-        paths.push_back(path + "?" + query.at(0).first + "=" + query.at(0).second);
-        return BackendJsonReply{
-            status,
-            Json::parse(R"({"events":[{"type":"damage_multiplier","key":"dm","value":"1.5"}]})")};
-    };
+    test::scripted_over<test::ScriptedOnlineServices>(h.client.shell.online).on_backend_get =
+        [&](const std::string& path, const QueryParams& query, std::chrono::milliseconds) {
+            paths.push_back(path + "?" + query.at(0).first + "=" + query.at(0).second);
+            return BackendJsonReply{
+                status,
+                Json::parse(
+                    R"({"events":[{"type":"damage_multiplier","key":"dm","value":"1.5"}]})")};
+        };
     Json session_events;
     std::string session_map;
     online_run(h).on_start_game_session = [&](const std::string& map, const Json& events) {
@@ -334,10 +340,10 @@ TEST(MainLoop, PolledWidgetsSeeInjectedPointerOnEveryScreen) {
     h.client.backend.backend_available = true;
     h.client.game.game_state = GameState::SETTINGS;  // a screen that would take every event
     int taken = 0;
-    h.client.shell.screen_event_handlers[GameState::SETTINGS] = [&taken](Client&,
-                                                                         const SDL_Event& e) {
-        taken += e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN;
-    };
+    test::script_screen(h.client.shell.screens, GameState::SETTINGS).on_event =
+        [&taken](Client&, const SDL_Event& e) {
+            taken += e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN;
+        };
     push_mouse(SDL_MOUSEMOTION, 120, 340);
     push_mouse(SDL_MOUSEBUTTONDOWN, 125, 345);
     run_frame(h.client);

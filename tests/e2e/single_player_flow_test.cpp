@@ -19,6 +19,7 @@
 #include "screens/map_select.h"
 #include "sdl_input.h"
 #include "support/server_child.h"
+#include "support/shell_port_doubles.h"
 #include "support/temp_dir.h"
 #include "support/text_probe.h"
 #include "test_game.h"
@@ -261,15 +262,16 @@ TEST(EndToEnd, LoginMenuMapChoiceRunDeathGameOverAndBackToTheMenu) {
     // Pause with P; the pause box waits in its own loop, and the P pressed while it shows
     // (pushed as its frame is presented) resumes. Then stand still until the bots win.
     int pause_frames = 0;
-    c.shell.staff.before_present = [&pause_frames](Client& cl) {
-        if (cl.game.game_state == GameState::PAUSED) {
-            ++pause_frames;
-            key(SDLK_p);
-        }
-    };
+    test::scripted_over<test::ScriptedStaffTools>(c.shell.staff).on_before_present =
+        [&pause_frames](Client& cl) {
+            if (cl.game.game_state == GameState::PAUSED) {
+                ++pause_frames;
+                key(SDLK_p);
+            }
+        };
     key(SDLK_p);
     run_frame(c);
-    c.shell.staff.before_present = nullptr;
+    test::scripted_over<test::ScriptedStaffTools>(c.shell.staff).on_before_present = nullptr;
     EXPECT_EQ(pause_frames, 1);
     EXPECT_EQ(game.state(), GameState::PLAYING);
     ASSERT_TRUE(game.run_until([&] { return game.state() == GameState::GAME_OVER; }, 20000));

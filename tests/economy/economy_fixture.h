@@ -4,6 +4,7 @@
 
 #include "core/client.h"
 #include "gfx/surface.h"
+#include "support/shell_port_doubles.h"
 #include "support/temp_dir.h"
 #include "ui/sprite_assets.h"
 
@@ -28,7 +29,8 @@ struct EconomyFixture {
         client.game.width = width;
         client.game.height = height;
         client.online.working_dir = folder.path();
-        client.shell.online.save_progress = [this] { ++saves; };
+        test::scripted_over<test::ScriptedOnlineServices>(client.shell.online).on_save_progress =
+            [this] { ++saves; };
         client.game.game_state = GameState::SHOP;
     }
     ~EconomyFixture() { client.display.screen = nullptr; }

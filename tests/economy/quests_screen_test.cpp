@@ -13,6 +13,7 @@
 #include "gfx/surface.h"
 #include "services/daily_quest_draw.h"
 #include "support/run_port_doubles.h"
+#include "support/shell_port_doubles.h"
 #include "support/temp_dir.h"
 #include "support/text_probe.h"
 #include "ui/light_palette.h"
@@ -41,7 +42,8 @@ struct QuestsFixture {
         client.backend.backend_available = true;
         client.backend.nickname.set("amy");
         client.online.working_dir = folder.path();
-        client.shell.online.save_progress = [this] { ++saves; };
+        test::scripted_over<test::ScriptedOnlineServices>(client.shell.online).on_save_progress =
+            [this] { ++saves; };
         test::scripted<test::ScriptedOnlineRun>(client.ports.online).on_earn_coins =
             [this](std::int64_t amount, const std::string& reason, bool batch) {
                 earned.push_back({amount, reason, batch});
@@ -52,7 +54,7 @@ struct QuestsFixture {
 
     void frame() {
         client.ui_input.now_ms = clock.ticks_ms();
-        client.shell.screens.at(GameState::QUESTS)(client);
+        client.shell.screens.find(GameState::QUESTS)->draw(client);
     }
     void press(const SDL_Rect& rect) {
         client.ui_input.mouse_x = rect.x + rect.w / 2;

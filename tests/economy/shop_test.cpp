@@ -203,24 +203,24 @@ TEST(ShopScreen, TabsAreKeptAcrossVisitsAndTheHatGridScrollsWithinItsEnd) {
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.y = -1;  // down
-    auto& handler = f.client.shell.screen_event_handlers.at(GameState::SHOP);
-    handler(f.client, wheel);
+    Screen& shop = *f.client.shell.screens.find(GameState::SHOP);
+    shop.handle_event(f.client, wheel);
     EXPECT_EQ(f.client.shop.shop_summer_scroll_offset, 50);
     for (int i = 0; i < 40; ++i) {
-        handler(f.client, wheel);
+        shop.handle_event(f.client, wheel);
     }
     draw_shop_screen(f.client);
     const HatGrid grid = hat_grid(shop_layout(900, 700, 2).panel, 20);
     EXPECT_EQ(f.client.shop.shop_summer_scroll_offset, grid.max_scroll) << "stops at the end";
     wheel.wheel.y = 1;
     for (int i = 0; i < 40; ++i) {
-        handler(f.client, wheel);
+        shop.handle_event(f.client, wheel);
     }
     EXPECT_EQ(f.client.shop.shop_summer_scroll_offset, 0);
-    handler(f.client, wheel);
-    handler(f.client, wheel);
+    shop.handle_event(f.client, wheel);
+    shop.handle_event(f.client, wheel);
     wheel.wheel.y = -2;
-    handler(f.client, wheel);
+    shop.handle_event(f.client, wheel);
     EXPECT_EQ(f.client.shop.shop_summer_scroll_offset, 100);
 
     // Weapons and back: the grid starts at the top again.
@@ -234,7 +234,7 @@ TEST(ShopScreen, TabsAreKeptAcrossVisitsAndTheHatGridScrollsWithinItsEnd) {
     draw_shop_screen(f.client);
     f.later();
     f.pointer_at(layout.tabs[2], true);
-    handler(f.client, wheel);
+    shop.handle_event(f.client, wheel);
     draw_shop_screen(f.client);
     EXPECT_EQ(f.client.shop.shop_summer_scroll_offset, 100) << "pressing the active tab keeps it";
 

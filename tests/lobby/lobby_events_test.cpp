@@ -9,6 +9,7 @@
 #include "multiplayer/create_server_screen.h"
 #include "multiplayer/server_list_screen.h"
 #include "platform/text.h"
+#include "support/shell_port_doubles.h"
 
 namespace kelvaro {
 namespace {
@@ -213,7 +214,7 @@ TEST(CreateServerEvents, CancelReturnsToTheList) {
     f.client.ui_input.mouse_y = cancel.y + 20;
     f.client.ui_input.left_down = true;
     f.client.ui_input.now_ms = f.clock.ticks_ms();
-    f.client.shell.screens.at(GameState::CREATE_SERVER)(f.client);
+    f.client.shell.screens.find(GameState::CREATE_SERVER)->draw(f.client);
     EXPECT_EQ(f.state(), GameState::MULTIPLAYER);
 }
 

@@ -5,6 +5,7 @@
 #include "backend/ws_request.h"
 #include "core/event_routing.h"
 #include "multiplayer/multiplayer_wiring.h"
+#include "support/shell_port_doubles.h"
 
 namespace kelvaro::test {
 
@@ -54,7 +55,7 @@ void LobbyClient::draw(int x, int y) {
     client.ui_input.mouse_y = y;
     client.ui_input.left_down = false;
     client.ui_input.now_ms = clock.ticks_ms();
-    client.shell.screens.at(state())(client);
+    client.shell.screens.find(state())->draw(client);
 }
 
 void LobbyClient::route(const SDL_Event& event) {

@@ -39,11 +39,7 @@ struct LobbyMember {
         client.game.game_state = GameState::LOBBY;
         hooks = wire_multiplayer(client);
     }
-    ~LobbyMember() {
-        if (client.shell.match.end_match_roles) {
-            client.shell.match.end_match_roles(client);
-        }
-    }
+    ~LobbyMember() { client.shell.match->end_match_roles(client); }
     void push(const Json& frame) { dispatch_push_frame(client, hooks, frame.dump()); }
     void match_start() {
         push(Json{{"type", "match_start"}, {"id", 12}, {"data", {{"mode", "backend"}}}});

@@ -156,7 +156,6 @@ TEST(OnlineTextEntry, LoginAndChatFieldsKeepCharactersWholeAndCountCharacters) {
     EXPECT_EQ(login.login_password, "ß€");
 
     new_account(player, "tess", "secret-one");
-    player->shell.online.send_chat_message = make_chat_message_sender(player->online.addresses);
     ASSERT_TRUE(player.frames_until(
         [&] { return player->online.push.identified_username.get() == "tess"; }));
     begin_single_player_run(player.client, "grass");

@@ -16,6 +16,7 @@
 #include "screens/pause_menu.h"
 #include "screens/screens_wiring.h"
 #include "support/run_port_doubles.h"
+#include "support/shell_port_doubles.h"
 
 namespace kelvaro::gfx {
 inline std::ostream& operator<<(std::ostream& out, const Color& c) {
@@ -47,13 +48,15 @@ struct MenuFixture {
         client.game.game_state = GameState::MENU;
         client.backend.backend_available = true;
         client.backend.nickname.set("amy");
-        client.shell.online.save_progress = [this] { ++saves; };
-        client.shell.online.backend_get = [this](const std::string&, const QueryParams& query,
-                                                 std::chrono::milliseconds) {
-            fetched_maps.push_back(query.empty() ? "" : query.front().second);
-            return BackendJsonReply{
-                200, Json{{"events", Json::array({Json{{"key", "double_score"}, {"value", 2}}})}}};
-        };
+        test::scripted_over<test::ScriptedOnlineServices>(client.shell.online).on_save_progress =
+            [this] { ++saves; };
+        test::scripted_over<test::ScriptedOnlineServices>(client.shell.online).on_backend_get =
+            [this](const std::string&, const QueryParams& query, std::chrono::milliseconds) {
+                fetched_maps.push_back(query.empty() ? "" : query.front().second);
+                return BackendJsonReply{
+                    200,
+                    Json{{"events", Json::array({Json{{"key", "double_score"}, {"value", 2}}})}}};
+            };
         test::scripted<test::ScriptedLocalPlayer>(client.ports.local).on_recolor_player_sprite =
             [this](const std::string& c) {
                 recolored.push_back(c);
@@ -237,7 +240,7 @@ TEST(MainMenu, StartGameNeedsAmmunitionWhenThePlayerCanRestock) {
         f.client.game.weapons.ammo_reserve["Rifle"] = 0;
         f.client.online.coins.set_coins(coins);
         if (shop) {
-            f.client.shell.screens[GameState::SHOP] = [](Client&) {};
+            test::script_screen(f.client.shell.screens, GameState::SHOP).on_draw = [](Client&) {};
         }
     };
     MenuFixture f;
@@ -285,7 +288,7 @@ TEST(MainMenu, StartGameNeedsAmmunitionWhenThePlayerCanRestock) {
     // A new player's Pistol has neither a magazine nor a reserve yet: the run start gives
     // it both, so the game starts.
     MenuFixture fresh;
-    fresh.client.shell.screens[GameState::SHOP] = [](Client&) {};
+    test::script_screen(fresh.client.shell.screens, GameState::SHOP).on_draw = [](Client&) {};
     fresh.client.online.coins.set_coins(100);
     fresh.client.game.weapons.ammo_in_mag.clear();
     fresh.client.game.weapons.ammo_reserve.clear();
@@ -527,8 +530,10 @@ struct PauseFixture : MenuFixture {
     int toggles = 0;
     PauseFixture() {
         client.game.game_state = GameState::PAUSED;
-        client.shell.staff.toggle_debug_console = [this] { ++toggles; };
-        client.shell.staff.is_staff = [](const std::string& name) { return name == "boss"; };
+        test::scripted_over<test::ScriptedStaffTools>(client.shell.staff).on_toggle_debug_console =
+            [this] { ++toggles; };
+        test::scripted_over<test::ScriptedStaffTools>(client.shell.staff).on_is_staff =
+            [](const std::string& name) { return name == "boss"; };
         SDL_FillRect(window.get(), nullptr, SDL_MapRGB(window->format, 200, 100, 50));
         release();
     }

@@ -1,3 +1,5 @@
+#include <typeinfo>
+
 #include <gtest/gtest.h>
 
 #include "core/local_movement.h"
@@ -10,10 +12,9 @@ using test::PlayFixture;
 
 TEST(PlayScreens, InstallWiresTheScreensAndTheSceneryOfTheMapWorld) {
     PlayFixture f(900, 700, "forest");
-    EXPECT_TRUE(f.client.shell.play.draw_game);
-    EXPECT_TRUE(f.client.shell.screens.at(GameState::GAME_OVER));
-    const auto solid =
-        f.client.shell.play.get_scenery_hitboxes(900, 700, "forest", BOTTOM_BAR_HEIGHT);
+    EXPECT_TRUE(typeid(*f.client.shell.play) != typeid(NoPlayScreen));
+    EXPECT_NE(f.client.shell.screens.find(GameState::GAME_OVER), nullptr);
+    const auto solid = f.client.shell.play->scenery_hitboxes(900, 700, "forest", BOTTOM_BAR_HEIGHT);
     const auto world = get_scenery_hitboxes(f.client.play_screen.background_cache, 900, 700,
                                             "forest", BOTTOM_BAR_HEIGHT);
     ASSERT_EQ(solid.size(), world.size());
@@ -25,8 +26,7 @@ TEST(PlayScreens, InstallWiresTheScreensAndTheSceneryOfTheMapWorld) {
 
 TEST(PlayScreens, PlayersSlideAlongSceneryOneAxisAtATime) {
     PlayFixture f(900, 700, "grass");
-    const auto solid =
-        f.client.shell.play.get_scenery_hitboxes(900, 700, "grass", BOTTOM_BAR_HEIGHT);
+    const auto solid = f.client.shell.play->scenery_hitboxes(900, 700, "grass", BOTTOM_BAR_HEIGHT);
     ASSERT_FALSE(solid.empty());
     const IntRect house = solid.front();
     // Just left of the house, level with it, pushing right and down: the right step is

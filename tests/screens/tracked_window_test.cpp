@@ -13,6 +13,7 @@
 #include "gfx/damage_map.h"
 #include "play_fixture.h"
 #include "screens/screens_wiring.h"
+#include "support/shell_port_doubles.h"
 
 namespace kelvaro {
 namespace {
@@ -112,8 +113,8 @@ TEST(TrackedWindow, ARunLooksTheSameOnATrackedWindow) {
     };
     // As in a pass of the main loop: the play screen twice.
     const auto draw = [](Client& c) {
-        c.shell.play.draw_game(c);
-        c.shell.play.draw_game(c);
+        c.shell.play->draw_game(c);
+        c.shell.play->draw_game(c);
     };
     for (int frame = 0; frame < 36; ++frame) {
         ASSERT_EQ(pair.run(change, draw, frame), "") << "frame " << frame;
@@ -141,7 +142,7 @@ TEST(TrackedWindow, TheMenusLookTheSameOnATrackedWindow) {
             c.game.game_state = GameState::MENU;
         }
     };
-    const auto draw = [](Client& c) { c.shell.screens.at(c.game.game_state.load())(c); };
+    const auto draw = [](Client& c) { c.shell.screens.find(c.game.game_state.load())->draw(c); };
     for (int frame = 0; frame < 44; ++frame) {
         ASSERT_EQ(pair.run(change, draw, frame), "") << "frame " << frame;
     }

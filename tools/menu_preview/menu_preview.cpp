@@ -32,6 +32,17 @@ bool save(SDL_Surface* s, const std::filesystem::path& path) {
 
 }  // namespace
 
+// Every map has two events (the map choice shows their badges).
+class TwoMapEvents final : public NoOnlineServices {
+  public:
+    BackendJsonReply backend_get(const std::string&, const QueryParams&,
+                                 std::chrono::milliseconds) override {
+        return BackendJsonReply{
+            200,
+            Json{{"events", Json::array({Json{{"key", "double_score"}}, Json{{"key", "fog"}}})}}};
+    }
+};
+
 int main(int argc, char** argv) {
     const std::filesystem::path out = argc > 1 ? argv[1] : ".";
     const int width = argc > 3 ? std::atoi(argv[2]) : 900;
@@ -49,12 +60,7 @@ int main(int argc, char** argv) {
     c.game.current_color = "purple";
     c.backend.backend_available = true;
     c.backend.nickname.set("amy");
-    c.shell.online.backend_get = [](const std::string&, const QueryParams&,
-                                    std::chrono::milliseconds) {
-        return BackendJsonReply{
-            200,
-            Json{{"events", Json::array({Json{{"key", "double_score"}}, Json{{"key", "fog"}}})}}};
-    };
+    c.shell.online = std::make_shared<TwoMapEvents>();
     install_play_screens(c);
     install_menu_screens(c);
     bool ok = true;
@@ -85,7 +91,7 @@ int main(int argc, char** argv) {
     start_map(c, "snow");
     {
         std::unique_lock lock(c.game.world.mutex);
-        c.shell.play.draw_game(c);
+        c.shell.play->draw_game(c);
     }
     ok &= save(window.get(), out / "before_pause.png");
     c.game.game_state = GameState::PAUSED;
