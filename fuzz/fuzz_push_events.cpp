@@ -23,6 +23,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+namespace {
+
+// Lobby events that reach the multiplayer side are written out again (every field read).
+class DumpingLobbyPush final : public LobbyPushPort {
+  public:
+    explicit DumpingLobbyPush(bool in_lobby) : in_lobby_(in_lobby) {}
+    std::optional<std::int64_t> joined_server_id() const override {
+        return in_lobby_ ? std::optional<std::int64_t>(7) : std::nullopt;
+    }
+    void lobby_event(const std::string&, const Json& frame) override { (void)frame.dump(); }
+    void match_start(const Json& frame) override { (void)frame.dump(); }
+    void match_state(const Json& frame) override { (void)frame.dump(); }
+
+  private:
+    bool in_lobby_;
+};
+
+class IgnoredFriendsPush final : public FriendsPushPort {
+  public:
+    void invalidate_friend_caches() override {}
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
         return -1;
@@ -33,16 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     client.game.match.is_backend_match = (data[0] & 1) != 0;
     const bool in_lobby = (data[0] & 2) != 0;
 
-    PushHooks hooks;
-    hooks.multiplayer.joined_server_id = [in_lobby] {
-        return in_lobby ? std::optional<std::int64_t>(7) : std::nullopt;
-    };
-    hooks.multiplayer.lobby_event = [](const std::string&, const Json& frame) {
-        (void)frame.dump();
-    };
-    hooks.multiplayer.match_start = [](const Json& frame) { (void)frame.dump(); };
-    hooks.multiplayer.match_state = [](const Json& frame) { (void)frame.dump(); };
-    hooks.social.invalidate_friend_caches = [] {};
+    PushPorts hooks{std::make_shared<DumpingLobbyPush>(in_lobby),
+                    std::make_shared<IgnoredFriendsPush>()};
     const std::string text(fuzz::input_text(data + 1, size - 1));
     dispatch_push_frame(client, hooks, text);
 

@@ -19,9 +19,10 @@ namespace kelvaro {
 bool launch_client(Client& client, const LaunchOptions& options) {
     wire_screens(client);
     wire_ranking(client);
-    // The push listener acts on the lobby and match events through these.
-    PushHooks push_hooks = wire_multiplayer(client);
-    push_hooks.social = wire_social(client);
+    // The push listener acts on the lobby, match and friend events through these.
+    PushPorts push_ports;
+    push_ports.lobby = wire_multiplayer(client);
+    push_ports.friends = wire_social(client);
     wire_shop(client);
     client.deployment = options.deployment ? *options.deployment
                                            : load_deployment_settings(DEPLOYMENT_SETTINGS_FILE);
@@ -32,7 +33,7 @@ bool launch_client(Client& client, const LaunchOptions& options) {
         log_warning("Kelvaro 2D cannot start without a window");
         return false;
     }
-    wire_online(client, push_hooks);
+    wire_online(client, push_ports);
     wire_quests(client);
     wire_staff(client);
     std::cout << "Kelvaro 2D \u2014 Version " << GAME_VERSION << std::endl;

@@ -72,8 +72,8 @@ void redeem_dialog_event(Client& client, const SDL_Event& event) {
     RedeemDialog& dialog = client.menu.redeem;
     const TextEntryKey key = edit_text_field(dialog.input, event, REDEEM_INPUT_LIMIT);
     if (key == TextEntryKey::enter) {
-        if (client.menu.hooks.economy.redeem_code) {
-            const RedeemResult result = client.menu.hooks.economy.redeem_code(client, dialog.input);
+        if (auto& redeem = client.menu.ports.redeem) {
+            const RedeemResult result = redeem->redeem_code(client, dialog.input);
             dialog.message = result.message;
             dialog.message_color = result.ok ? REDEEM_SUCCESS_COLOR : REDEEM_FAILURE_COLOR;
             if (result.ok) {

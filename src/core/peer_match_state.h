@@ -75,10 +75,6 @@ struct PeerMatchState {
     Guarded<LocalMatchInput> local_input;
     // The host's tick counter; it goes on counting from one match to the next.
     std::atomic<std::int64_t> match_tick{0};
-    // Leaves the lobby for the server list when the connect step failed and the lobby cannot
-    // be reloaded (the joined server and the cached lobby forgotten). Filled by the lobby
-    // screens' wiring; unset, the joined server is cleared and the state becomes MULTIPLAYER.
-    std::function<void(Client&)> leave_lost_lobby;
     PeerMatchThreads threads;
 };
 

@@ -28,7 +28,7 @@ class LocalPlayerPort {
 };
 
 // The online session: coin ledger, account settings and the backend game session.
-// Implemented by `OnlineRunSession` (online/online_wiring.cpp), plugged in by `wire_online`.
+// Implemented by `OnlineSession` (online/online_wiring.cpp), plugged in by `wire_online`.
 class OnlineRunPort {
   public:
     virtual ~OnlineRunPort() = default;
@@ -54,7 +54,7 @@ class QuestEventsPort {
     virtual void run_ended(int wave, std::int64_t score) = 0;
 };
 
-// The summer event. Implemented by `SummerEventRules` (economy/shop_wiring.cpp), plugged in by
+// The summer event. Implemented by `ShopModule` (economy/shop_wiring.cpp), plugged in by
 // `wire_shop`.
 class SummerEventPort {
   public:

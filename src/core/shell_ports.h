@@ -76,8 +76,8 @@ class PlayScreenPort {
                                                   int bottom_bar_height) = 0;
 };
 
-// Matches with other players. Implemented by `MatchRoles` (multiplayer/multiplayer_wiring.cpp),
-// plugged in by `wire_multiplayer`.
+// Matches with other players. Implemented by `MultiplayerModule`
+// (multiplayer/multiplayer_wiring.cpp), plugged in by `wire_multiplayer`.
 class MatchRolesPort {
   public:
     virtual ~MatchRolesPort() = default;
@@ -88,7 +88,7 @@ class MatchRolesPort {
     virtual void end_match_roles(Client& client) = 0;
 };
 
-// The online session's services the shell uses. Implemented by `OnlineServices`
+// The online session's services the shell uses. Implemented by `OnlineSession`
 // (online/online_wiring.cpp), plugged in by `wire_online`.
 class OnlineServicesPort {
   public:

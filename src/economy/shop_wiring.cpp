@@ -11,12 +11,17 @@ namespace kelvaro {
 
 namespace {
 
-// The summer event by the client's clock, and its login bonus.
-class SummerEventRules final : public SummerEventPort {
+// What the shop gives a run and the menu: the summer event by the client's clock with its
+// login bonus, and the redeem dialog.
+class ShopModule final : public SummerEventPort, public MenuRedeemPort {
   public:
-    explicit SummerEventRules(Client& client) : client_(client) {}
+    explicit ShopModule(Client& client) : client_(client) {}
     bool active() const override { return is_summer_event_active(client_.clock.epoch_seconds()); }
     void grant_login_bonus() override { grant_summer_login_bonus(client_); }
+    void draw_redeem_dialog(Client& client) override { draw_redeem_modal(client); }
+    RedeemResult redeem_code(Client& client, const std::string& code) override {
+        return kelvaro::redeem_code(client, code);
+    }
 
   private:
     Client& client_;
@@ -26,10 +31,9 @@ class SummerEventRules final : public SummerEventPort {
 
 void wire_shop(Client& client) {
     client.shell.screens.add<draw_shop_screen, handle_shop_event>(GameState::SHOP);
-    MenuEconomyHooks& menu = client.menu.hooks.economy;
-    menu.draw_redeem_dialog = [](Client& c) { draw_redeem_modal(c); };
-    menu.redeem_code = [](Client& c, const std::string& code) { return redeem_code(c, code); };
-    client.ports.summer = std::make_shared<SummerEventRules>(client);
+    auto module = std::make_shared<ShopModule>(client);
+    client.ports.summer = module;
+    client.menu.ports.redeem = module;
 }
 
 }  // namespace kelvaro

@@ -25,9 +25,15 @@ void wire_screens(Client& client) {
     screens.add<draw_lobby, handle_lobby_event>(GameState::LOBBY);
 }
 
-// The match-loading overlay, and the end of both kinds of match role.
-class MatchRoles final : public MatchRolesPort {
+// What the multiplayer subsystem gives the shell, the menu and the push listener: the
+// match-loading overlay and the end of both kinds of match role, the server list's cache, and
+// the lobby's and matches' pushed events.
+class MultiplayerModule final : public MatchRolesPort,
+                                public MenuServerListPort,
+                                public LobbyPushPort {
   public:
+    explicit MultiplayerModule(Client& client) : client_(client) {}
+
     void draw_match_loading(Client& client) override { kelvaro::draw_match_loading(client); }
     // From `go_to_menu` on a match thread too: the match threads' stop leaves the calling
     // thread to finish on its own.
@@ -35,42 +41,34 @@ class MatchRoles final : public MatchRolesPort {
         stop_peer_match(client);
         stop_backend_match(client);
     }
+
+    void clear_server_list_cache(Client& client) override {
+        kelvaro::clear_server_list_cache(client);
+        client.lobby.join_message.clear();
+        client.lobby.lobby_message.set("");
+    }
+
+    std::optional<std::int64_t> joined_server_id() const override {
+        return server_id_number(client_.backend.joined_server_id.get());
+    }
+    void lobby_event(const std::string& type, const Json& frame) override {
+        apply_lobby_event(client_, type, frame);
+    }
+    void match_start(const Json& data) override { apply_match_start(client_, data); }
+    void match_state(const Json& data) override { on_backend_match_state(client_, data); }
+
+  private:
+    Client& client_;
 };
-
-void wire_match_hooks(Client& client) {
-    client.shell.match = std::make_shared<MatchRoles>();
-    // A failed match connection whose lobby cannot be reloaded.
-    client.peer.leave_lost_lobby = [](Client& c) { drop_out_of_lobby(c); };
-}
-
-PushHooks push_hooks(Client& client) {
-    PushHooks hooks;
-    hooks.multiplayer.joined_server_id = [&client]() -> std::optional<std::int64_t> {
-        return server_id_number(client.backend.joined_server_id.get());
-    };
-    hooks.multiplayer.lobby_event = [&client](const std::string& type, const Json& frame) {
-        apply_lobby_event(client, type, frame);
-    };
-    hooks.multiplayer.match_start = [&client](const Json& data) {
-        apply_match_start(client, data);
-    };
-    hooks.multiplayer.match_state = [&client](const Json& data) {
-        on_backend_match_state(client, data);
-    };
-    return hooks;
-}
 
 }  // namespace
 
-PushHooks wire_multiplayer(Client& client) {
+std::shared_ptr<LobbyPushPort> wire_multiplayer(Client& client) {
     wire_screens(client);
-    wire_match_hooks(client);
-    client.menu.hooks.multiplayer.clear_server_list_cache = [](Client& c) {
-        clear_server_list_cache(c);
-        c.lobby.join_message.clear();
-        c.lobby.lobby_message.set("");
-    };
-    return push_hooks(client);
+    auto module = std::make_shared<MultiplayerModule>(client);
+    client.shell.match = module;
+    client.menu.ports.server_list = module;
+    return module;
 }
 
 }  // namespace kelvaro

@@ -1,4 +1,5 @@
 #include "multiplayer/peer_client.h"
+#include "multiplayer/lobby_navigation.h"
 
 #include <string>
 
@@ -99,11 +100,8 @@ class PeerClientEvents final : public InboxReceiver<PeerConnected>,
         }
         if (failed.lobby_still_answers) {
             client_.game.game_state = GameState::LOBBY;
-        } else if (client_.peer.leave_lost_lobby) {
-            client_.peer.leave_lost_lobby(client_);
         } else {
-            client_.backend.joined_server_id.set("");
-            client_.game.game_state = GameState::MULTIPLAYER;
+            drop_out_of_lobby(client_);
         }
     }
     void receive(PeerStateArrived arrived) override {

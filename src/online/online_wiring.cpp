@@ -75,10 +75,16 @@ void _coins_auto_sync_loop(Client& client, std::stop_token stop, double interval
 
 namespace {
 
-// What a run asks of the online session.
-class OnlineRunSession final : public OnlineRunPort {
+// What the online session gives a run, the shell and the menu: the coin ledger and the backend
+// game session, availability, progress, chat and backend reads, the sign-out and the
+// announcement.
+class OnlineSession final : public OnlineRunPort,
+                            public OnlineServicesPort,
+                            public MenuAccountPort {
   public:
-    explicit OnlineRunSession(Client& client) : client_(client) {}
+    explicit OnlineSession(Client& client)
+        : client_(client), get_(make_backend_json_get(client.online.addresses)) {}
+
     void earn_coins(std::int64_t amount, const std::string& reason, bool batch) override {
         client_.online.coins.earn_coins(amount, reason, batch);
     }
@@ -94,15 +100,6 @@ class OnlineRunSession final : public OnlineRunPort {
         return kelvaro::end_game_session(client_, id, score, level);
     }
 
-  private:
-    Client& client_;
-};
-
-// What the shell asks of the online session.
-class OnlineServices final : public OnlineServicesPort {
-  public:
-    explicit OnlineServices(Client& client)
-        : client_(client), get_(make_backend_json_get(client.online.addresses)) {}
     bool check_backend_blocking() override { return check_backend_connection(client_, true); }
     void start_backend_check() override { check_backend_connection(client_, false); }
     void save_progress() override { kelvaro::save_progress(client_); }
@@ -115,6 +112,11 @@ class OnlineServices final : public OnlineServicesPort {
     }
     void remove_online_player(const std::string& name) override {
         client_.online.online_players.with([&name](auto& names) { names.erase(name); });
+    }
+
+    void clear_account(Client& client) override { sign_out(client); }
+    void load_menu_announcement(Client& client) override {
+        kelvaro::load_menu_announcement(client);
     }
 
   private:
@@ -131,19 +133,13 @@ void wire_online_screens(Client& client) {
     screens.add<draw_banned_screen>(GameState::BANNED);
 }
 
-void wire_menu_hooks(Client& client) {
-    MenuOnlineHooks& hooks = client.menu.hooks.online;
-    hooks.load_menu_announcement = [](Client& c) { load_menu_announcement(c); };
-    hooks.clear_account = [](Client& c) { sign_out(c); };
-}
-
-void wire_background_services(Client& client, PushHooks push_hooks) {
-    client.shell.background_services.push_back([push_hooks](Client& c) {
+void wire_background_services(Client& client, PushPorts push_ports) {
+    client.shell.background_services.push_back([push_ports](Client& c) {
         c.threads.start_once("network_ping", "Failed to start network ping thread",
                              [&c](std::stop_token stop) { _network_ping_loop(c, stop); });
         c.threads.start_once(
             "push_listener", "Failed to start persistent WebSocket listener thread",
-            [&c, push_hooks](std::stop_token stop) { _ws_push_listener(c, push_hooks, stop); });
+            [&c, push_ports](std::stop_token stop) { _ws_push_listener(c, push_ports, stop); });
         c.threads.start_once("coins_auto_sync", "Failed to start coin auto-sync thread",
                              [&c](std::stop_token stop) { _coins_auto_sync_loop(c, stop); });
     });
@@ -151,15 +147,16 @@ void wire_background_services(Client& client, PushHooks push_hooks) {
 
 }  // namespace
 
-void wire_online(Client& client, PushHooks push_hooks) {
+void wire_online(Client& client, PushPorts push_ports) {
     client.online.addresses = make_backend_addresses(client.deployment);
     client.online.coins.set_coins(client.startup.progress.coins);
     configure_coin_ledger(client);
-    client.ports.online = std::make_shared<OnlineRunSession>(client);
-    client.shell.online = std::make_shared<OnlineServices>(client);
+    auto session = std::make_shared<OnlineSession>(client);
+    client.ports.online = session;
+    client.shell.online = session;
+    client.menu.ports.account = session;
     wire_online_screens(client);
-    wire_menu_hooks(client);
-    wire_background_services(client, std::move(push_hooks));
+    wire_background_services(client, std::move(push_ports));
 }
 
 }  // namespace kelvaro

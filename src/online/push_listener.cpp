@@ -57,19 +57,19 @@ void on_banned(Client& client, const Json& data) {
 // The listener's thread hands every event to the main thread, which acts on it.
 class PushEventApplier final : public InboxReceiver<PushEventArrived> {
   public:
-    PushEventApplier(Client& client, PushHooks hooks) : client_(client), hooks_(std::move(hooks)) {}
-    void receive(PushEventArrived event) override { apply_push_event(client_, hooks_, event); }
+    PushEventApplier(Client& client, PushPorts ports) : client_(client), ports_(std::move(ports)) {}
+    void receive(PushEventArrived event) override { apply_push_event(client_, ports_, event); }
 
   private:
     Client& client_;
-    PushHooks hooks_;
+    PushPorts ports_;
 };
 
 }  // namespace
 
 std::shared_ptr<InboxReceiver<PushEventArrived>> make_push_event_applier(Client& client,
-                                                                         PushHooks hooks) {
-    return std::make_shared<PushEventApplier>(client, std::move(hooks));
+                                                                         PushPorts ports) {
+    return std::make_shared<PushEventApplier>(client, std::move(ports));
 }
 
 std::optional<PushEventArrived> read_push_frame(const std::string& text) {
@@ -88,20 +88,18 @@ std::optional<PushEventArrived> read_push_frame(const std::string& text) {
     return event;
 }
 
-void dispatch_push_frame(Client& client, const PushHooks& hooks, const std::string& text) {
+void dispatch_push_frame(Client& client, const PushPorts& ports, const std::string& text) {
     if (auto event = read_push_frame(text)) {
-        apply_push_event(client, hooks, *event);
+        apply_push_event(client, ports, *event);
     }
 }
 
-void apply_push_event(Client& client, const PushHooks& hooks, const PushEventArrived& event) {
+void apply_push_event(Client& client, const PushPorts& ports, const PushEventArrived& event) {
     const std::string& type = event.type;
     const Json& frame = event.frame;
     const Json& data = event.data;
     try {
-        const auto joined = hooks.multiplayer.joined_server_id
-                                ? hooks.multiplayer.joined_server_id()
-                                : std::nullopt;
+        const auto joined = ports.lobby ? ports.lobby->joined_server_id() : std::nullopt;
         if (type == "banned") {
             on_banned(client, data);
         } else if (type == "chat_message") {
@@ -112,22 +110,22 @@ void apply_push_event(Client& client, const PushHooks& hooks, const PushEventArr
                 client.online.push.chat_messages.append(std::move(entry));
             }
         } else if (type == "lobby_update" || type == "kicked" || type == "lobby_closed") {
-            if (hooks.multiplayer.lobby_event && push_event_applies(type, frame, joined)) {
-                hooks.multiplayer.lobby_event(type, frame);
+            if (ports.lobby && push_event_applies(type, frame, joined)) {
+                ports.lobby->lobby_event(type, frame);
             }
         } else if (type == "match_start") {
-            if (hooks.multiplayer.match_start && push_event_applies(type, frame, joined)) {
-                hooks.multiplayer.match_start(data);
+            if (ports.lobby && push_event_applies(type, frame, joined)) {
+                ports.lobby->match_start(data);
             }
         } else if (type == "match_state") {
-            if (hooks.multiplayer.match_state && client.game.match.is_backend_match &&
+            if (ports.lobby && client.game.match.is_backend_match &&
                 push_event_applies(type, frame, joined)) {
-                hooks.multiplayer.match_state(data);
+                ports.lobby->match_state(data);
             }
         } else if (type == "friend_request_received" || type == "friend_request_updated" ||
                    type == "friendship_updated") {
-            if (hooks.social.invalidate_friend_caches) {
-                hooks.social.invalidate_friend_caches();
+            if (ports.friends) {
+                ports.friends->invalidate_friend_caches();
             }
             if (type == "friend_request_received") {
                 std::string from = text_field(data, "from");
@@ -142,8 +140,8 @@ void apply_push_event(Client& client, const PushHooks& hooks, const PushEventArr
     }
 }
 
-void _ws_push_listener(Client& client, const PushHooks& hooks, std::stop_token stop) {
-    const auto applier = make_push_event_applier(client, hooks);
+void _ws_push_listener(Client& client, const PushPorts& ports, std::stop_token stop) {
+    const auto applier = make_push_event_applier(client, ports);
     PushChannel& push = client.online.push;
     // The listener blocks in its poll until a frame, the next identify or a sender; a stop
     // request wakes it the same way.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -13,27 +12,31 @@ namespace kelvaro {
 
 class Client;
 
-// What other subsystems do with their pushed events, grouped by the subsystem that provides
-// them. Each is optional; an unset one means the event is ignored. Server-bound events reach
-// them only when they concern the joined server. `wire_online` hands them to the listener.
+// What other subsystems do with their pushed events, one interface per subsystem. A port left
+// empty means its events are ignored. Server-bound events reach them only when they concern
+// the joined server. `wire_online` hands them to the listener.
 
-// Provider: `wire_multiplayer` (multiplayer/multiplayer_wiring.cpp).
-struct PushMultiplayerHooks {
-    std::function<std::optional<std::int64_t>()> joined_server_id;
-    std::function<void(const std::string& type, const Json& frame)>
-        lobby_event;  // update, kicked, closed
-    std::function<void(const Json& data)> match_start;
-    std::function<void(const Json& data)> match_state;
+// Lobby and match events. Implemented by `MultiplayerModule` (multiplayer/multiplayer_wiring.cpp).
+class LobbyPushPort {
+  public:
+    virtual ~LobbyPushPort() = default;
+    virtual std::optional<std::int64_t> joined_server_id() const = 0;
+    virtual void lobby_event(const std::string& type,
+                             const Json& frame) = 0;  // update, kicked, closed
+    virtual void match_start(const Json& data) = 0;
+    virtual void match_state(const Json& data) = 0;
 };
 
-// Provider: `wire_social` (social/social_wiring.cpp).
-struct PushSocialHooks {
-    std::function<void()> invalidate_friend_caches;
+// Friend events. Implemented by `FriendsModule` (social/social_wiring.cpp).
+class FriendsPushPort {
+  public:
+    virtual ~FriendsPushPort() = default;
+    virtual void invalidate_friend_caches() = 0;
 };
 
-struct PushHooks {
-    PushMultiplayerHooks multiplayer;
-    PushSocialHooks social;
+struct PushPorts {
+    std::shared_ptr<LobbyPushPort> lobby;
+    std::shared_ptr<FriendsPushPort> friends;
 };
 
 // One pushed event as the listener's thread read it: the frame, its `type` and its `data`
@@ -48,17 +51,17 @@ struct PushEventArrived {
 std::optional<PushEventArrived> read_push_frame(const std::string& text);
 
 // Acts on one pushed event; main thread only (the listener posts its events to the inbox).
-void apply_push_event(Client& client, const PushHooks& hooks, const PushEventArrived& event);
+void apply_push_event(Client& client, const PushPorts& hooks, const PushEventArrived& event);
 
 // What the listener posts its events to: it acts on each through `apply_push_event`.
 std::shared_ptr<InboxReceiver<PushEventArrived>> make_push_event_applier(Client& client,
-                                                                         PushHooks hooks);
+                                                                         PushPorts hooks);
 
 // Reads and acts on one pushed frame at once, on the calling (main) thread.
-void dispatch_push_frame(Client& client, const PushHooks& hooks, const std::string& text);
+void dispatch_push_frame(Client& client, const PushPorts& hooks, const std::string& text);
 
 // The listener: keeps the push connection open, reconnecting every second, identifies it,
 // and posts every event to the main-thread inbox until stopped.
-void _ws_push_listener(Client& client, const PushHooks& hooks, std::stop_token stop);
+void _ws_push_listener(Client& client, const PushPorts& hooks, std::stop_token stop);
 
 }  // namespace kelvaro

@@ -9,14 +9,26 @@
 
 namespace kelvaro {
 
+namespace {
+
+// The leaderboard's cache and the poll card on the menu.
+class MenuStats final : public MenuStatsPort {
+  public:
+    void clear_leaderboard_cache(Client& client) override {
+        kelvaro::clear_leaderboard_cache(client);
+    }
+    void draw_poll_card(Client& client, int x, int top, int width) override {
+        kelvaro::draw_poll_card(client, x, top, width);
+    }
+};
+
+}  // namespace
+
 void wire_ranking(Client& client) {
     ShellPorts& shell = client.shell;
     shell.screens.add<draw_leaderboard, handle_leaderboard_event>(GameState::LEADERBOARD);
     shell.screens.add<show_info_screen, handle_info_event>(GameState::INFO);
-    client.menu.hooks.stats.clear_leaderboard_cache = [](Client& c) { clear_leaderboard_cache(c); };
-    client.menu.hooks.stats.draw_poll_card = [](Client& c, int x, int top, int width) {
-        draw_poll_card(c, x, top, width);
-    };
+    client.menu.ports.stats = std::make_shared<MenuStats>();
     // At start-up, once the first screen is chosen: the run's one credits load.
     shell.background_services.push_back([](Client& c) { (void)fetch_credits_data(c); });
 }

@@ -140,12 +140,6 @@ void change_color(Client& client) {
     client.menu.color_change_cooldown = now_ms(client) + COLOR_CHANGE_COOLDOWN;
 }
 
-void call(Client& client, const std::function<void(Client&)>& hook) {
-    if (hook) {
-        hook(client);
-    }
-}
-
 void draw_disabled_color_button(UiFonts& fonts, SDL_Surface* s, const SDL_Rect& rect) {
     gfx::draw_rect(s, rect, Color(180, 180, 180), 0, 8);
     gfx::draw_rect(s, rect, BLACK, 2, 8);
@@ -350,7 +344,9 @@ MainMenuLayout main_menu_layout(Client& client) {
 
 void menu_sign_out(Client& client) {
     // First, while the account is still known: the session forgets it everywhere.
-    call(client, client.menu.hooks.online.clear_account);
+    if (auto& account = client.menu.ports.account) {
+        account->clear_account(client);
+    }
     client.backend.nickname.set("");
     client.game.wave.score = 0;
     client.game.wave.level = 1;
@@ -360,24 +356,30 @@ void menu_sign_out(Client& client) {
     progress.owned_hats.clear();
     progress.equipped_hat.reset();
     clear_account_hats(client.shop);
-    call(client, client.menu.hooks.social.invalidate_friend_caches);
+    if (auto& friends = client.menu.ports.friends) {
+        friends->invalidate_friend_caches(client);
+    }
     client.game.game_state = GameState::LOGIN;
     client.ui_input.block_clicks_for(400);
 }
 
 void run_menu_action(Client& client, MenuAction action) {
-    MenuHooks& hooks = client.menu.hooks;
+    MenuPorts& ports = client.menu.ports;
     GameSession& game = client.game;
     switch (action) {
         case MenuAction::StartGame:
             start_game(client);
             break;
         case MenuAction::Multiplayer:
-            call(client, hooks.multiplayer.clear_server_list_cache);
+            if (ports.server_list) {
+                ports.server_list->clear_server_list_cache(client);
+            }
             game.game_state = GameState::MULTIPLAYER;
             break;
         case MenuAction::Leaderboard:
-            call(client, hooks.stats.clear_leaderboard_cache);
+            if (ports.stats) {
+                ports.stats->clear_leaderboard_cache(client);
+            }
             game.game_state = GameState::LEADERBOARD;
             break;
         case MenuAction::Quests:
@@ -389,23 +391,25 @@ void run_menu_action(Client& client, MenuAction action) {
         case MenuAction::RedeemCode:
             // Without the shop's dialog there is nothing to open: an invisible dialog would
             // swallow every key.
-            if (hooks.economy.draw_redeem_dialog) {
+            if (ports.redeem) {
                 client.menu.redeem = RedeemDialog{true, "", "", BLACK};
             }
             client.ui_input.block_clicks_for(250);
             break;
         case MenuAction::Friends:
-            call(client, hooks.social.refresh_friend_data);
+            if (ports.friends) {
+                ports.friends->refresh_friend_data(client);
+            }
             game.game_state = GameState::FRIENDS;
             break;
         case MenuAction::MyProfile:
-            if (hooks.social.open_profile) {
+            if (ports.friends) {
                 std::string name = client.backend.nickname.get();
                 if (name.empty()) {
                     name = client.online.current_player_data.with(
                         [](const Json& record) { return text_field(record, "username"); });
                 }
-                hooks.social.open_profile(client, name);
+                ports.friends->open_profile(client, name);
             } else {
                 game.game_state = GameState::PROFILE;
             }
@@ -475,7 +479,9 @@ void draw_main_menu(Client& client) {
 
     const int strip_width = std::max(400, width - 80);
     if (client.backend.backend_available) {
-        call(client, client.menu.hooks.online.load_menu_announcement);
+        if (auto& account = client.menu.ports.account) {
+            account->load_menu_announcement(client);
+        }
     }
     const std::optional<int> strip_bottom = draw_announcement(client, s, strip_width);
 
@@ -483,12 +489,11 @@ void draw_main_menu(Client& client) {
         fonts.render_text("Version " + std::string(GAME_VERSION), 16, Color(100, 100, 100));
     gfx::blit(s, version.get(), width - 20 - version->w, height - 30);
 
-    if (client.menu.hooks.stats.draw_poll_card) {
-        client.menu.hooks.stats.draw_poll_card(client, 40, strip_bottom ? *strip_bottom + 10 : 12,
-                                               strip_width);
+    if (auto& stats = client.menu.ports.stats) {
+        stats->draw_poll_card(client, 40, strip_bottom ? *strip_bottom + 10 : 12, strip_width);
     }
-    if (client.menu.redeem.redeem_modal_open && client.menu.hooks.economy.draw_redeem_dialog) {
-        client.menu.hooks.economy.draw_redeem_dialog(client);
+    if (auto& redeem = client.menu.ports.redeem; redeem && client.menu.redeem.redeem_modal_open) {
+        redeem->draw_redeem_dialog(client);
     }
     present_frame(client);
 }

@@ -8,18 +8,35 @@
 
 namespace kelvaro {
 
-PushSocialHooks wire_social(Client& client) {
+namespace {
+
+// What the friends subsystem gives the menu and the push listener.
+class FriendsModule final : public MenuFriendsPort, public FriendsPushPort {
+  public:
+    explicit FriendsModule(SocialState& social) : social_(social) {}
+    void refresh_friend_data(Client& client) override {
+        kelvaro::refresh_friend_data(client, true);
+    }
+    void open_profile(Client& client, const std::string& name) override {
+        kelvaro::open_profile(client, name);
+    }
+    void invalidate_friend_caches(Client&) override { kelvaro::invalidate_friend_caches(social_); }
+    void invalidate_friend_caches() override { kelvaro::invalidate_friend_caches(social_); }
+
+  private:
+    SocialState& social_;
+};
+
+}  // namespace
+
+std::shared_ptr<FriendsPushPort> wire_social(Client& client) {
     ShellPorts& shell = client.shell;
     shell.screens.add<draw_friends_screen, handle_friends_event>(GameState::FRIENDS);
     // The profile screen takes only Escape, which the routing handles.
     shell.screens.add<draw_profile_screen>(GameState::PROFILE);
-    MenuSocialHooks& menu = client.menu.hooks.social;
-    menu.refresh_friend_data = [](Client& c) { refresh_friend_data(c, true); };
-    menu.open_profile = [](Client& c, const std::string& name) { open_profile(c, name); };
-    menu.invalidate_friend_caches = [](Client& c) { invalidate_friend_caches(c.social); };
-    PushSocialHooks push;
-    push.invalidate_friend_caches = [&client] { invalidate_friend_caches(client.social); };
-    return push;
+    auto module = std::make_shared<FriendsModule>(client.social);
+    client.menu.ports.friends = module;
+    return module;
 }
 
 }  // namespace kelvaro

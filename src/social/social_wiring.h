@@ -6,10 +6,9 @@ namespace kelvaro {
 
 class Client;
 
-// Fills every hook the friends subsystem provides: the FRIENDS and PROFILE screens with the
-// Friends screen's event handler, `MenuHooks::social` (the menu's Friends and My Profile
-// buttons, the sign-out's cache invalidation), and returns the push effects
-// (`PushHooks::social`) for `launch_client` to hand to the listener.
-PushSocialHooks wire_social(Client& client);
+// Plugs in the friends subsystem: the FRIENDS and PROFILE screens and the menu's
+// `MenuFriendsPort` (the Friends and My Profile buttons, the sign-out's cache invalidation);
+// returns its `FriendsPushPort` for `launch_client` to hand to the push listener.
+std::shared_ptr<FriendsPushPort> wire_social(Client& client);
 
 }  // namespace kelvaro

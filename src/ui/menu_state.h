@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include <SDL_surface.h>
 
 #include "gfx/damage_map.h"
 #include "gfx/surface.h"
+#include "ui/menu_ports.h"
 #include "ui/ui_colors.h"
 
 namespace kelvaro {
@@ -33,56 +33,6 @@ struct RedeemResult {
     std::string message;
 };
 
-// The calls the menus make into subsystems that own the screens and data behind the buttons
-// (server list, leaderboard, friends, shop, account, announcement, polls). Unset means that
-// subsystem is not part of this build: the button still opens its screen, which then shows a
-// plain frame, and nothing else happens.
-// What the menus call into other subsystems, grouped by the subsystem that provides them: each
-// group is filled in exactly one wiring function, named above it. Unset: not in this build.
-
-// Provider: `wire_online` (online/online_wiring.cpp).
-struct MenuOnlineHooks {
-    // Sign-out: the account record, coins, hats and friend caches the other subsystems hold.
-    std::function<void(Client&)> clear_account;
-    // Called on each menu frame while the backend is reachable; fetches at most every 30 s.
-    std::function<void(Client&)> load_menu_announcement;
-};
-
-// Provider: the multiplayer subsystem's wiring (not part of this build yet).
-struct MenuMultiplayerHooks {
-    std::function<void(Client&)> clear_server_list_cache;
-};
-
-// Leaderboard and polls. Provider: `wire_ranking` (ranking/ranking_wiring.cpp).
-struct MenuStatsHooks {
-    std::function<void(Client&)> clear_leaderboard_cache;
-    // The first active poll's card at (x, top) with that width.
-    std::function<void(Client&, int x, int top, int width)> draw_poll_card;
-};
-
-// Friends and profiles. Provider: `wire_social` (social/social_wiring.cpp).
-struct MenuSocialHooks {
-    std::function<void(Client&)> refresh_friend_data;  // forced reload
-    std::function<void(Client&, const std::string& name)> open_profile;
-    std::function<void(Client&)> invalidate_friend_caches;  // on sign-out
-};
-
-// Shop, redeem codes and quests. Provider: the economy subsystem's wiring (not part of this
-// build yet).
-struct MenuEconomyHooks {
-    // The redeem dialog: drawn over the menu while open, and the redeem itself.
-    std::function<void(Client&)> draw_redeem_dialog;
-    std::function<RedeemResult(Client&, const std::string& code)> redeem_code;
-};
-
-struct MenuHooks {
-    MenuOnlineHooks online;
-    MenuMultiplayerHooks multiplayer;
-    MenuStatsHooks stats;
-    MenuSocialHooks social;
-    MenuEconomyHooks economy;
-};
-
 // A picture of the parts of a screen that only depend on the window size, taken from the
 // window after the first drawing at that size.
 struct StaticLayer {
@@ -101,7 +51,7 @@ struct MenuState {
     std::int64_t map_menu_open_time = 0;     // ms tick
     std::int64_t color_change_cooldown = 0;  // ms tick before which the button is disabled
     RedeemDialog redeem;
-    MenuHooks hooks;
+    MenuPorts ports;
     // The shared banner was set by the menu (out of ammunition) and is shown there until its
     // frames run out or the menu is left.
     bool banner_on_menu = false;

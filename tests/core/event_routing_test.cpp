@@ -10,6 +10,7 @@
 #include "core/chat_sender.h"
 #include "core/client.h"
 #include "core/event_routing.h"
+#include "support/menu_port_doubles.h"
 #include "support/shell_port_doubles.h"
 #include "support/temp_dir.h"
 
@@ -443,7 +444,8 @@ TEST(EventRouting, CapturingHandlersComeFirst) {
     r.client.game.weapons.owned_weapons = {"Pistol", "Rifle"};
     r.client.menu.redeem.redeem_modal_open = true;
     std::vector<std::string> tried;
-    r.client.menu.hooks.economy.redeem_code = [&tried](Client&, const std::string& code) {
+    test::scripted_in<test::ScriptedMenuRedeem>(r.client.menu.ports.redeem)
+        .on_redeem_code = [&tried](Client&, const std::string& code) {
         tried.push_back(code);
         return RedeemResult{code == "SUMMER2", code == "SUMMER2" ? "Redeemed!" : "Invalid code"};
     };

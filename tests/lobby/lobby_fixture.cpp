@@ -28,7 +28,7 @@ LobbyClient::LobbyClient(const std::string& host, int width, int height) {
     client.online.tasks.synchronous = true;
     client.backend.backend_available = true;
     client.game.game_state = GameState::MULTIPLAYER;
-    push_hooks = wire_multiplayer(client);
+    push_hooks.lobby = wire_multiplayer(client);
 }
 
 LobbyClient::~LobbyClient() {

@@ -54,7 +54,7 @@ struct LobbyClient {
     ManualClock clock{100000, 1'800'000'000.0};
     Client client{clock, RandomEngine(3)};
     gfx::SurfacePtr window;
-    PushHooks push_hooks;
+    PushPorts push_hooks;
 };
 
 // The press's routed event at (x, y).

@@ -200,14 +200,13 @@ TEST(PeerClient, WithoutAPortTheConnectionFailsAtOnce) {
 TEST(PeerClient, AFailureInALobbyThatNoLongerAnswersLeavesTheLobby) {
     Joiner joiner;
     joiner.client.backend.joined_server_id.set("12");
-    bool left = false;
-    joiner.client.peer.leave_lost_lobby = [&left](Client& c) {
-        left = true;
-        c.game.game_state = GameState::MULTIPLAYER;
-    };
+    LobbyRecord lobby;
+    lobby.server_id = "12";
+    joiner.client.lobby.cached_lobby.set(lobby);
     start_peer_connect(joiner.client, Json{{"host", "127.0.0.1"}, {"port", "none"}});
     EXPECT_TRUE(eventually([&] { return joiner.state() == GameState::MULTIPLAYER; }));
-    EXPECT_TRUE(left);
+    EXPECT_EQ(joiner.client.backend.joined_server_id.get(), "");
+    EXPECT_FALSE(joiner.client.lobby.cached_lobby.get().has_value()) << "the lobby is forgotten";
 }
 
 TEST(PeerClient, ARefusedHostIsTriedFourTimes) {

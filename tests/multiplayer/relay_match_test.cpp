@@ -30,14 +30,14 @@ using test::ScriptedWsPeer;
 struct LobbyMember {
     ManualClock clock{5000, 1'800'000'000.0};
     Client client{clock, RandomEngine(5)};
-    PushHooks hooks;
+    PushPorts hooks;
 
     LobbyMember() {
         client.backend.nickname.set("bob");
         client.backend.joined_server_id.set("12");
         client.backend.backend_available = true;
         client.game.game_state = GameState::LOBBY;
-        hooks = wire_multiplayer(client);
+        hooks.lobby = wire_multiplayer(client);
     }
     ~LobbyMember() { client.shell.match->end_match_roles(client); }
     void push(const Json& frame) { dispatch_push_frame(client, hooks, frame.dump()); }

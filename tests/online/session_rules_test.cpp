@@ -7,6 +7,7 @@
 #include "online/progress_sync.h"
 #include "online/push_listener.h"
 #include "platform/client_logging.h"
+#include "support/menu_port_doubles.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {
@@ -157,8 +158,8 @@ TEST_F(SessionRules, MalformedFramesAreSkippedAndChatIsKept) {
     }
     EXPECT_TRUE(client.online.push.chat_messages.entries().empty());
 
-    PushHooks hooks;
-    hooks.multiplayer.joined_server_id = [] { return std::optional<std::int64_t>(7); };
+    PushPorts hooks;
+    test::scripted_in<test::ScriptedLobbyPush>(hooks.lobby).joined = 7;
     dispatch_push_frame(client, hooks,
                         R"({"type":"chat_message","data":{"message":"other","server_id":8}})");
     dispatch_push_frame(client, hooks,
@@ -183,10 +184,12 @@ TEST_F(SessionRules, MalformedFramesAreSkippedAndChatIsKept) {
 TEST_F(SessionRules, FriendEventsToastAndServerEventsFollowTheJoinedServer) {
     int invalidated = 0;
     std::vector<std::string> lobby_events;
-    PushHooks hooks;
-    hooks.multiplayer.joined_server_id = [] { return std::optional<std::int64_t>(7); };
-    hooks.social.invalidate_friend_caches = [&invalidated] { ++invalidated; };
-    hooks.multiplayer.lobby_event = [&lobby_events](const std::string& type, const Json&) {
+    PushPorts hooks;
+    auto& lobby = test::scripted_in<test::ScriptedLobbyPush>(hooks.lobby);
+    lobby.joined = 7;
+    test::scripted_in<test::ScriptedFriendsPush>(hooks.friends).on_invalidate_friend_caches =
+        [&invalidated] { ++invalidated; };
+    lobby.on_lobby_event = [&lobby_events](const std::string& type, const Json&) {
         lobby_events.push_back(type);
     };
     dispatch_push_frame(client, hooks, R"({"type":"friend_request_received","data":{}})");

@@ -15,6 +15,7 @@
 #include "screens/map_select.h"
 #include "screens/pause_menu.h"
 #include "screens/screens_wiring.h"
+#include "support/menu_port_doubles.h"
 #include "support/run_port_doubles.h"
 #include "support/shell_port_doubles.h"
 
@@ -194,11 +195,14 @@ TEST(MainMenu, ButtonsOpenTheirScreensAndCallTheirSubsystems) {
     for (const Case& c : cases) {
         MenuFixture f;
         std::vector<std::string> calls;
-        MenuHooks& hooks = f.client.menu.hooks;
-        hooks.multiplayer.clear_server_list_cache = [&](Client&) { calls.push_back("servers"); };
-        hooks.stats.clear_leaderboard_cache = [&](Client&) { calls.push_back("leaderboard"); };
-        hooks.social.refresh_friend_data = [&](Client&) { calls.push_back("friends"); };
-        hooks.social.open_profile = [&](Client& cl, const std::string& name) {
+        MenuPorts& ports = f.client.menu.ports;
+        test::scripted_in<test::ScriptedMenuServerList>(ports.server_list)
+            .on_clear_server_list_cache = [&](Client&) { calls.push_back("servers"); };
+        test::scripted_in<test::ScriptedMenuStats>(ports.stats).on_clear_leaderboard_cache =
+            [&](Client&) { calls.push_back("leaderboard"); };
+        auto& friends = test::scripted_in<test::ScriptedMenuFriends>(ports.friends);
+        friends.on_refresh_friend_data = [&](Client&) { calls.push_back("friends"); };
+        friends.on_open_profile = [&](Client& cl, const std::string& name) {
             calls.push_back("profile:" + name);
             cl.game.game_state = GameState::PROFILE;
         };
@@ -225,9 +229,8 @@ TEST(MainMenu, ButtonsOpenTheirScreensAndCallTheirSubsystems) {
     std::string opened;
     unnamed.client.backend.nickname.set("");
     unnamed.client.online.current_player_data.set(Json{{"username", "Amy_2"}});
-    unnamed.client.menu.hooks.social.open_profile = [&opened](Client&, const std::string& name) {
-        opened = name;
-    };
+    test::scripted_in<test::ScriptedMenuFriends>(unnamed.client.menu.ports.friends)
+        .on_open_profile = [&opened](Client&, const std::string& name) { opened = name; };
     run_menu_action(unnamed.client, MenuAction::MyProfile);
     EXPECT_EQ(opened, "Amy_2");
 }
@@ -343,7 +346,8 @@ TEST(MainMenu, ColourCycleWithItsCooldown) {
 TEST(MainMenu, SignOutClearsTheAccountAndSavesNothing) {
     MenuFixture f;
     int cleared = 0;
-    f.client.menu.hooks.online.clear_account = [&cleared](Client&) { ++cleared; };
+    test::scripted_in<test::ScriptedMenuAccount>(f.client.menu.ports.account).on_clear_account =
+        [&cleared](Client&) { ++cleared; };
     f.client.game.wave.score = 900;
     f.client.game.wave.level = 7;
     f.client.game.wave.summer_coins = 12;
@@ -377,11 +381,13 @@ TEST(MainMenu, AnnouncementStripAndPollCardRoom) {
     MenuFixture f;
     int fetches = 0;
     std::vector<std::pair<int, int>> cards;  // (top, width)
-    f.client.menu.hooks.online.load_menu_announcement = [&fetches](Client&) { ++fetches; };
-    f.client.menu.hooks.stats.draw_poll_card = [&cards](Client&, int x, int top, int width) {
-        EXPECT_EQ(x, 40);
-        cards.emplace_back(top, width);
-    };
+    test::scripted_in<test::ScriptedMenuAccount>(f.client.menu.ports.account)
+        .on_load_menu_announcement = [&fetches](Client&) { ++fetches; };
+    test::scripted_in<test::ScriptedMenuStats>(f.client.menu.ports.stats).on_draw_poll_card =
+        [&cards](Client&, int x, int top, int width) {
+            EXPECT_EQ(x, 40);
+            cards.emplace_back(top, width);
+        };
     f.release();
     draw_main_menu(f.client);
     EXPECT_NE(f.at(850, 30), Color(255, 250, 210));
@@ -402,9 +408,8 @@ TEST(MainMenu, AnnouncementStripAndPollCardRoom) {
     // A narrow window keeps the strip 400 wide.
     MenuFixture narrow(420, 700);
     std::vector<int> widths;
-    narrow.client.menu.hooks.stats.draw_poll_card = [&widths](Client&, int, int, int w) {
-        widths.push_back(w);
-    };
+    test::scripted_in<test::ScriptedMenuStats>(narrow.client.menu.ports.stats).on_draw_poll_card =
+        [&widths](Client&, int, int, int w) { widths.push_back(w); };
     draw_main_menu(narrow.client);
     EXPECT_EQ(widths, std::vector<int>{400});
 }
@@ -417,7 +422,8 @@ TEST(MainMenu, RedeemButtonOpensTheDialogOnlyWhenTheShopDrawsIt) {
     EXPECT_FALSE(f.client.menu.redeem.redeem_modal_open);
 
     int drawn = 0;
-    f.client.menu.hooks.economy.draw_redeem_dialog = [&drawn](Client&) { ++drawn; };
+    test::scripted_in<test::ScriptedMenuRedeem>(f.client.menu.ports.redeem).on_draw_redeem_dialog =
+        [&drawn](Client&) { ++drawn; };
     f.client.menu.redeem.input = "old";
     f.clock.advance_ms(300);
     f.click(redeem);

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "online/push_listener.h"
+#include "ui/menu_ports.h"
+#include "ui/menu_state.h"
+
+namespace kelvaro::test {
+
+// Menu and push ports whose calls a test scripts; a call left unset does nothing.
+struct ScriptedMenuAccount : MenuAccountPort {
+    std::function<void(Client&)> on_clear_account;
+    std::function<void(Client&)> on_load_menu_announcement;
+    void clear_account(Client& c) override {
+        if (on_clear_account)
+            on_clear_account(c);
+    }
+    void load_menu_announcement(Client& c) override {
+        if (on_load_menu_announcement)
+            on_load_menu_announcement(c);
+    }
+};
+
+struct ScriptedMenuServerList : MenuServerListPort {
+    std::function<void(Client&)> on_clear_server_list_cache;
+    void clear_server_list_cache(Client& c) override {
+        if (on_clear_server_list_cache)
+            on_clear_server_list_cache(c);
+    }
+};
+
+struct ScriptedMenuStats : MenuStatsPort {
+    std::function<void(Client&)> on_clear_leaderboard_cache;
+    std::function<void(Client&, int, int, int)> on_draw_poll_card;
+    void clear_leaderboard_cache(Client& c) override {
+        if (on_clear_leaderboard_cache)
+            on_clear_leaderboard_cache(c);
+    }
+    void draw_poll_card(Client& c, int x, int top, int width) override {
+        if (on_draw_poll_card)
+            on_draw_poll_card(c, x, top, width);
+    }
+};
+
+struct ScriptedMenuFriends : MenuFriendsPort {
+    std::function<void(Client&)> on_refresh_friend_data;
+    std::function<void(Client&, const std::string&)> on_open_profile;
+    void refresh_friend_data(Client& c) override {
+        if (on_refresh_friend_data)
+            on_refresh_friend_data(c);
+    }
+    void open_profile(Client& c, const std::string& name) override {
+        if (on_open_profile)
+            on_open_profile(c, name);
+    }
+    void invalidate_friend_caches(Client&) override {}
+};
+
+struct ScriptedMenuRedeem : MenuRedeemPort {
+    std::function<void(Client&)> on_draw_redeem_dialog;
+    std::function<RedeemResult(Client&, const std::string&)> on_redeem_code;
+    void draw_redeem_dialog(Client& c) override {
+        if (on_draw_redeem_dialog)
+            on_draw_redeem_dialog(c);
+    }
+    RedeemResult redeem_code(Client& c, const std::string& code) override {
+        return on_redeem_code ? on_redeem_code(c, code) : RedeemResult{};
+    }
+};
+
+struct ScriptedLobbyPush : LobbyPushPort {
+    std::optional<std::int64_t> joined;
+    std::function<void(const std::string&, const Json&)> on_lobby_event;
+    std::optional<std::int64_t> joined_server_id() const override { return joined; }
+    void lobby_event(const std::string& type, const Json& frame) override {
+        if (on_lobby_event)
+            on_lobby_event(type, frame);
+    }
+    void match_start(const Json&) override {}
+    void match_state(const Json&) override {}
+};
+
+struct ScriptedFriendsPush : FriendsPushPort {
+    std::function<void()> on_invalidate_friend_caches;
+    void invalidate_friend_caches() override {
+        if (on_invalidate_friend_caches)
+            on_invalidate_friend_caches();
+    }
+};
+
+// The scripted double in a nullable `slot`, put there first if the slot holds something else.
+template <typename Scripted, typename Port>
+Scripted& scripted_in(std::shared_ptr<Port>& slot) {
+    if (auto* existing = dynamic_cast<Scripted*>(slot.get())) {
+        return *existing;
+    }
+    auto double_ = std::make_shared<Scripted>();
+    Scripted& ref = *double_;
+    slot = std::move(double_);
+    return ref;
+}
+
+}  // namespace kelvaro::test
