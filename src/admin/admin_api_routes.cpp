@@ -9,6 +9,7 @@
 #include "admin/country_check.h"
 #include "admin/local_ban_file.h"
 #include "admin/runtime_kick.h"
+#include "admin/staff_state.h"
 #include "core/client.h"
 #include "platform/client_logging.h"
 #include "platform/json_store.h"

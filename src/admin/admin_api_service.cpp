@@ -4,6 +4,7 @@
 
 #include "admin/admin_api_routes.h"
 #include "admin/process_restart.h"
+#include "admin/staff_state.h"
 #include "core/client.h"
 #include "net/http_server.h"
 #include "platform/client_logging.h"
@@ -23,12 +24,12 @@ void run_admin_api(Client& client, std::stop_token stop) {
         log_warning("Admin API not started: " + where + " cannot be used (port taken?)");
         return;
     }
-    client.staff.admin_api_port = server.port();
+    client.staff->admin_api_port = server.port();
     log_info("Admin API listening on " + options.host + ":" + std::to_string(server.port()) +
              (client.deployment.api_key.empty() ? " (no API key: protected routes refuse)" : ""));
     std::stop_callback on_stop(stop, [&server] { server.stop(); });
     server.serve();
-    client.staff.admin_api_port = 0;
+    client.staff->admin_api_port = 0;
 }
 
 void start_admin_api(Client& client) {

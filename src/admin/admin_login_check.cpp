@@ -1,5 +1,6 @@
 #include "admin/admin_login_check.h"
 
+#include "admin/staff_state.h"
 #include "backend/login.h"
 #include "backend/ws_request.h"
 #include "core/client.h"

@@ -1,5 +1,6 @@
 #include "admin/client_webhook.h"
 
+#include "admin/staff_state.h"
 #include "backend/ws_request.h"
 #include "core/client.h"
 #include "platform/client_logging.h"

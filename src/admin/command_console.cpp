@@ -8,6 +8,7 @@
 #include "admin/moderation_requests.h"
 #include "admin/runtime_kick.h"
 #include "admin/staff_ranks.h"
+#include "admin/staff_state.h"
 #include "core/app_shell.h"
 #include "core/client.h"
 #include "platform/text.h"
@@ -111,7 +112,7 @@ void handle_command(Client& client, const std::string& text) {
     } else if (command == "/friend" && count >= 4) {
         console_line(client, "Friend management is handled by the backend.");
     } else if (command == "/lang" && count == 2) {
-        client.staff.language = words[1];
+        client.staff->language = words[1];
         console_line(client, "Language set.");
     } else if (command == "/shutdown") {
         shutdown_command(client);

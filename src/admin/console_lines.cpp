@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "admin/staff_state.h"
 #include "core/client.h"
 
 namespace kelvaro {
@@ -9,8 +10,8 @@ namespace kelvaro {
 void console_line(Client& client, std::string_view line) {
     std::string whole(line);
     whole += '\n';
-    MutexLock lock(client.staff.console_mutex);
-    *client.staff.console << whole << std::flush;
+    MutexLock lock(client.staff->console_mutex);
+    *client.staff->console << whole << std::flush;
 }
 
 }  // namespace kelvaro

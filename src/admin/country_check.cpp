@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "admin/console_lines.h"
+#include "admin/staff_state.h"
 #include "core/client.h"
 #include "net/http_client.h"
 #include "platform/client_logging.h"

@@ -4,6 +4,7 @@
 
 #include "admin/staff_check.h"
 #include "admin/staff_ranks.h"
+#include "admin/staff_state.h"
 #include "core/client.h"
 #include "gfx/compositing.h"
 #include "gfx/shapes.h"
@@ -38,7 +39,7 @@ void draw_label(SDL_Surface* surface, UiFonts& fonts, const std::string& text, i
 
 void draw_debug_console_if_visible(Client& client) {
     SDL_Surface* screen = client.display.screen;
-    if (!client.staff.debug_console_visible || screen == nullptr || !client.fonts ||
+    if (!client.staff->debug_console_visible || screen == nullptr || !client.fonts ||
         !debug_console_user_has_access(client)) {
         return;
     }
@@ -48,13 +49,13 @@ void draw_debug_console_if_visible(Client& client) {
         SDL_Rect from = panel;
         SDL_BlitSurface(screen, &from, saved.get(), nullptr);
     }
-    client.staff.under_debug_console = saved;
+    client.staff->under_debug_console = saved;
     draw_debug_console(screen, *client.fonts, screen->w, screen->h, get_current_staff_rank(client));
 }
 
 void give_debug_console_frame_back(Client& client) {
-    gfx::SurfacePtr saved = std::move(client.staff.under_debug_console);
-    client.staff.under_debug_console.reset();
+    gfx::SurfacePtr saved = std::move(client.staff->under_debug_console);
+    client.staff->under_debug_console.reset();
     SDL_Surface* screen = client.display.screen;
     if (saved && screen != nullptr) {
         const SDL_Rect panel = debug_console_rect(screen->w, screen->h);
@@ -121,11 +122,11 @@ void draw_debug_console(SDL_Surface* surface, UiFonts& fonts, int width, int hei
 
 void toggle_debug_console(Client& client) {
     if (is_staff(client, client.backend.nickname.get())) {
-        const bool visible = !client.staff.debug_console_visible;
-        client.staff.debug_console_visible = visible;
+        const bool visible = !client.staff->debug_console_visible;
+        client.staff->debug_console_visible = visible;
         log_info(std::string("Debug console ") + (visible ? "shown" : "hidden"));
     } else {
-        client.staff.debug_console_visible = false;
+        client.staff->debug_console_visible = false;
         log_warning("Debug console locked - staff rank required");
     }
 }

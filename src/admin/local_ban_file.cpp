@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "admin/console_lines.h"
+#include "admin/staff_state.h"
 #include "core/client.h"
 #include "platform/json_store.h"
 #include "platform/mutex.h"
@@ -75,7 +76,7 @@ void ban_player_db(Client& client, const std::string& user, const std::string& r
                    const std::string& admin) {
     const std::filesystem::path& base = client.online.working_dir;
     {
-        MutexLock lock(client.staff.ban_file_mutex);
+        MutexLock lock(client.staff->ban_file_mutex);
         ensure_dirs(base);
         const std::filesystem::path path = under(base, BANS_FILE);
         Json bans = read_ban_file(path);

@@ -1,6 +1,7 @@
 #include "admin/moderation_requests.h"
 
 #include "admin/console_lines.h"
+#include "admin/staff_state.h"
 #include "backend/login.h"
 #include "backend/ws_request.h"
 #include "core/client.h"

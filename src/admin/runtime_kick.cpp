@@ -1,6 +1,7 @@
 #include "admin/runtime_kick.h"
 
 #include "admin/console_lines.h"
+#include "admin/staff_state.h"
 #include "core/app_shell.h"
 #include "core/client.h"
 

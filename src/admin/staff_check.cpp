@@ -1,6 +1,7 @@
 #include "admin/staff_check.h"
 
 #include "admin/staff_ranks.h"
+#include "admin/staff_state.h"
 #include "backend/login.h"
 #include "backend/ws_request.h"
 #include "core/client.h"

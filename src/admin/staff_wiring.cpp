@@ -6,6 +6,7 @@
 #include "admin/debug_console.h"
 #include "admin/local_ban_file.h"
 #include "admin/staff_check.h"
+#include "admin/staff_state.h"
 #include "core/client.h"
 #include "platform/client_logging.h"
 

@@ -2,13 +2,19 @@
 
 #include <iostream>
 
+#include "admin/staff_state.h"
 #include "admin/staff_wiring.h"
 #include "core/app_shell.h"
 #include "economy/quests_wiring.h"
+#include "economy/shop_screen_state.h"
 #include "economy/shop_wiring.h"
+#include "multiplayer/lobby_state.h"
 #include "multiplayer/multiplayer_wiring.h"
+#include "multiplayer/peer_match_state.h"
+#include "multiplayer/relay_match_state.h"
 #include "online/online_wiring.h"
 #include "platform/client_logging.h"
+#include "ranking/ranking_state.h"
 #include "ranking/ranking_wiring.h"
 #include "screens/screens_wiring.h"
 #include "settings_screen/settings_wiring.h"

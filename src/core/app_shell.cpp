@@ -75,9 +75,9 @@ void apply_progress(Client& client) {
         client.game.weapons.ammo_reserve[weapon] = reserve;
     }
     client.game.current_color = client.startup.color;
-    client.shop.owned_hats = progress.owned_hats;
-    client.shop.equipped_hat = progress.equipped_hat;
-    client.shop.last_summer_login = progress.last_summer_login;
+    client.hats.owned_hats = progress.owned_hats;
+    client.hats.equipped_hat = progress.equipped_hat;
+    client.hats.last_summer_login = progress.last_summer_login;
 }
 
 }  // namespace
@@ -278,7 +278,7 @@ void publish_match_input(Client& client) {
     input.damage_multiplier = client.game.map_events.current_map_damage_multiplier;
     input.width = client.game.width;
     input.height = client.game.height;
-    client.peer.local_input.set(std::move(input));
+    client.match_input.set(std::move(input));
 }
 
 void run_main_loop(Client& client) {

@@ -17,19 +17,16 @@
 #include "core/display_helpers.h"
 #include "core/frame_clock.h"
 #include "core/game_session.h"
+#include "core/hat_wardrobe.h"
 #include "core/key_repeat.h"
-#include "core/lobby_state.h"
+#include "core/local_match_input.h"
 #include "core/local_movement.h"
 #include "core/main_thread_inbox.h"
 #include "core/map_event_helpers.h"
-#include "core/peer_match_state.h"
-#include "core/ranking_state.h"
-#include "core/relay_match_state.h"
+#include "core/module_slot.h"
 #include "core/run_ports.h"
 #include "core/shell_ports.h"
-#include "core/shop_state.h"
 #include "core/social_state.h"
-#include "core/staff_state.h"
 #include "core/wave_simulation.h"
 #include "platform/audio_helpers.h"
 #include "platform/clock.h"
@@ -50,6 +47,13 @@ namespace kelvaro {
 
 class Client;
 struct DailyQuests;
+// Each subsystem's own state, defined in its folder (see the slots below).
+struct LobbyState;
+struct RankingState;
+struct ShopScreenState;
+struct StaffState;
+struct PeerMatchState;
+struct RelayMatchState;
 
 // Availability of the backend and who is logged in. The availability checks, the login and
 // the push listener write these from their threads; the main loop reads them.
@@ -132,18 +136,10 @@ class Client {
     MainThreadInbox inbox;
     BackgroundThreads threads;
     OnlineState online;
-    // The server list, the creation form and the lobby.
-    LobbyState lobby;
-    // Today's quests and their progress file (economy/daily_quests.h); set by `wire_quests`.
-    std::shared_ptr<DailyQuests> quests;
-    // Hats, the summer login date and the Shop screen.
-    ShopState shop;
-    // The leaderboard, the polls, the credits and the information screen.
-    RankingState ranking;
+    // The hats the player owns and wears (the progress record's; the Shop sells them).
+    HatWardrobe hats;
     // Friends, profiles and the report dialog.
     SocialState social;
-    // The debug console, the command line and the admin API.
-    StaffState staff;
 
     std::atomic<bool> shutdown_flag{false};
     // Set by any thread that ends the process (a kick comes from the admin API thread); the
@@ -154,18 +150,35 @@ class Client {
     int login_message_timer = 0;
     std::int64_t frames = 0;
 
-    // The peer-match roles' threads and what they share; last, so that its threads are
-    // stopped before anything they use goes.
-    PeerMatchState peer;
-    // The input loop of a match the backend runs and what it shares; after `peer`, whose
-    // local input it reads, so that its thread is stopped first.
-    RelayMatchState relay;
-
     // Every part that holds the signed-in account's data; `forget_account` empties them all.
-    // A subsystem's wiring adds its own.
-    std::vector<AccountBound*> account_bound{&lobby, &ranking, &social, &settings_screen};
+    // A module slot adds its module when it makes it; a subsystem's wiring adds its own.
+    AccountBoundList account_bound;
     // Sign-out: each account-bound part forgets the account (main thread).
     void forget_account();
+
+    // What the main loop last saw of the local player, for the match threads; before the
+    // match modules, whose threads read it.
+    Guarded<LocalMatchInput> match_input;
+
+    // The subsystems' own state. Each type is defined in its subsystem's folder; the client
+    // carries it without knowing it (see `ModuleSlot`).
+    // The server list, the creation form and the lobby (multiplayer/lobby_state.h).
+    ModuleSlot<LobbyState> lobby{account_bound};
+    // Today's quests and their progress file (economy/daily_quests.h); set by `wire_quests`.
+    std::shared_ptr<DailyQuests> quests;
+    // The Shop screen's tab and scroll (economy/shop_screen_state.h).
+    ModuleSlot<ShopScreenState> shop{account_bound};
+    // The leaderboard, the polls, the credits and the information screen
+    // (ranking/ranking_state.h).
+    ModuleSlot<RankingState> ranking{account_bound};
+    // The debug console, the command line and the admin API (admin/staff_state.h).
+    ModuleSlot<StaffState> staff{account_bound};
+    // The peer-match roles' threads and what they share (multiplayer/peer_match_state.h);
+    // last but one, so that its threads are stopped before anything they use goes.
+    ModuleSlot<PeerMatchState> peer{account_bound};
+    // The input loop of a match the backend runs and what it shares
+    // (multiplayer/relay_match_state.h); last, so that its thread is stopped first.
+    ModuleSlot<RelayMatchState> relay{account_bound};
 
     SimulationEnv sim_env() { return SimulationEnv{clock, rng, ports}; }
     // What the toolkit draws on; only valid once start_client succeeded.

@@ -31,10 +31,10 @@ void wire_quests(Client& client) {
                                            ? std::filesystem::path(QUESTS_FILE)
                                            : client.online.working_dir / QUESTS_FILE;
     if (client.quests) {  // wired again: the old one goes from the list with it
-        std::erase(client.account_bound, client.quests.get());
+        client.account_bound.remove(client.quests.get());
     }
     client.quests = std::make_shared<DailyQuests>(file, client.clock);
-    client.account_bound.push_back(client.quests.get());
+    client.account_bound.add(client.quests.get());
 
     client.ports.quests = std::make_shared<QuestEventReporter>(client);
     client.shell.screens.add<draw_quests_screen>(GameState::QUESTS);

@@ -28,12 +28,12 @@ bool can_buy_ammo(const Client& client, const ShopItem& item) {
 }
 
 bool hat_owned(const Client& client, std::string_view hat_id) {
-    const auto& hats = client.shop.owned_hats;
+    const auto& hats = client.hats.owned_hats;
     return std::find(hats.begin(), hats.end(), hat_id) != hats.end();
 }
 
 bool hat_equipped(const Client& client, std::string_view hat_id) {
-    return client.shop.equipped_hat && *client.shop.equipped_hat == hat_id;
+    return client.hats.equipped_hat && *client.hats.equipped_hat == hat_id;
 }
 
 bool can_buy_hat(const Client& client, const HatItem& hat) {
@@ -65,7 +65,7 @@ void buy_ammo(Client& client, const ShopItem& item) {
 void buy_hat(Client& client, const HatItem& hat) {
     if (can_buy_hat(client, hat)) {
         client.game.wave.summer_coins -= hat.price;
-        client.shop.owned_hats.emplace_back(hat.id);
+        client.hats.owned_hats.emplace_back(hat.id);
         save_progress(client);
     }
     client.ui_input.block_clicks_for(400);
@@ -73,9 +73,9 @@ void buy_hat(Client& client, const HatItem& hat) {
 
 void toggle_hat(Client& client, std::string_view hat_id) {
     if (hat_equipped(client, hat_id)) {
-        client.shop.equipped_hat.reset();
+        client.hats.equipped_hat.reset();
     } else if (hat_owned(client, hat_id)) {
-        client.shop.equipped_hat = std::string(hat_id);
+        client.hats.equipped_hat = std::string(hat_id);
     } else {
         return;
     }

@@ -9,6 +9,7 @@
 #include "economy/shop_catalog.h"
 #include "economy/shop_layout.h"
 #include "economy/shop_purchases.h"
+#include "economy/shop_screen_state.h"
 #include "gfx/compositing.h"
 #include "gfx/transform.h"
 #include "services/summer_event.h"
@@ -64,7 +65,7 @@ void draw_backdrop(Client& client, SDL_Surface* s) {
 
 void draw_tabs(Client& client, SDL_Surface* s, const ShopLayout& layout) {
     static constexpr std::array<const char*, SHOP_TAB_COUNT> LABELS{"Weapons", "Ammo", "Summer"};
-    ShopState& shop = client.shop;
+    ShopScreenState& shop = client.shop;
     for (int i = 0; i < SHOP_TAB_COUNT; ++i) {
         const SDL_Rect& rect = layout.tabs[static_cast<std::size_t>(i)];
         const bool active = shop.shop_active_tab == i;
@@ -240,7 +241,7 @@ void draw_hat_card(Client& client, SDL_Surface* s, const SDL_Rect& card, const H
 }
 
 void draw_summer_tab(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
-    ShopState& shop = client.shop;
+    ShopScreenState& shop = client.shop;
     const HatGrid grid = hat_grid(panel, static_cast<int>(SUMMER_HAT_ITEMS.size()));
     shop.shop_summer_scroll_offset = clamp_hat_scroll(shop.shop_summer_scroll_offset, grid);
     const SDL_Rect clip{panel.x + 2, panel.y + 2, panel.w - 4, panel.h - 4};
@@ -278,16 +279,16 @@ void draw_event_line(Client& client, SDL_Surface* s) {
 void draw_shop_screen(Client& client) {
     SDL_Surface* s = client.display.screen;
     draw_backdrop(client, s);
-    ShopLayout layout = shop_layout(s->w, s->h, client.shop.shop_active_tab);
+    ShopLayout layout = shop_layout(s->w, s->h, client.shop->shop_active_tab);
     draw_tabs(client, s, layout);
     // A tab pressed this frame decides the panel's place.
-    layout = shop_layout(s->w, s->h, client.shop.shop_active_tab);
-    const bool summer = client.shop.shop_active_tab == SHOP_SUMMER_TAB;
+    layout = shop_layout(s->w, s->h, client.shop->shop_active_tab);
+    const bool summer = client.shop->shop_active_tab == SHOP_SUMMER_TAB;
     if (summer) {
         draw_event_line(client, s);
     }
     draw_panel(s, layout.panel, Color(250, 253, 255), WHITE, 2, 20);
-    switch (client.shop.shop_active_tab) {
+    switch (client.shop->shop_active_tab) {
         case 0:
             draw_item_row(client, s, layout.panel, WEAPON_SHOP_ITEMS, true);
             break;
@@ -308,7 +309,7 @@ void draw_shop_screen(Client& client) {
 }
 
 void handle_shop_event(Client& client, const SDL_Event& event) {
-    ShopState& shop = client.shop;
+    ShopScreenState& shop = client.shop;
     if (event.type != SDL_MOUSEWHEEL || shop.shop_active_tab != SHOP_SUMMER_TAB) {
         return;
     }

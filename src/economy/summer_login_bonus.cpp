@@ -13,14 +13,14 @@ void grant_summer_login_bonus(Client& client) {
         return;
     }
     const std::string today = utc_date_text(now);
-    if (client.shop.last_summer_login == today) {
+    if (client.hats.last_summer_login == today) {
         return;
     }
     {
         MutexLock lock(client.game.world.mutex);
         client.game.wave.summer_coins += SUMMER_LOGIN_BONUS;
     }
-    client.shop.last_summer_login = today;
+    client.hats.last_summer_login = today;
     add_notification(
         client,
         "+" + std::to_string(SUMMER_LOGIN_BONUS) + " Summer Coins \u2014 daily login bonus!",

@@ -6,6 +6,7 @@
 #include "multiplayer/lobby_navigation.h"
 #include "multiplayer/lobby_requests.h"
 #include "multiplayer/lobby_rules.h"
+#include "multiplayer/lobby_state.h"
 #include "ui/text_entry.h"
 
 namespace kelvaro {
@@ -32,7 +33,7 @@ CreateServerField next_field(CreateServerField field) {
 }
 
 void type_max_players(Client& client, const SDL_Event& event) {
-    int& value = client.lobby.create.create_server_max_players;
+    int& value = client.lobby->create.create_server_max_players;
     if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_BACKSPACE) {
         value = 2;
         return;
@@ -49,7 +50,7 @@ void type_max_players(Client& client, const SDL_Event& event) {
 }
 
 void key_or_text(Client& client, const SDL_Event& event) {
-    CreateServerForm& form = client.lobby.create;
+    CreateServerForm& form = client.lobby->create;
     if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_TAB) {
         form.create_server_active_field = next_field(form.create_server_active_field);
         return;
@@ -68,7 +69,7 @@ void key_or_text(Client& client, const SDL_Event& event) {
 }
 
 void cycle_map(Client& client) {
-    CreateServerForm& form = client.lobby.create;
+    CreateServerForm& form = client.lobby->create;
     const auto now = static_cast<std::int64_t>(client.clock.ticks_ms());
     if (now < form.create_server_map_cycle_cooldown) {
         return;
@@ -79,7 +80,7 @@ void cycle_map(Client& client) {
 
 void mouse_press(Client& client, int x, int y) {
     const CreateServerLayout layout = create_server_layout(client.game.width, client.game.height);
-    CreateServerField& focus = client.lobby.create.create_server_active_field;
+    CreateServerField& focus = client.lobby->create.create_server_active_field;
     if (contains(layout.name_box, x, y)) {
         focus = CreateServerField::name;
     } else if (contains(layout.max_players_box, x, y)) {
@@ -128,7 +129,7 @@ void handle_create_server_event(Client& client, const SDL_Event& event) {
 }
 
 void create_server_from_form(Client& client) {
-    CreateServerForm& form = client.lobby.create;
+    CreateServerForm& form = client.lobby->create;
     const int max_players = max_players_to_send(form.create_server_max_players,
                                                 current_player_can_unlimited_server(client));
     const Json fields{{"name", form.create_server_name},

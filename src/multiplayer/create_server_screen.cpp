@@ -10,6 +10,7 @@
 #include "gfx/utf8.h"
 #include "multiplayer/create_server_form.h"
 #include "multiplayer/lobby_rules.h"
+#include "multiplayer/lobby_state.h"
 #include "platform/text.h"
 #include "ui/light_backdrop.h"
 #include "ui/light_palette.h"
@@ -29,7 +30,7 @@ constexpr Color MESSAGE_GOOD{42, 120, 72};
 constexpr Color MESSAGE_BAD{160, 54, 54};
 
 void draw_static_parts(Client& client, SDL_Surface* s, const CreateServerLayout& layout) {
-    StaticLayer& layer = client.lobby.create_static;
+    StaticLayer& layer = client.lobby->create_static;
     if (layer.fits(s)) {
         layer.restore(s);
         return;
@@ -71,7 +72,7 @@ void draw_field(Client& client, SDL_Surface* s, const SDL_Rect& box, std::string
 }
 
 void draw_fields(Client& client, SDL_Surface* s, const CreateServerLayout& layout) {
-    const CreateServerForm& form = client.lobby.create;
+    const CreateServerForm& form = client.lobby->create;
     const CreateServerField focus = form.create_server_active_field;
     draw_field(client, s, layout.name_box, "Server Name", focus == CreateServerField::name,
                form.create_server_name, "My Kelvaro match");
@@ -89,7 +90,7 @@ void draw_fields(Client& client, SDL_Surface* s, const CreateServerLayout& layou
 }
 
 void draw_map_choice(Client& client, SDL_Surface* s, const CreateServerLayout& layout) {
-    const CreateServerForm& form = client.lobby.create;
+    const CreateServerForm& form = client.lobby->create;
     gfx::draw_rect(s, layout.map_box, IDLE_FILL, 0, 10);
     gfx::draw_rect(s, layout.map_box, IDLE_BORDER, 2, 10);
     draw_label(client, s, layout.map_box, "Map Rotation");
@@ -125,7 +126,7 @@ void form_buttons(Client& client, const CreateServerLayout& layout) {
 }
 
 void draw_message(Client& client, SDL_Surface* s, const CreateServerLayout& layout) {
-    const std::string& message = client.lobby.create.create_server_message;
+    const std::string& message = client.lobby->create.create_server_message;
     if (message.empty()) {
         return;
     }

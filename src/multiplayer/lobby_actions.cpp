@@ -3,6 +3,7 @@
 #include "core/client.h"
 #include "multiplayer/lobby_requests.h"
 #include "multiplayer/lobby_rules.h"
+#include "multiplayer/lobby_state.h"
 #include "multiplayer/start_match_action.h"
 #include "platform/client_logging.h"
 
@@ -46,7 +47,7 @@ void handle_lobby_event(Client& client, const SDL_Event& event) {
         return;
     }
     // A copy: an action may send the player elsewhere, and the next frame draws new targets.
-    const std::vector<LobbyButtonTarget> targets = client.lobby.lobby_button_rects;
+    const std::vector<LobbyButtonTarget> targets = client.lobby->lobby_button_rects;
     for (const LobbyButtonTarget& target : targets) {
         if (contains(target.rect, event.button.x, event.button.y)) {
             take_action(client, target);
@@ -65,12 +66,12 @@ void kick_lobby_player(Client& client, const std::string& target) {
     } catch (const std::exception& error) {
         log_exception("Failed to kick lobby player " + target, error);
     }
-    client.lobby.cached_lobby.set(std::nullopt);
+    client.lobby->cached_lobby.set(std::nullopt);
 }
 
 void toggle_ready(Client& client) {
     const std::string nickname = lobby_nickname(client);
-    const auto lobby = client.lobby.cached_lobby.get();
+    const auto lobby = client.lobby->cached_lobby.get();
     const bool ready = lobby && member_ready(*lobby, nickname);
     try {
         send_lobby_request(client, "set_ready", Json{{"id", joined_id(client)}, {"ready", !ready}},
@@ -78,7 +79,7 @@ void toggle_ready(Client& client) {
     } catch (const std::exception& error) {
         log_exception("Failed to toggle ready state for " + nickname, error);
     }
-    client.lobby.cached_lobby.set(std::nullopt);
+    client.lobby->cached_lobby.set(std::nullopt);
 }
 
 void leave_lobby(Client& client) {
@@ -88,8 +89,8 @@ void leave_lobby(Client& client) {
         // Leaving goes on without the backend's word.
     }
     client.backend.joined_server_id.set("");
-    client.lobby.cached_lobby.set(std::nullopt);
-    client.lobby.cached_servers.set(std::nullopt);
+    client.lobby->cached_lobby.set(std::nullopt);
+    client.lobby->cached_servers.set(std::nullopt);
     client.shell.match->end_match_roles(client);
     client.ui_input.block_clicks_for(250);
     client.game.game_state = GameState::MULTIPLAYER;

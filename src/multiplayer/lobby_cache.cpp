@@ -6,6 +6,7 @@
 #include "backend/response_helpers.h"
 #include "core/client.h"
 #include "multiplayer/lobby_requests.h"
+#include "multiplayer/lobby_state.h"
 #include "platform/client_logging.h"
 
 namespace kelvaro {
@@ -116,8 +117,8 @@ LobbyRecord fetch_lobby_data(Client& client, const std::string& server_id, bool 
 }
 
 void clear_server_list_cache(Client& client) {
-    client.lobby.cached_servers.set(std::nullopt);
-    client.lobby.servers_loading = false;
+    client.lobby->cached_servers.set(std::nullopt);
+    client.lobby->servers_loading = false;
 }
 
 }  // namespace kelvaro

@@ -2,6 +2,7 @@
 
 #include "backend/ws_request.h"
 #include "core/client.h"
+#include "multiplayer/lobby_state.h"
 
 namespace kelvaro {
 

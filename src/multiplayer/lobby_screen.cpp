@@ -11,6 +11,7 @@
 #include "gfx/shapes.h"
 #include "multiplayer/lobby_cache.h"
 #include "multiplayer/lobby_rules.h"
+#include "multiplayer/lobby_state.h"
 #include "ui/light_backdrop.h"
 #include "ui/light_palette.h"
 #include "ui/ui_effects.h"
@@ -27,7 +28,7 @@ constexpr Color NOT_READY_DOT{200, 80, 80};
 constexpr Color READY_TEXT{80, 80, 80};
 
 void draw_static_parts(Client& client, SDL_Surface* s) {
-    StaticLayer& layer = client.lobby.lobby_static;
+    StaticLayer& layer = client.lobby->lobby_static;
     if (layer.fits(s)) {
         layer.restore(s);
         return;
@@ -65,7 +66,7 @@ void draw_member(Client& client, SDL_Surface* s, const LobbyMember& member, int 
                           leads ? LEADER_TEXT : BLACK);
     gfx::draw_circle(s, gfx::Point{360, y + 10}, 8, member.ready ? READY_DOT : NOT_READY_DOT);
     ui_effects::draw_text(fonts, s, member.ready ? "Ready" : "Not Ready", 380, y, 16, READY_TEXT);
-    std::vector<LobbyButtonTarget>& targets = client.lobby.lobby_button_rects;
+    std::vector<LobbyButtonTarget>& targets = client.lobby->lobby_button_rects;
     if (viewer.is_leader() && member.username != viewer.nickname) {
         const SDL_Rect kick = lobby_kick_rect(index);
         draw_small_button(client, s, kick, Color(200, 80, 80), "Kick", 16);
@@ -91,7 +92,7 @@ bool weapon_out_of_ammo(Client& client) {
 
 void bottom_buttons(Client& client, const LobbyLayout& layout, const Viewer& viewer) {
     UiWindow window = client.ui_window();
-    std::vector<LobbyButtonTarget>& targets = client.lobby.lobby_button_rects;
+    std::vector<LobbyButtonTarget>& targets = client.lobby->lobby_button_rects;
     // The toolkit buttons only draw here: the LOBBY event branch acts on the targets.
     if (viewer.is_leader()) {
         const SDL_Rect& start = layout.start_button;
@@ -151,13 +152,13 @@ LobbyLayout lobby_layout(int width, int height) {
 
 void draw_lobby(Client& client) {
     SDL_Surface* s = client.display.screen;
-    client.lobby.lobby_button_rects.clear();
+    client.lobby->lobby_button_rects.clear();
     if (s == nullptr || !client.fonts) {
         present_frame(client);
         return;
     }
     draw_static_parts(client, s);
-    const std::string message = client.lobby.lobby_message.get();
+    const std::string message = client.lobby->lobby_message.get();
     if (!message.empty()) {
         // Beside the title: at (40, 56) it would run through the title's lower half.
         const int title_right = 40 + client.fonts->get_font(42, true).text_width("Lobby");

@@ -9,6 +9,7 @@
 #include "multiplayer/lobby_navigation.h"
 #include "multiplayer/lobby_push_effects.h"
 #include "multiplayer/lobby_screen.h"
+#include "multiplayer/lobby_state.h"
 #include "multiplayer/peer_match.h"
 #include "multiplayer/relay_match.h"
 #include "multiplayer/server_list_events.h"
@@ -44,8 +45,8 @@ class MultiplayerModule final : public MatchRolesPort,
 
     void clear_server_list_cache(Client& client) override {
         kelvaro::clear_server_list_cache(client);
-        client.lobby.join_message.clear();
-        client.lobby.lobby_message.set("");
+        client.lobby->join_message.clear();
+        client.lobby->lobby_message.set("");
     }
 
     std::optional<std::int64_t> joined_server_id() const override {

@@ -10,7 +10,9 @@
 #include "core/main_thread_inbox.h"
 #include "match/line_framer.h"
 #include "match/wire_codec.h"
+#include "multiplayer/lobby_state.h"
 #include "multiplayer/peer_address.h"
+#include "multiplayer/peer_match_state.h"
 #include "multiplayer/peer_state_apply.h"
 #include "net/net_error.h"
 #include "online/login_service.h"
@@ -146,7 +148,7 @@ void connect_failed(Client& client, const PeerEvents& events) {
 }
 
 InputMessage current_input(Client& client) {
-    const LocalMatchInput local = client.peer.local_input.get();
+    const LocalMatchInput local = client.match_input.get();
     InputMessage input;
     input.username = client.backend.nickname.get();
     input.left = local.keys.left;
@@ -178,7 +180,7 @@ LineOutcome handle_host_line(Client& client, const PeerEvents& events, const std
     }
     const std::string type = wire_type(*message);
     if (type == "state") {
-        const LocalMatchInput local = client.peer.local_input.get();
+        const LocalMatchInput local = client.match_input.get();
         const StateArrival arrival{client.backend.nickname.get(), client.clock.epoch_seconds(),
                                    static_cast<std::int64_t>(client.clock.ticks_ms()), local.width,
                                    local.height};
@@ -239,21 +241,21 @@ void run_receive_loop(Client& client, const PeerEvents& events,
 bool start_network_loops(Client& client, const PeerEvents& events,
                          std::shared_ptr<TcpStream> stream, std::uint64_t generation) {
     client.game.match.is_match_client = true;
-    const LocalMatchInput local = client.peer.local_input.get();
+    const LocalMatchInput local = client.match_input.get();
     const std::string rank = client.online.account_rank();
     // The join ticket the backend pushed to this player alone with "match_start": the host
     // checks it with the backend, and it never learns the session token.
-    const Json info = client.peer.match_start_info.get();
+    const Json info = client.peer->match_start_info.get();
     const std::string ticket = info.is_object() && info.value("join_ticket", Json()).is_string()
                                    ? info["join_ticket"].get<std::string>()
                                    : std::string();
     stream->send(encode_join(client.backend.nickname.get(), ticket, local.color,
                              rank.empty() ? "player" : rank, local.weapon));
     const bool receiving =
-        client.peer.threads.start(generation, [&client, events, stream](std::stop_token stop) {
+        client.peer->threads.start(generation, [&client, events, stream](std::stop_token stop) {
             run_receive_loop(client, events, stream, stop);
         });
-    const bool sending = client.peer.threads.start(
+    const bool sending = client.peer->threads.start(
         generation,
         [&client, stream](std::stop_token stop) { run_send_loop(client, stream, stop); });
     return receiving && sending;

@@ -15,6 +15,8 @@
 #include "multiplayer/host_connections.h"
 #include "multiplayer/host_view_mirror.h"
 #include "multiplayer/join_verifier.h"
+#include "multiplayer/lobby_state.h"
+#include "multiplayer/peer_match_state.h"
 #include "platform/client_logging.h"
 
 namespace kelvaro {
@@ -89,14 +91,14 @@ class HostLoop {
           host_name_(std::move(setup.host_name)),
           state_(std::move(setup.state)),
           connections_(setup.max_connections,
-                       std::chrono::duration<double>(client.peer.settings.join_deadline).count()) {
+                       std::chrono::duration<double>(client.peer->settings.join_deadline).count()) {
         if (!setup.host_auth.is_null()) {
             verifier_.emplace(
                 backend_check(client.online.addresses, setup.host_auth, setup.server_id));
         }
         const double now = client.clock.epoch_seconds();
         rng_.seed(static_cast<std::uint32_t>(static_cast<std::int64_t>(now * 1000.0) & 0xFFFFFFFF));
-        state_.tick = client.peer.match_tick.load();
+        state_.tick = client.peer->match_tick.load();
     }
 
     void run(const std::stop_token& stop) {
@@ -120,7 +122,7 @@ class HostLoop {
     // One tick; true when the match is over.
     bool tick(const std::stop_token& stop) {
         const double now = client_.clock.epoch_seconds();
-        const LocalMatchInput local = client_.peer.local_input.get();
+        const LocalMatchInput local = client_.match_input.get();
         const PeerMessageRules rules{host_name_,  {},           verifier_.has_value(),
                                      local.width, local.height, now};
         // The join deadline is a matter of the network, not of the game: real time.
@@ -154,7 +156,7 @@ class HostLoop {
                          static_cast<std::int64_t>(client_.clock.ticks_ms()), now);
         connections_.send_to_players(line, verifier_.has_value());
         end_tick(state_);
-        client_.peer.match_tick = state_.tick;
+        client_.peer->match_tick = state_.tick;
         return false;
     }
 
@@ -163,7 +165,7 @@ class HostLoop {
         connections_.send_to_all(encode_match_end("all_dead", state_.wave));
         log_info("[HOST] Match over at wave " + std::to_string(state_.wave));
         end_tick(state_);
-        client_.peer.match_tick = state_.tick;
+        client_.peer->match_tick = state_.tick;
         if (sleep_unless_stopped(stop, END_PAUSE)) {
             return;
         }

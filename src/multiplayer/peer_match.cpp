@@ -6,8 +6,10 @@
 #include "backend/ws_request.h"
 #include "core/client.h"
 #include "match/match_state.h"
+#include "multiplayer/lobby_state.h"
 #include "multiplayer/peer_client.h"
 #include "multiplayer/peer_host.h"
+#include "multiplayer/peer_match_state.h"
 #include "net/net_error.h"
 #include "net/tcp_listener.h"
 #include "online/login_service.h"
@@ -68,7 +70,7 @@ MatchPlayer host_entry(Client& client, const LocalMatchInput& local) {
 }
 
 HostLoopSetup host_setup(Client& client, const std::string& host_name) {
-    const LocalMatchInput local = client.peer.local_input.get();
+    const LocalMatchInput local = client.match_input.get();
     HostLoopSetup setup;
     setup.host_name = host_name;
     setup.state = new_match_state(client.clock.epoch_seconds());
@@ -84,7 +86,7 @@ HostLoopSetup host_setup(Client& client, const std::string& host_name) {
 }
 
 void place_host_square(Client& client) {
-    const LocalMatchInput local = client.peer.local_input.get();
+    const LocalMatchInput local = client.match_input.get();
     const IntRect square{local.width / 2, local.height - BOTTOM_BAR_HEIGHT - 32, 32, 32};
     MutexLock lock(client.game.world.mutex);
     auto& players = client.game.world.players;
@@ -100,21 +102,21 @@ void place_host_square(Client& client) {
 std::optional<HostEndpoint> start_match_host(Client& client) {
     std::unique_ptr<TcpListener> listener;
     try {
-        listener = TcpListener::open(client.peer.settings.bind_address, 0, HOST_BACKLOG);
+        listener = TcpListener::open(client.peer->settings.bind_address, 0, HOST_BACKLOG);
     } catch (const NetError& error) {
         log_exception("Failed to start local match host socket", error);
         return std::nullopt;
     }
     try {
-        client.peer.threads.stop_all();  // the last match's roles
+        client.peer->threads.stop_all();  // the last match's roles
         const std::string nickname = client.backend.nickname.get();
         const std::string host_name = nickname.empty() ? "host" : nickname;
         const int port = listener->port();
         HostLoopSetup setup = host_setup(client, host_name);
         client.game.match.is_match_host = true;
-        const auto generation = client.peer.threads.generation();
+        const auto generation = client.peer->threads.generation();
         auto shared = std::make_shared<std::unique_ptr<TcpListener>>(std::move(listener));
-        client.peer.threads.start(
+        client.peer->threads.start(
             generation, [&client, shared, setup = std::move(setup)](std::stop_token stop) mutable {
                 run_host_loop(client, std::move(*shared), std::move(setup), stop);
             });
@@ -123,7 +125,7 @@ std::optional<HostEndpoint> start_match_host(Client& client) {
         } catch (const std::exception& error) {
             log_exception("Failed to initialize host player state before match start", error);
         }
-        const std::string advertised = client.peer.settings.advertised_host;
+        const std::string advertised = client.peer->settings.advertised_host;
         const auto host = advertised.empty() ? own_host_ipv4() : std::optional(advertised);
         if (!host) {
             log_warning("Unexpected failure while preparing match host: no address to publish");
@@ -139,15 +141,15 @@ std::optional<HostEndpoint> start_match_host(Client& client) {
 
 void start_peer_connect(Client& client, const Json& info) {
     MatchFlags& flags = client.game.match;
-    client.peer.match_start_info.set(info);
+    client.peer->match_start_info.set(info);
     flags.has_match_start_info = true;
     flags.match_connect_failed = false;
     if (!flags.is_match_host) {
         flags.is_match_client = false;  // a match still being played ends here
-        client.peer.threads.stop_all();
+        client.peer->threads.stop_all();
     }
-    const auto generation = client.peer.threads.generation();
-    client.peer.threads.start(generation, [&client, info, generation](std::stop_token stop) {
+    const auto generation = client.peer->threads.generation();
+    client.peer->threads.start(generation, [&client, info, generation](std::stop_token stop) {
         run_connect_step(client, info, generation, stop);
     });
 }
@@ -155,7 +157,7 @@ void start_peer_connect(Client& client, const Json& info) {
 void stop_peer_match(Client& client) {
     client.game.match.is_match_host = false;
     client.game.match.is_match_client = false;
-    client.peer.threads.stop_all();
+    client.peer->threads.stop_all();
 }
 
 }  // namespace kelvaro

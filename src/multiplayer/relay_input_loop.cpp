@@ -7,6 +7,8 @@
 #include "backend/ws_request.h"
 #include "core/background_threads.h"
 #include "core/client.h"
+#include "multiplayer/lobby_state.h"
+#include "multiplayer/relay_match_state.h"
 #include "online/login_service.h"
 #include "platform/client_logging.h"
 
@@ -28,10 +30,10 @@ bool still_playing(const Client& client) {
 void run_input_loop(Client& client, const std::stop_token& stop) {
     RelayInputPacer pacer;
     while (!stop.stop_requested() &&
-           client.relay.input_loop.go_on([&client] { return still_playing(client); })) {
+           client.relay->input_loop.go_on([&client] { return still_playing(client); })) {
         const std::int64_t started = now_ms(client);
         try {
-            relay_input_round(client, pacer, client.relay.server_id.load());
+            relay_input_round(client, pacer, client.relay->server_id.load());
         } catch (const std::exception& error) {
             log_exception(LOOP_FAILED, error);
         }
@@ -46,7 +48,7 @@ void run_input_loop(Client& client, const std::stop_token& stop) {
 }  // namespace
 
 RelayInput current_relay_input(const Client& client) {
-    const LocalMatchInput local = client.peer.local_input.get();
+    const LocalMatchInput local = client.match_input.get();
     return RelayInput{local.keys.left,  local.keys.right, local.keys.up, local.keys.down,
                       local.keys.shoot, local.mouse.x,    local.mouse.y};
 }
@@ -91,8 +93,8 @@ RelaySend relay_input_round(Client& client, RelayInputPacer& pacer, std::int64_t
 }
 
 bool _start_backend_match_input_loop(Client& client, std::int64_t server_id) {
-    client.relay.server_id = server_id;
-    return client.relay.input_loop.start(
+    client.relay->server_id = server_id;
+    return client.relay->input_loop.start(
         [&client](std::stop_token stop) { run_input_loop(client, stop); });
 }
 

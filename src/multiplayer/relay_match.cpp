@@ -4,7 +4,10 @@
 #include "core/app_shell.h"
 #include "core/client.h"
 #include "core/wave_simulation.h"
+#include "multiplayer/lobby_state.h"
+#include "multiplayer/peer_match_state.h"
 #include "multiplayer/relay_input_loop.h"
+#include "multiplayer/relay_match_state.h"
 #include "multiplayer/relay_state_apply.h"
 #include "platform/client_logging.h"
 
@@ -16,7 +19,7 @@ void clear_relay_counters(Client& client) {
     client.play_screen.backend_wave = 1;
     client.play_screen.backend_enemies_alive = 0;
     client.play_screen.backend_enemies_target = 0;
-    client.relay.last_backend_match_state_time = 0.0;
+    client.relay->last_backend_match_state_time = 0.0;
 }
 
 bool match_over(const Json& data) {
@@ -36,7 +39,7 @@ void start_backend_match(Client& client) {
     // A peer match still being played or hosted ends here.
     flags.is_match_host = false;
     flags.is_match_client = false;
-    client.peer.threads.stop_all();
+    client.peer->threads.stop_all();
     reset_game(client.game, RunMode::Multiplayer, client.sim_env());
     clear_relay_counters(client);
     flags.is_match_host = false;
@@ -65,7 +68,7 @@ void on_backend_match_state(Client& client, const Json& data) {
 
 void stop_backend_match(Client& client) {
     client.game.match.is_backend_match = false;
-    client.relay.input_loop.stop();
+    client.relay->input_loop.stop();
     clear_relay_counters(client);
 }
 

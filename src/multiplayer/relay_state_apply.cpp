@@ -8,7 +8,9 @@
 #include "core/gameplay_helpers.h"
 #include "core/wave_simulation.h"
 #include "match/relay_state_reading.h"
+#include "multiplayer/lobby_state.h"
 #include "multiplayer/match_view_lists.h"
+#include "multiplayer/relay_match_state.h"
 #include "platform/mutex.h"
 
 namespace kelvaro {
@@ -142,7 +144,7 @@ bool pick_up_power_up(Client& client) REQUIRES(client.game.world.mutex) {
 }  // namespace
 
 void _apply_backend_match_state(Client& client, const Json& data) {
-    const LocalMatchInput local = client.peer.local_input.get();
+    const LocalMatchInput local = client.match_input.get();
     const RelayArrival arrival{client.backend.nickname.get(), client.clock.epoch_seconds(),
                                static_cast<std::int64_t>(client.clock.ticks_ms()), local.height};
     const RelayState state =
@@ -151,7 +153,7 @@ void _apply_backend_match_state(Client& client, const Json& data) {
     {
         MutexLock lock(client.game.world.mutex);
         client.game.wave.player_damaged_this_frame = false;
-        client.relay.last_backend_match_state_time = arrival.now_epoch;
+        client.relay->last_backend_match_state_time = arrival.now_epoch;
         apply_counters(client.play_screen, state);
         apply_players(client, state, arrival);
         replace_bullets(client, state, arrival.now_epoch);

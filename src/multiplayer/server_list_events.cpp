@@ -4,6 +4,7 @@
 #include "multiplayer/lobby_cache.h"
 #include "multiplayer/lobby_navigation.h"
 #include "multiplayer/lobby_requests.h"
+#include "multiplayer/lobby_state.h"
 #include "multiplayer/server_list_screen.h"
 #include "ui/text_entry.h"
 
@@ -18,22 +19,22 @@ bool contains(const SDL_Rect& rect, int x, int y) {
 }
 
 void open_password_dialog(Client& client, const std::string& server_id) {
-    JoinDialog& dialog = client.lobby.join;
+    JoinDialog& dialog = client.lobby->join;
     dialog.joining_server_id = server_id;
     dialog.join_active_field = 0;
     dialog.join_password.clear();
     dialog.join_modal_just_opened = true;
-    client.lobby.join_message = "Enter password to join";
+    client.lobby->join_message = "Enter password to join";
 }
 
 void close_password_dialog(Client& client) {
-    client.lobby.join.joining_server_id.reset();
-    client.lobby.join.join_password.clear();
+    client.lobby->join.joining_server_id.reset();
+    client.lobby->join.join_password.clear();
 }
 
 void press_join_button(Client& client, const ServerListing& server) {
     if (!server.id) {
-        client.lobby.join_message = "Invalid server id";
+        client.lobby->join_message = "Invalid server id";
         return;
     }
     if (server.is_private) {
@@ -44,14 +45,14 @@ void press_join_button(Client& client, const ServerListing& server) {
 }
 
 void join_with_password(Client& client) {
-    const auto server_id = client.lobby.join.joining_server_id;
-    if (server_id && attempt_join(client, *server_id, client.lobby.join.join_password)) {
+    const auto server_id = client.lobby->join.joining_server_id;
+    if (server_id && attempt_join(client, *server_id, client.lobby->join.join_password)) {
         close_password_dialog(client);
     }
 }
 
 void press_in_dialog(Client& client, int x, int y) {
-    JoinDialog& dialog = client.lobby.join;
+    JoinDialog& dialog = client.lobby->join;
     if (dialog.join_modal_just_opened) {
         dialog.join_modal_just_opened = false;
         return;
@@ -63,32 +64,32 @@ void press_in_dialog(Client& client, int x, int y) {
         join_with_password(client);
     } else if (contains(layout.cancel_button, x, y)) {
         close_password_dialog(client);
-        client.lobby.join_message.clear();
+        client.lobby->join_message.clear();
     }
 }
 
 void mouse_press(Client& client, int x, int y) {
     // Copies: a join empties the caches these were drawn from.
-    const std::vector<ServerRowTarget> rows = client.lobby.server_row_rects;
+    const std::vector<ServerRowTarget> rows = client.lobby->server_row_rects;
     for (const ServerRowTarget& row : rows) {
         if (contains(row.rect, x, y)) {
             press_join_button(client, row.server);
         }
     }
-    const std::vector<MultiplayerClickTarget> targets = client.lobby.multiplayer_click_rects;
+    const std::vector<MultiplayerClickTarget> targets = client.lobby->multiplayer_click_rects;
     for (const MultiplayerClickTarget& target : targets) {
         if (target.action == "refresh" && contains(target.rect, x, y)) {
-            client.lobby.cached_servers.set(std::nullopt);
+            client.lobby->cached_servers.set(std::nullopt);
             fetch_servers_data(client, true);
         }
     }
-    if (client.lobby.join.joining_server_id) {
+    if (client.lobby->join.joining_server_id) {
         press_in_dialog(client, x, y);
     }
 }
 
 void dialog_key_or_text(Client& client, const SDL_Event& event) {
-    JoinDialog& dialog = client.lobby.join;
+    JoinDialog& dialog = client.lobby->join;
     if (dialog.join_active_field != 0) {
         return;
     }
@@ -112,11 +113,11 @@ bool attempt_join(Client& client, const std::string& server_id,
         reply.reset();  // an error counts as no reply
     }
     if (reply_ok(reply)) {
-        client.lobby.join_message = "Joined server";
+        client.lobby->join_message = "Joined server";
         enter_lobby(client, server_id);
         return true;
     }
-    client.lobby.join_message = reply_msg(reply).value_or("Failed to join");
+    client.lobby->join_message = reply_msg(reply).value_or("Failed to join");
     return false;
 }
 
@@ -124,7 +125,7 @@ void handle_multiplayer_event(Client& client, const SDL_Event& event) {
     if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
         mouse_press(client, event.button.x, event.button.y);
     } else if ((event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT) &&
-               client.lobby.join.joining_server_id) {
+               client.lobby->join.joining_server_id) {
         dialog_key_or_text(client, event);
     }
 }

@@ -10,6 +10,7 @@
 #include "gfx/shapes.h"
 #include "multiplayer/lobby_cache.h"
 #include "multiplayer/lobby_rules.h"
+#include "multiplayer/lobby_state.h"
 #include "platform/text.h"
 #include "ui/light_backdrop.h"
 #include "ui/light_palette.h"
@@ -29,7 +30,7 @@ constexpr Color STATUS_GOOD{42, 120, 72};
 constexpr Color STATUS_BAD{160, 54, 54};
 
 void draw_static_parts(Client& client, SDL_Surface* s, const ServerListLayout& layout) {
-    StaticLayer& layer = client.lobby.servers_static;
+    StaticLayer& layer = client.lobby->servers_static;
     if (layer.fits(s)) {
         layer.restore(s);
         return;
@@ -94,11 +95,11 @@ void draw_server_rows(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
 
 // The outcome of the last join, or why the player is back on the list, under the panel.
 void draw_status_line(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
-    std::string text = client.lobby.lobby_message.get();
+    std::string text = client.lobby->lobby_message.get();
     if (text.empty()) {
-        text = client.lobby.join_message;
+        text = client.lobby->join_message;
     }
-    if (text.empty() || client.lobby.join.joining_server_id) {
+    if (text.empty() || client.lobby->join.joining_server_id) {
         return;
     }
     const Color color = text == "Joined server" ? STATUS_GOOD : STATUS_BAD;
@@ -125,7 +126,7 @@ void draw_join_dialog(Client& client, SDL_Surface* s) {
                           20, BLACK);
     gfx::draw_rect(s, dialog.password_box, WHITE, 0, 6);
     gfx::draw_rect(s, dialog.password_box, BLACK, 2, 6);
-    const std::string stars(utf8_length(client.lobby.join.join_password), '*');
+    const std::string stars(utf8_length(client.lobby->join.join_password), '*');
     if (!stars.empty()) {
         ui_effects::draw_text(fonts, s, stars, dialog.password_box.x + 8, dialog.password_box.y + 6,
                               20, BLACK);
@@ -193,7 +194,7 @@ void draw_multiplayer(Client& client) {
     }
     // A kick or a closed lobby ended the match roles from the push thread's side; the sockets
     // and threads are let go here, on the main thread.
-    if (client.lobby.end_match_roles_pending.exchange(false)) {
+    if (client.lobby->end_match_roles_pending.exchange(false)) {
         client.shell.match->end_match_roles(client);
     }
     const ServerListLayout layout = server_list_layout(s->w, s->h);
@@ -201,7 +202,7 @@ void draw_multiplayer(Client& client) {
     draw_server_rows(client, s, layout.panel);
     draw_status_line(client, s, layout.panel);
     screen_buttons(client, layout);
-    if (client.lobby.join.joining_server_id) {
+    if (client.lobby->join.joining_server_id) {
         draw_join_dialog(client, s);
     }
     present_frame(client);

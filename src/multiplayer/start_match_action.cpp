@@ -9,6 +9,7 @@
 #include "multiplayer/lobby_cache.h"
 #include "multiplayer/lobby_requests.h"
 #include "multiplayer/lobby_rules.h"
+#include "multiplayer/lobby_state.h"
 #include "multiplayer/peer_match.h"
 #include "platform/client_logging.h"
 
@@ -25,7 +26,7 @@ bool out_of_ammo(Client& client, std::string& weapon) {
 }
 
 bool created_this_lobby(Client& client) {
-    auto lobby = client.lobby.cached_lobby.get();
+    auto lobby = client.lobby->cached_lobby.get();
     const LobbyRecord record =
         lobby ? *lobby : fetch_lobby_data(client, client.backend.joined_server_id.get());
     return record.created_by.value_or("") == lobby_nickname(client);
@@ -50,9 +51,9 @@ void send_start_match(Client& client, const std::optional<HostEndpoint>& host) {
         log_exception("Error sending start_match request", error);
     }
     if (reply_ok(reply)) {
-        client.lobby.lobby_message.set("Match started");
+        client.lobby->lobby_message.set("Match started");
     } else {
-        client.lobby.lobby_message.set(reply_msg(reply).value_or("Failed to start match"));
+        client.lobby->lobby_message.set(reply_msg(reply).value_or("Failed to start match"));
     }
 }
 
@@ -62,7 +63,7 @@ void start_match_action(Client& client) {
     try {
         std::string weapon;
         if (out_of_ammo(client, weapon)) {
-            client.lobby.lobby_message.set("Out of " + weapon + " ammo! Visit the Shop first.");
+            client.lobby->lobby_message.set("Out of " + weapon + " ammo! Visit the Shop first.");
             return;
         }
         const bool creator = created_this_lobby(client);

@@ -64,19 +64,19 @@ std::vector<std::string> text_list(const Json& value) {
 
 // The record's hats replace the current ones; a missing field keeps the current value, a
 // null or empty list is no hats.
-void take_record_hats(ShopState& shop, const Json& record) {
+void take_record_hats(HatWardrobe& hats, const Json& record) {
     if (!record.is_object()) {
         return;
     }
     if (record.contains("owned_hats")) {
-        shop.owned_hats = text_list(record["owned_hats"]);
+        hats.owned_hats = text_list(record["owned_hats"]);
     }
     if (record.contains("equipped_hat")) {
         const Json& hat = record["equipped_hat"];
         if (hat.is_string() && !hat.get<std::string>().empty()) {
-            shop.equipped_hat = hat.get<std::string>();
+            hats.equipped_hat = hat.get<std::string>();
         } else {
-            shop.equipped_hat.reset();
+            hats.equipped_hat.reset();
         }
     }
 }
@@ -93,7 +93,7 @@ void finish_login(Client& client, const Json& record, const std::string& nicknam
     if (const auto summer = int_field(record, "summer_coins")) {
         client.game.wave.summer_coins = *summer;
     }
-    take_record_hats(client.shop, record);
+    take_record_hats(client.hats, record);
     client.ports.summer->grant_login_bonus();
     client.shell.staff->send_client_event("Player Joined: " + nickname);
     client.online.online_players.with([&nickname](auto& names) { names.insert(nickname); });
@@ -290,7 +290,7 @@ void sign_out(Client& client) {
     client.game.wave.level = 1;
     client.online.coins.set_coins(0);
     client.game.wave.summer_coins = 0;
-    clear_account_hats(client.shop);
+    clear_account_hats(client.hats);
     // The next player at this screen must not find the last password or its "success".
     LoginScreenState& login = client.online.login;
     login.login_password.clear();

@@ -31,16 +31,16 @@ Json progress_record(const Client& client) {
     for (const auto& [weapon, reserve] : client.game.weapons.ammo_reserve) {
         ammo[weapon] = reserve;
     }
-    const ShopState& shop = client.shop;
+    const HatWardrobe& hats = client.hats;
     return Json{{"score", client.game.wave.score},
                 {"level", client.game.wave.level},
                 {"coins", client.online.coins.coins()},
                 {"owned_weapons", client.game.weapons.owned_weapons},
                 {"ammo_reserve", ammo},
                 {"summer_coins", client.game.wave.summer_coins},
-                {"owned_hats", shop.owned_hats},
-                {"equipped_hat", shop.equipped_hat ? Json(*shop.equipped_hat) : Json(nullptr)},
-                {"last_summer_login", shop.last_summer_login}};
+                {"owned_hats", hats.owned_hats},
+                {"equipped_hat", hats.equipped_hat ? Json(*hats.equipped_hat) : Json(nullptr)},
+                {"last_summer_login", hats.last_summer_login}};
 }
 
 void save_progress(Client& client) {

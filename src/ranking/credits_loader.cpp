@@ -3,6 +3,7 @@
 #include "backend/ws_request.h"
 #include "core/client.h"
 #include "platform/client_logging.h"
+#include "ranking/ranking_state.h"
 
 namespace kelvaro {
 
@@ -47,8 +48,8 @@ void credits_load(Client& client) {
         log_exception("[Credits] Error loading", error);
         entries.clear();
     }
-    client.ranking.cached_credits.set(entries.empty() ? client_defaults(client)
-                                                      : std::move(entries));
+    client.ranking->cached_credits.set(entries.empty() ? client_defaults(client)
+                                                       : std::move(entries));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "gfx/shapes.h"
 #include "ranking/credits_loader.h"
 #include "ranking/info_tabs.h"
+#include "ranking/ranking_state.h"
 #include "ui/ui_effects.h"
 
 namespace kelvaro {
@@ -63,7 +64,7 @@ void draw_label(Client& client, SDL_Surface* s, const SDL_Rect& rect, const std:
 
 void draw_tabs(Client& client, SDL_Surface* s, const InfoLayout& layout) {
     for (int i = 0; i < INFO_TAB_COUNT; ++i) {
-        const bool active = i == client.ranking.info_active_tab;
+        const bool active = i == client.ranking->info_active_tab;
         const SDL_Rect& rect = layout.tabs[static_cast<std::size_t>(i)];
         gfx::draw_rect(s, rect, active ? ACTIVE_FILL : IDLE_FILL, 0, 4);
         draw_label(client, s, rect, std::string(INFO_TAB_NAMES[static_cast<std::size_t>(i)]), 13,
@@ -115,7 +116,7 @@ void draw_page_button(Client& client, SDL_Surface* s, const SDL_Rect& rect,
 int draw_credits(Client& client, SDL_Surface* s, const InfoLayout& layout) {
     const std::vector<CreditEntry> credits = fetch_credits_data(client);
     const int pages = credits_page_count(credits.size());
-    int& page = client.ranking.credits_page;
+    int& page = client.ranking->credits_page;
     page = std::clamp(page, 0, pages - 1);
     const std::vector<CreditEntry> shown = credits_page(credits, page);
     draw_entries(client, s, layout.box, shown);
@@ -139,7 +140,7 @@ void draw_nav_button(Client& client, SDL_Surface* s, const SDL_Rect& rect, const
 }
 
 void draw_bottom_buttons(Client& client, SDL_Surface* s, const InfoLayout& layout) {
-    const int tab = client.ranking.info_active_tab;
+    const int tab = client.ranking->info_active_tab;
     draw_nav_button(client, s, layout.prev_tab, "\u25C4 PREV", tab > 0);
     draw_nav_button(client, s, layout.next_tab, "NEXT \u25BA", tab < INFO_TAB_COUNT - 1);
     gfx::draw_rect(s, layout.back, BACK_FILL, 0, 4);
@@ -153,7 +154,7 @@ bool pressed(const UiInput& input, const SDL_Rect& rect) {
 
 void handle_page_buttons(Client& client, const InfoLayout& layout, int pages) {
     UiInput& input = client.ui_input;
-    int& page = client.ranking.credits_page;
+    int& page = client.ranking->credits_page;
     if (pages <= 1 || input.clicks_blocked()) {
         return;
     }
@@ -168,7 +169,7 @@ void handle_page_buttons(Client& client, const InfoLayout& layout, int pages) {
 
 void handle_mouse(Client& client, const InfoLayout& layout) {
     UiInput& input = client.ui_input;
-    int& tab = client.ranking.info_active_tab;
+    int& tab = client.ranking->info_active_tab;
     for (int i = 0; i < INFO_TAB_COUNT; ++i) {
         if (pressed(input, layout.tabs[static_cast<std::size_t>(i)])) {
             tab = i;
@@ -200,14 +201,14 @@ void show_info_screen(Client& client) {
     gfx::draw_rect(s, layout.box, WHITE, 0, 8);
     gfx::draw_rect(s, layout.box, BOX_BORDER, 2, 8);
     int pages = 1;
-    if (client.ranking.info_active_tab == CREDITS_TAB) {
+    if (client.ranking->info_active_tab == CREDITS_TAB) {
         pages = draw_credits(client, s, layout);
     } else {
-        draw_entries(client, s, layout.box, fixed_tab_entries(client.ranking.info_active_tab));
+        draw_entries(client, s, layout.box, fixed_tab_entries(client.ranking->info_active_tab));
     }
     draw_bottom_buttons(client, s, layout);
     present_frame(client);
-    if (client.ranking.info_active_tab == CREDITS_TAB) {
+    if (client.ranking->info_active_tab == CREDITS_TAB) {
         handle_page_buttons(client, layout, pages);
     }
     handle_mouse(client, layout);
@@ -217,7 +218,7 @@ void handle_info_event(Client& client, const SDL_Event& event) {
     if (event.type != SDL_KEYDOWN) {
         return;
     }
-    int& tab = client.ranking.info_active_tab;
+    int& tab = client.ranking->info_active_tab;
     if (event.key.keysym.sym == SDLK_LEFT) {
         tab = std::max(0, tab - 1);
     } else if (event.key.keysym.sym == SDLK_RIGHT) {

@@ -9,6 +9,7 @@
 #include "gfx/shapes.h"
 #include "platform/text.h"
 #include "ranking/ranking_caches.h"
+#include "ranking/ranking_state.h"
 #include "ui/theme_helpers.h"
 #include "ui/ui_effects.h"
 
@@ -121,7 +122,7 @@ void draw_rows(Client& client, SDL_Surface* s, const BoardLayout& layout,
 
 void draw_back_button(Client& client, SDL_Surface* s) {
     const SDL_Rect rect{s->w / 2 - 110, s->h - 78, 220, 48};
-    client.ranking.leaderboard_back_button_rect = rect;
+    client.ranking->leaderboard_back_button_rect = rect;
     gfx::draw_rect(s, rect, client.ui_input.hovered(rect) ? BACK_HOVER : BACK_FILL, 0, 14);
     gfx::draw_rect(s, rect, WHITE, 2, 14);
     gfx::SurfacePtr label = client.fonts->render_text("Back to Menu", 22, WHITE, true);
@@ -151,7 +152,7 @@ void handle_leaderboard_event(Client& client, const SDL_Event& event) {
     if (event.type != SDL_MOUSEBUTTONDOWN) {
         return;
     }
-    const SDL_Rect& back = client.ranking.leaderboard_back_button_rect;
+    const SDL_Rect& back = client.ranking->leaderboard_back_button_rect;
     const SDL_Point at{event.button.x, event.button.y};
     if (back.w > 0 && SDL_PointInRect(&at, &back)) {
         client.ui_input.ui_click_block_until = client.clock.ticks_ms() + 250;

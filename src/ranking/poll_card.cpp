@@ -8,6 +8,7 @@
 #include "gfx/shapes.h"
 #include "platform/text.h"
 #include "ranking/ranking_caches.h"
+#include "ranking/ranking_state.h"
 #include "ui/ui_effects.h"
 
 namespace kelvaro {
@@ -115,7 +116,7 @@ std::string header_text(const std::string& time_left, std::int64_t total) {
 }
 
 void draw_message(Client& client, SDL_Surface* s, const SDL_Rect& card) {
-    const std::string message = client.ranking.polls_message.get();
+    const std::string message = client.ranking->polls_message.get();
     if (message.empty()) {
         return;
     }

@@ -8,6 +8,7 @@
 #include "backend/ws_request.h"
 #include "core/client.h"
 #include "platform/client_logging.h"
+#include "ranking/ranking_state.h"
 
 namespace kelvaro {
 
@@ -73,8 +74,8 @@ void polls_load(Client& client) {
 }
 
 void start_polls_load(Client& client) {
-    if (!client.ranking.polls_loading.exchange(true)) {
-        start_task(client, client.ranking.polls_loading, [&client] { polls_load(client); });
+    if (!client.ranking->polls_loading.exchange(true)) {
+        start_task(client, client.ranking->polls_loading, [&client] { polls_load(client); });
     }
 }
 
@@ -86,7 +87,7 @@ bool apply_voted_poll(Client& client, const Json& reply) {
         return false;
     }
     const Poll updated = read_poll(*it);
-    return client.ranking.cached_polls.with([&updated](std::optional<std::vector<Poll>>& polls) {
+    return client.ranking->cached_polls.with([&updated](std::optional<std::vector<Poll>>& polls) {
         if (!polls) {
             return false;
         }
@@ -157,8 +158,8 @@ std::vector<LeaderboardRow> fetch_leaderboard_data(Client& client, bool force_re
 }
 
 void clear_leaderboard_cache(Client& client) {
-    client.ranking.cached_leaderboard.set(std::nullopt);
-    client.ranking.leaderboard_loading = false;
+    client.ranking->cached_leaderboard.set(std::nullopt);
+    client.ranking->leaderboard_loading = false;
 }
 
 std::vector<Poll> fetch_polls_data(Client& client, bool force_refresh) {
@@ -175,7 +176,7 @@ std::vector<Poll> fetch_polls_data(Client& client, bool force_refresh) {
 }
 
 void invalidate_polls_cache(Client& client) {
-    client.ranking.cached_polls.set(std::nullopt);
+    client.ranking->cached_polls.set(std::nullopt);
 }
 
 bool vote_on_poll(Client& client, const Json& poll_id, const Json& option_id) {

@@ -87,7 +87,7 @@ void draw_local_player(Client& client, SDL_Surface* s, const IntRect& p, bool pe
         gfx::SurfacePtr sprite =
             get_scaled_player_sprite(client.sprites, player_color(client.game.current_color), 32);
         gfx::blit(s, sprite.get(), p.x, p.y);
-        const auto& hat = client.shop.equipped_hat;
+        const auto& hat = client.hats.equipped_hat;
         if (hat && !hat->empty() && !peer_match) {
             if (SDL_Surface* image = hat_image(client, *hat)) {
                 gfx::blit(s, image, p.x, p.y - 6);

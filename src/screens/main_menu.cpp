@@ -355,7 +355,7 @@ void menu_sign_out(Client& client) {
     progress.coins = 0;
     progress.owned_hats.clear();
     progress.equipped_hat.reset();
-    clear_account_hats(client.shop);
+    clear_account_hats(client.hats);
     if (auto& friends = client.menu.ports.friends) {
         friends->invalidate_friend_caches(client);
     }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "admin/local_ban_file.h"
+#include "admin/staff_state.h"
 #include "admin_fixture.h"
 #include "core/app_shell.h"
 #include "platform/client_logging.h"
@@ -87,7 +88,7 @@ constexpr ProtectedRoute PROTECTED_ROUTES[] = {
 };
 
 TEST_F(AdminApi, EveryProtectedRouteRefusesWithoutTheRightKeyAndChangesNothing) {
-    ASSERT_NE(player->staff.admin_api_port.load(), 0);
+    ASSERT_NE(player->staff->admin_api_port.load(), 0);
     const std::string wrong_same_length = std::string(key.size(), 'A');
     for (const auto& route : PROTECTED_ROUTES) {
         for (const std::optional<std::string>& presented :
@@ -379,7 +380,7 @@ TEST(AdminApiPort, ATakenPortLeavesTheGameRunningWithoutTheApi) {
         return false;
     };
     EXPECT_TRUE(second.frames_until(logged));
-    EXPECT_EQ(second->staff.admin_api_port.load(), 0);
+    EXPECT_EQ(second->staff->admin_api_port.load(), 0);
     second.frames(3);
     EXPECT_FALSE(second->quit_requested.load());
     EXPECT_EQ(second->game.game_state.load(), GameState::LOGIN);

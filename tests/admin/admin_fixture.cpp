@@ -1,4 +1,5 @@
 #include "admin_fixture.h"
+#include "admin/staff_state.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +9,17 @@
 namespace kelvaro::test {
 
 ConsoleCapture::ConsoleCapture(Client& client) : client_(client) {
-    MutexLock lock(client_.staff.console_mutex);
-    client_.staff.console = &stream_;
+    MutexLock lock(client_.staff->console_mutex);
+    client_.staff->console = &stream_;
 }
 
 ConsoleCapture::~ConsoleCapture() {
-    MutexLock lock(client_.staff.console_mutex);
-    client_.staff.console = &std::cout;
+    MutexLock lock(client_.staff->console_mutex);
+    client_.staff->console = &std::cout;
 }
 
 std::string ConsoleCapture::text() const {
-    MutexLock lock(client_.staff.console_mutex);
+    MutexLock lock(client_.staff->console_mutex);
     return stream_.str();
 }
 
@@ -86,10 +87,10 @@ ApiReply AdminApiCaller::send(const std::string& method, const std::string& path
 }
 
 std::uint16_t wait_for_admin_api(Client& client) {
-    for (int i = 0; i < 500 && client.staff.admin_api_port == 0; ++i) {
+    for (int i = 0; i < 500 && client.staff->admin_api_port == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return client.staff.admin_api_port;
+    return client.staff->admin_api_port;
 }
 
 void sign_up_and_log_in(OnlineClient& player, const std::string& name,

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "admin/debug_console.h"
+#include "admin/staff_state.h"
 #include "admin_fixture.h"
 #include "core/app_shell.h"
 #include "gfx/surface.h"
@@ -112,14 +113,14 @@ TEST(DebugConsole, FTwoShowsThePanelToStaffOnlyAndItsLinesHoldNoSecrets) {
     account(server, moderator, "mia", "moderator");
 
     player.key(SDLK_F2);
-    EXPECT_FALSE(player->staff.debug_console_visible.load());
+    EXPECT_FALSE(player->staff->debug_console_visible.load());
     EXPECT_TRUE(logged("Debug console locked - staff rank required"));
     player.frames(1);
     ASSERT_TRUE(player_frames.last);
     EXPECT_NE(gfx::get_pixel(player_frames.last.get(), 16, 200), BORDER);
 
     moderator.key(SDLK_F2);
-    EXPECT_TRUE(moderator->staff.debug_console_visible.load());
+    EXPECT_TRUE(moderator->staff->debug_console_visible.load());
     EXPECT_TRUE(logged("Debug console shown"));
     moderator.frames(1);
     ASSERT_TRUE(mod_frames.last);
@@ -145,7 +146,7 @@ TEST(DebugConsole, FTwoShowsThePanelToStaffOnlyAndItsLinesHoldNoSecrets) {
     }
 
     moderator.key(SDLK_F2);
-    EXPECT_FALSE(moderator->staff.debug_console_visible.load());
+    EXPECT_FALSE(moderator->staff->debug_console_visible.load());
     EXPECT_TRUE(logged("Debug console hidden"));
     moderator.frames(1);
     EXPECT_NE(gfx::get_pixel(mod_frames.last.get(), 16, 200), BORDER);
@@ -175,12 +176,12 @@ TEST(DebugConsole, ThePauseScreenShowsThePanelAndItsVeilDoesNotStackAfterFTwo) {
     const gfx::Color veiled = gfx::get_pixel(first.get(), 40, 200);
     EXPECT_NE(veiled, game_pixel);
     EXPECT_EQ(moderator->game.game_state.load(), GameState::PAUSED);
-    ASSERT_TRUE(moderator->staff.debug_console_visible.load());
+    ASSERT_TRUE(moderator->staff->debug_console_visible.load());
 
     const gfx::SurfacePtr with_console = pause_pass(SDLK_F2);  // then hides it again
     ASSERT_TRUE(with_console);
     EXPECT_EQ(gfx::get_pixel(with_console.get(), 16, 200), BORDER);
-    EXPECT_FALSE(moderator->staff.debug_console_visible.load());
+    EXPECT_FALSE(moderator->staff->debug_console_visible.load());
 
     const gfx::SurfacePtr after = pause_pass(SDLK_p);  // then resumes
     ASSERT_TRUE(after);

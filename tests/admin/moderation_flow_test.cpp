@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "admin/staff_state.h"
 #include "admin_fixture.h"
 #include "backend/ws_request.h"
 #include "core/app_shell.h"
@@ -130,7 +131,7 @@ TEST_F(Moderation, TheOtherCommandsAndTheirConsoleLines) {
         }
     }
     EXPECT_EQ((*get_player(*moderator, "ann"))["player"].value("level", 0), 9);
-    EXPECT_EQ(moderator->staff.language, "de");
+    EXPECT_EQ(moderator->staff->language, "de");
     EXPECT_EQ(rank_of(*moderator, "ann"), "player");
 }
 

@@ -7,6 +7,7 @@
 #include "admin/runtime_kick.h"
 #include "admin/staff_check.h"
 #include "admin/staff_ranks.h"
+#include "admin/staff_state.h"
 #include "admin_fixture.h"
 #include "server/storage/database.h"
 
@@ -108,7 +109,7 @@ TEST(StaffOwnerName, TheConfiguredOwnerNameMayUseTheCommandsWhateverItsRank) {
     handle_command(*player, "   ");
     handle_command(*player, "/LANG fr");
     EXPECT_EQ(console.text(), "Language set.\n");
-    EXPECT_EQ(player->staff.language, "fr");
+    EXPECT_EQ(player->staff->language, "fr");
 }
 
 TEST(StaffEvents, JoinAndLeaveReachTheBackendAsClientWebhookEvents) {

@@ -6,6 +6,8 @@
 
 #include "app/client_wiring.h"
 #include "core/app_shell.h"
+#include "multiplayer/lobby_state.h"
+#include "multiplayer/peer_match_state.h"
 #include "multiplayer/server_list_screen.h"
 #include "online/login_screen.h"
 #include "screens/main_menu.h"
@@ -22,8 +24,8 @@ SDL_Point centre(const SDL_Rect& r) {
 Player::Player(const std::string& backend_host, std::string username) : name(std::move(username)) {
     EXPECT_TRUE(launch_test_game(client, dir.path(), backend_host));
     // A hosted match stays on the loopback address.
-    client.peer.settings.bind_address = "127.0.0.1";
-    client.peer.settings.advertised_host = "127.0.0.1";
+    client.peer->settings.bind_address = "127.0.0.1";
+    client.peer->settings.advertised_host = "127.0.0.1";
 }
 
 Player::~Player() {
@@ -113,7 +115,7 @@ void open_server_list(Player& p) {
 std::optional<SDL_Rect> join_button_of(Player& p, const std::string& server) {
     std::optional<SDL_Rect> found;
     run_until({&p}, [&] {
-        for (const ServerRowTarget& row : p.client.lobby.server_row_rects) {
+        for (const ServerRowTarget& row : p.client.lobby->server_row_rects) {
             if (row.server.name == server) {
                 found = row.rect;
             }
@@ -125,7 +127,7 @@ std::optional<SDL_Rect> join_button_of(Player& p, const std::string& server) {
 
 // The cached lobby as the player's screen has it (loaded or pushed).
 std::optional<LobbyRecord> lobby_of(Player& p) {
-    return p.client.lobby.cached_lobby.get();
+    return p.client.lobby->cached_lobby.get();
 }
 
 bool lobby_has(Player& p, const std::string& member, bool ready) {

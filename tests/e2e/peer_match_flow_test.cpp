@@ -22,6 +22,8 @@
 #include "e2e_players.h"
 #include "multiplayer/create_server_screen.h"
 #include "multiplayer/lobby_screen.h"
+#include "multiplayer/lobby_state.h"
+#include "multiplayer/peer_match_state.h"
 #include "multiplayer/server_list_screen.h"
 #include "net/tcp_stream.h"
 #include "online/login_screen.h"
@@ -65,7 +67,7 @@ TEST(PeerMatchEndToEnd, PrivateLobbyPeerMatchKickLeaveAndClose) {
     hana.key(SDLK_TAB);
     hana.type("opensesame");
     hana.click(create_server_layout(width, height).create_button);
-    ASSERT_EQ(hana.state(), GameState::LOBBY) << hana.client.lobby.create.create_server_message;
+    ASSERT_EQ(hana.state(), GameState::LOBBY) << hana.client.lobby->create.create_server_message;
     const std::string server_id = hana.client.backend.joined_server_id.get();
     ASSERT_FALSE(server_id.empty());
 
@@ -74,17 +76,17 @@ TEST(PeerMatchEndToEnd, PrivateLobbyPeerMatchKickLeaveAndClose) {
     const auto join = join_button_of(jack, "Hana den");
     ASSERT_TRUE(join);
     jack.click(*join);
-    ASSERT_EQ(jack.client.lobby.join.joining_server_id, server_id);
+    ASSERT_EQ(jack.client.lobby->join.joining_server_id, server_id);
     jack.type("wrong");
     jack.key(SDLK_RETURN);
-    EXPECT_EQ(jack.client.lobby.join_message, "Wrong password");
+    EXPECT_EQ(jack.client.lobby->join_message, "Wrong password");
     EXPECT_EQ(jack.state(), GameState::MULTIPLAYER);
     for (int i = 0; i < 5; ++i) {
         jack.key(SDLK_BACKSPACE);
     }
     jack.type("opensesame");
     jack.key(SDLK_RETURN);
-    ASSERT_EQ(jack.state(), GameState::LOBBY) << jack.client.lobby.join_message;
+    ASSERT_EQ(jack.state(), GameState::LOBBY) << jack.client.lobby->join_message;
     EXPECT_EQ(jack.client.backend.joined_server_id.get(), server_id);
 
     // Jack gets ready; hana's lobby follows through the pushed updates.
@@ -96,7 +98,7 @@ TEST(PeerMatchEndToEnd, PrivateLobbyPeerMatchKickLeaveAndClose) {
     // Hana starts: her game hosts, jack's connects to it.
     hana.pass();
     hana.click(lobby_layout(width, height).start_button);
-    EXPECT_EQ(hana.client.lobby.lobby_message.get(), "Match started");
+    EXPECT_EQ(hana.client.lobby->lobby_message.get(), "Match started");
     EXPECT_EQ(hana.state(), GameState::PLAYING);
     EXPECT_TRUE(hana.client.game.match.is_match_host);
     ASSERT_TRUE(run_until({&hana, &jack}, [&] {
@@ -123,7 +125,7 @@ TEST(PeerMatchEndToEnd, PrivateLobbyPeerMatchKickLeaveAndClose) {
     }));
 
     // A stranger with a made-up token is not let into the match.
-    const Json info = jack.client.peer.match_start_info.get();
+    const Json info = jack.client.peer->match_start_info.get();
     ASSERT_TRUE(info.contains("port"));
     auto impostor = TcpStream::connect("127.0.0.1", info["port"].get<int>(), 3s);
     ASSERT_TRUE(
@@ -155,12 +157,12 @@ TEST(PeerMatchEndToEnd, PrivateLobbyPeerMatchKickLeaveAndClose) {
     hana.click(*own);  // private: the dialog asks for the password
     hana.type("opensesame");
     hana.key(SDLK_RETURN);
-    ASSERT_EQ(hana.state(), GameState::LOBBY) << hana.client.lobby.join_message;
+    ASSERT_EQ(hana.state(), GameState::LOBBY) << hana.client.lobby->join_message;
     ASSERT_TRUE(run_until({&hana}, [&] { return lobby_has(hana, "jack", true); }));
     hana.click(lobby_kick_rect(1));
     ASSERT_TRUE(run_until({&hana, &jack}, [&] { return jack.state() == GameState::MULTIPLAYER; }));
     EXPECT_TRUE(jack.client.backend.joined_server_id.get().empty());
-    EXPECT_EQ(jack.client.lobby.lobby_message.get(), "You were kicked from the lobby");
+    EXPECT_EQ(jack.client.lobby->lobby_message.get(), "You were kicked from the lobby");
 
     // Hana leaves her lobby, its last member: it closes and the list no longer has it.
     ASSERT_TRUE(
@@ -168,24 +170,24 @@ TEST(PeerMatchEndToEnd, PrivateLobbyPeerMatchKickLeaveAndClose) {
     hana.click(lobby_layout(width, height).leave_button);
     EXPECT_EQ(hana.state(), GameState::MULTIPLAYER);
     EXPECT_TRUE(run_until({&hana, &jack}, [&] {
-        const auto listed = jack.client.lobby.cached_servers.get();
-        return listed && listed->empty() && !jack.client.lobby.servers_loading;
+        const auto listed = jack.client.lobby->cached_servers.get();
+        return listed && listed->empty() && !jack.client.lobby->servers_loading;
     }));
 
     // A lobby the server closes (it stops) sends its members back to the list, told why.
     jack.click(server_list_layout(width, height).create_button);
     jack.type("Jack room");
     jack.click(create_server_layout(width, height).create_button);
-    ASSERT_EQ(jack.state(), GameState::LOBBY) << jack.client.lobby.create.create_server_message;
+    ASSERT_EQ(jack.state(), GameState::LOBBY) << jack.client.lobby->create.create_server_message;
     const auto jacks = join_button_of(hana, "Jack room");
     ASSERT_TRUE(jacks);
     hana.click(*jacks);
-    ASSERT_EQ(hana.state(), GameState::LOBBY) << hana.client.lobby.join_message;
+    ASSERT_EQ(hana.state(), GameState::LOBBY) << hana.client.lobby->join_message;
     server.process.reset();
     EXPECT_TRUE(run_until({&hana, &jack}, [&] {
         return hana.state() == GameState::MULTIPLAYER && jack.state() == GameState::MULTIPLAYER;
     }));
-    EXPECT_EQ(hana.client.lobby.lobby_message.get(), "Lobby closed: the server is stopping");
+    EXPECT_EQ(hana.client.lobby->lobby_message.get(), "Lobby closed: the server is stopping");
     EXPECT_TRUE(hana.client.backend.joined_server_id.get().empty());
 }
 

@@ -16,6 +16,7 @@
 #include "online/login_screen.h"
 #include "ranking/poll_card.h"
 #include "ranking/ranking_caches.h"
+#include "ranking/ranking_state.h"
 #include "screens/main_menu.h"
 #include "sdl_input.h"
 #include "support/server_child.h"
@@ -171,7 +172,7 @@ TEST(EndToEnd, LeaderboardHighlightsThePlayerAndThePollCardTakesOneVote) {
     ASSERT_EQ(game.state(), GameState::LEADERBOARD);
     ASSERT_TRUE(game.run_until(
         [&] {
-            const auto rows = c.ranking.cached_leaderboard.get();
+            const auto rows = c.ranking->cached_leaderboard.get();
             return rows && rows->size() == 3;
         },
         2000));
@@ -206,8 +207,8 @@ TEST(EndToEnd, LeaderboardHighlightsThePlayerAndThePollCardTakesOneVote) {
     key(SDLK_ESCAPE);
     run_frame(c);
     ASSERT_EQ(game.state(), GameState::MENU);
-    ASSERT_TRUE(game.run_until([&] { return c.ranking.cached_polls.get().has_value(); }, 2000));
-    const auto polls = c.ranking.cached_polls.get();
+    ASSERT_TRUE(game.run_until([&] { return c.ranking->cached_polls.get().has_value(); }, 2000));
+    const auto polls = c.ranking->cached_polls.get();
     ASSERT_EQ(polls->size(), 1u);
     const std::string poll_id = poll_id_text(polls->front().id);
 
@@ -215,8 +216,8 @@ TEST(EndToEnd, LeaderboardHighlightsThePlayerAndThePollCardTakesOneVote) {
     game.clock.advance_ms(500);
     const int lava_y = 12 + 62 + 40 + 16;
     game.click(200, lava_y);
-    ASSERT_TRUE(game.run_until([&] { return !c.ranking.polls_message.get().empty(); }, 2000));
-    EXPECT_EQ(c.ranking.polls_message.get(), "Vote submitted!");
+    ASSERT_TRUE(game.run_until([&] { return !c.ranking->polls_message.get().empty(); }, 2000));
+    EXPECT_EQ(c.ranking->polls_message.get(), "Vote submitted!");
     run_frame(c);
     gfx::SurfacePtr card = test::window_screenshot(c.display, game.dir.path());
     ASSERT_TRUE(card);
@@ -229,19 +230,20 @@ TEST(EndToEnd, LeaderboardHighlightsThePlayerAndThePollCardTakesOneVote) {
                                 {54, lava_y + 10, 60, 20}));
 
     // The next run of the game offers the buttons again; the server refuses a second vote.
-    c.ranking.voted_polls.set({});
-    c.ranking.polls_message.set("");
+    c.ranking->voted_polls.set({});
+    c.ranking->polls_message.set("");
     game.clock.advance_ms(500);
     game.click(200, 12 + 62 + 16);
-    ASSERT_TRUE(game.run_until([&] { return !c.ranking.polls_message.get().empty(); }, 2000));
-    EXPECT_EQ(c.ranking.polls_message.get(), "You already voted on this poll.");
+    ASSERT_TRUE(game.run_until([&] { return !c.ranking->polls_message.get().empty(); }, 2000));
+    EXPECT_EQ(c.ranking->polls_message.get(), "You already voted on this poll.");
     const std::int64_t lava_votes = [&] {
         invalidate_polls_cache(c);
-        EXPECT_TRUE(game.run_until([&] { return c.ranking.cached_polls.get().has_value(); }, 2000));
-        return c.ranking.cached_polls.get()->front().options[1].votes;
+        EXPECT_TRUE(
+            game.run_until([&] { return c.ranking->cached_polls.get().has_value(); }, 2000));
+        return c.ranking->cached_polls.get()->front().options[1].votes;
     }();
     EXPECT_EQ(lava_votes, 1);
-    EXPECT_EQ(c.ranking.cached_polls.get()->front().options[0].votes, 0);
+    EXPECT_EQ(c.ranking->cached_polls.get()->front().options[0].votes, 0);
 
     // Past its closing time the card shows the results and "Closed".
     game.clock.advance_ms(11 * 60 * 1000);

@@ -18,6 +18,8 @@
 #include "e2e_players.h"
 #include "multiplayer/create_server_screen.h"
 #include "multiplayer/lobby_screen.h"
+#include "multiplayer/lobby_state.h"
+#include "multiplayer/relay_match_state.h"
 #include "multiplayer/server_list_screen.h"
 #include "online/login_service.h"
 
@@ -82,7 +84,7 @@ TEST(RelayMatchEndToEnd, TheLeaderAfterTheCreatorStartsAServerMatchBothPlayIn) {
     ASSERT_EQ(cara.state(), GameState::CREATE_SERVER);
     cara.type("Cara room");
     cara.click(create_server_layout(width, height).create_button);
-    ASSERT_EQ(cara.state(), GameState::LOBBY) << cara.client.lobby.create.create_server_message;
+    ASSERT_EQ(cara.state(), GameState::LOBBY) << cara.client.lobby->create.create_server_message;
     const std::string server_id = cara.client.backend.joined_server_id.get();
     ASSERT_FALSE(server_id.empty());
     for (Player* member : {&hana, &jack}) {
@@ -90,7 +92,7 @@ TEST(RelayMatchEndToEnd, TheLeaderAfterTheCreatorStartsAServerMatchBothPlayIn) {
         const auto join = join_button_of(*member, "Cara room");
         ASSERT_TRUE(join) << member->name;
         member->click(*join);
-        ASSERT_EQ(member->state(), GameState::LOBBY) << member->client.lobby.join_message;
+        ASSERT_EQ(member->state(), GameState::LOBBY) << member->client.lobby->join_message;
     }
     ASSERT_TRUE(run_until({&cara, &hana, &jack},
                           [&] { return lobby_of(jack) && lobby_of(jack)->members.size() == 3; }));
@@ -106,12 +108,12 @@ TEST(RelayMatchEndToEnd, TheLeaderAfterTheCreatorStartsAServerMatchBothPlayIn) {
     // Hana starts: she hosts nothing, so the server runs the match for both.
     hana.pass();
     hana.click(lobby_layout(width, height).start_button);
-    EXPECT_EQ(hana.client.lobby.lobby_message.get(), "Match started");
+    EXPECT_EQ(hana.client.lobby->lobby_message.get(), "Match started");
     ASSERT_TRUE(run_until({&hana, &jack},
                           [&] { return in_relayed_match(hana) && in_relayed_match(jack); }));
     EXPECT_FALSE(hana.client.game.match.is_match_host);
     EXPECT_FALSE(hana.client.game.match.match_connecting);
-    EXPECT_EQ(hana.client.relay.input_loop.loops_started(), 1u);
+    EXPECT_EQ(hana.client.relay->input_loop.loops_started(), 1u);
 
     // Each sees the other, and the server's enemies come to both.
     EXPECT_TRUE(
@@ -162,7 +164,7 @@ TEST(RelayMatchEndToEnd, TheLeaderAfterTheCreatorStartsAServerMatchBothPlayIn) {
     hana.key(SDLK_ESCAPE);
     EXPECT_EQ(hana.state(), GameState::MENU);
     EXPECT_FALSE(hana.client.game.match.is_backend_match);
-    EXPECT_FALSE(hana.client.relay.input_loop.running());
+    EXPECT_FALSE(hana.client.relay->input_loop.running());
 }
 
 }  // namespace

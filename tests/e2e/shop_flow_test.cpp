@@ -16,6 +16,7 @@
 #include "core/weapons.h"
 #include "economy/shop_catalog.h"
 #include "economy/shop_layout.h"
+#include "economy/shop_screen_state.h"
 #include "online/login_screen.h"
 #include "screens/main_menu.h"
 #include "sdl_input.h"
@@ -159,7 +160,7 @@ TEST(ShopEndToEnd, BuyRefundRedeemHatsAndASecondMachine) {
         // A pack the server refuses (it never sold this player the SMG): given back on screen.
         c.game.weapons.owned_weapons.push_back("SMG");
         game.click(shop_layout(c.game.width, c.game.height, 0).tabs[1]);
-        ASSERT_EQ(c.shop.shop_active_tab, 1);
+        ASSERT_EQ(c.shop->shop_active_tab, 1);
         const std::int64_t reserve_before = c.game.weapons.ammo_reserve["SMG"];
         game.click(shop_item_button(game, 1, 2));
         EXPECT_EQ(c.game.weapons.ammo_reserve["SMG"], reserve_before + 90)
@@ -176,10 +177,10 @@ TEST(ShopEndToEnd, BuyRefundRedeemHatsAndASecondMachine) {
         const HatGrid grid = hat_grid(summer.panel, 20);
         const SDL_Rect first_hat = card_button(hat_card(summer.panel, grid, 0, 0), 156, 34, 46);
         game.click(first_hat);
-        EXPECT_EQ(c.shop.owned_hats, std::vector<std::string>{"hat_sun"});
+        EXPECT_EQ(c.hats.owned_hats, std::vector<std::string>{"hat_sun"});
         EXPECT_EQ(c.game.wave.summer_coins, 10);
         game.click(first_hat);
-        EXPECT_EQ(c.shop.equipped_hat, "hat_sun");
+        EXPECT_EQ(c.hats.equipped_hat, "hat_sun");
         game.click(summer.back);
         EXPECT_EQ(game.state(), GameState::MENU);
     }
@@ -187,12 +188,12 @@ TEST(ShopEndToEnd, BuyRefundRedeemHatsAndASecondMachine) {
         // Another working folder, the same account: the hats come from the server.
         Game game(server.host());
         Client& c = game.client;
-        EXPECT_TRUE(c.shop.owned_hats.empty());
+        EXPECT_TRUE(c.hats.owned_hats.empty());
         game.log_in(player, "secret-pass-1", false);
         ASSERT_TRUE(game.frames_until([&] { return game.state() == GameState::MENU; }, 60))
             << c.online.login.login_message;
-        EXPECT_EQ(c.shop.owned_hats, std::vector<std::string>{"hat_sun"});
-        EXPECT_EQ(c.shop.equipped_hat, "hat_sun");
+        EXPECT_EQ(c.hats.owned_hats, std::vector<std::string>{"hat_sun"});
+        EXPECT_EQ(c.hats.equipped_hat, "hat_sun");
         EXPECT_EQ(c.game.wave.summer_coins, 10);
         // A fresh folder has no record of the code; the server has.
         game.click(game.menu_button(MenuAction::RedeemCode));

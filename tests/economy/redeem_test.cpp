@@ -145,7 +145,7 @@ TEST(SummerLoginBonus, FirstLoginOfEachUtcDayWhileTheEventRuns) {
     wire_shop(f.client);
     f.client.ports.summer->grant_login_bonus();
     EXPECT_EQ(f.client.game.wave.summer_coins, SUMMER_LOGIN_BONUS);
-    EXPECT_EQ(f.client.shop.last_summer_login, "2026-07-01");
+    EXPECT_EQ(f.client.hats.last_summer_login, "2026-07-01");
     EXPECT_EQ(f.saves, 1);
     const auto toasts = f.client.game.notifications.snapshot();
     ASSERT_EQ(toasts.size(), 1U);

@@ -4,6 +4,7 @@
 #include "economy/shop_layout.h"
 #include "economy/shop_purchases.h"
 #include "economy/shop_screen.h"
+#include "economy/shop_screen_state.h"
 #include "economy/shop_wiring.h"
 #include "economy_fixture.h"
 #include "gfx/surface.h"
@@ -132,7 +133,7 @@ TEST(ShopPurchases, WeaponThenItsPackWithTheCoinsOfTheLedger) {
 
     // The pack now wants its price, which 0 coins do not cover.
     f.release();
-    f.client.shop.shop_active_tab = 1;
+    f.client.shop->shop_active_tab = 1;
     draw_shop_screen(f.client);
     const SDL_Rect pack_button = card_button(item_card(panel, 4, 1), 180, 42, 56);
     EXPECT_TRUE(shows(f, "10 coins needed", 15, Color(100, 100, 110), pack_button));
@@ -173,16 +174,16 @@ TEST(ShopPurchases, HatsAreBoughtWithSummerCoinsThenEquippedAndTakenOff) {
     EXPECT_EQ(f.saves, 0);
     buy_hat(f.client, sun);
     EXPECT_EQ(f.client.game.wave.summer_coins, 5);
-    EXPECT_EQ(f.client.shop.owned_hats, std::vector<std::string>{"hat_sun"});
+    EXPECT_EQ(f.client.hats.owned_hats, std::vector<std::string>{"hat_sun"});
     buy_hat(f.client, sun);
     EXPECT_EQ(f.client.game.wave.summer_coins, 5) << "owned hats are not bought twice";
     toggle_hat(f.client, "hat_sun");
-    EXPECT_EQ(f.client.shop.equipped_hat, "hat_sun");
+    EXPECT_EQ(f.client.hats.equipped_hat, "hat_sun");
     EXPECT_EQ(f.client.ui_input.ui_click_block_until, f.clock.ticks_ms() + 300);
     toggle_hat(f.client, "hat_sun");
-    EXPECT_FALSE(f.client.shop.equipped_hat);
+    EXPECT_FALSE(f.client.hats.equipped_hat);
     toggle_hat(f.client, "hat_crown");
-    EXPECT_FALSE(f.client.shop.equipped_hat) << "not owned";
+    EXPECT_FALSE(f.client.hats.equipped_hat) << "not owned";
     EXPECT_EQ(f.saves, 3);
 }
 
@@ -193,7 +194,7 @@ TEST(ShopScreen, TabsAreKeptAcrossVisitsAndTheHatGridScrollsWithinItsEnd) {
     const ShopLayout layout = shop_layout(900, 700, 0);
     f.pointer_at(layout.tabs[2], true);
     draw_shop_screen(f.client);
-    EXPECT_EQ(f.client.shop.shop_active_tab, SHOP_SUMMER_TAB);
+    EXPECT_EQ(f.client.shop->shop_active_tab, SHOP_SUMMER_TAB);
     f.release();
     draw_shop_screen(f.client);
     EXPECT_EQ(gfx::get_pixel(f.window.get(), layout.tabs[2].x + 5, layout.tabs[2].y + 22),
@@ -205,30 +206,30 @@ TEST(ShopScreen, TabsAreKeptAcrossVisitsAndTheHatGridScrollsWithinItsEnd) {
     wheel.wheel.y = -1;  // down
     Screen& shop = *f.client.shell.screens.find(GameState::SHOP);
     shop.handle_event(f.client, wheel);
-    EXPECT_EQ(f.client.shop.shop_summer_scroll_offset, 50);
+    EXPECT_EQ(f.client.shop->shop_summer_scroll_offset, 50);
     for (int i = 0; i < 40; ++i) {
         shop.handle_event(f.client, wheel);
     }
     draw_shop_screen(f.client);
     const HatGrid grid = hat_grid(shop_layout(900, 700, 2).panel, 20);
-    EXPECT_EQ(f.client.shop.shop_summer_scroll_offset, grid.max_scroll) << "stops at the end";
+    EXPECT_EQ(f.client.shop->shop_summer_scroll_offset, grid.max_scroll) << "stops at the end";
     wheel.wheel.y = 1;
     for (int i = 0; i < 40; ++i) {
         shop.handle_event(f.client, wheel);
     }
-    EXPECT_EQ(f.client.shop.shop_summer_scroll_offset, 0);
+    EXPECT_EQ(f.client.shop->shop_summer_scroll_offset, 0);
     shop.handle_event(f.client, wheel);
     shop.handle_event(f.client, wheel);
     wheel.wheel.y = -2;
     shop.handle_event(f.client, wheel);
-    EXPECT_EQ(f.client.shop.shop_summer_scroll_offset, 100);
+    EXPECT_EQ(f.client.shop->shop_summer_scroll_offset, 100);
 
     // Weapons and back: the grid starts at the top again.
     f.later();
     f.pointer_at(layout.tabs[0], true);
     draw_shop_screen(f.client);
-    EXPECT_EQ(f.client.shop.shop_active_tab, 0);
-    EXPECT_EQ(f.client.shop.shop_summer_scroll_offset, 0);
+    EXPECT_EQ(f.client.shop->shop_active_tab, 0);
+    EXPECT_EQ(f.client.shop->shop_summer_scroll_offset, 0);
     f.later();
     f.pointer_at(layout.tabs[2], true);
     draw_shop_screen(f.client);
@@ -236,21 +237,21 @@ TEST(ShopScreen, TabsAreKeptAcrossVisitsAndTheHatGridScrollsWithinItsEnd) {
     f.pointer_at(layout.tabs[2], true);
     shop.handle_event(f.client, wheel);
     draw_shop_screen(f.client);
-    EXPECT_EQ(f.client.shop.shop_summer_scroll_offset, 100) << "pressing the active tab keeps it";
+    EXPECT_EQ(f.client.shop->shop_summer_scroll_offset, 100) << "pressing the active tab keeps it";
 
     // Leaving and coming back keeps the tab; the wheel does nothing on the other tabs.
     f.client.game.game_state = GameState::MENU;
     f.client.game.game_state = GameState::SHOP;
     f.release();
     draw_shop_screen(f.client);
-    EXPECT_EQ(f.client.shop.shop_active_tab, SHOP_SUMMER_TAB);
+    EXPECT_EQ(f.client.shop->shop_active_tab, SHOP_SUMMER_TAB);
 }
 
 TEST(ShopScreen, SummerTabBuysTheFirstHatAndShowsTheEventsEnd) {
     // 2026-08-21 00:00:00 UTC: 11 days before the end.
     EconomyFixture f(1'788'220'800.0 - 11 * 86'400.0);
     f.client.game.wave.summer_coins = 40;
-    f.client.shop.shop_active_tab = SHOP_SUMMER_TAB;
+    f.client.shop->shop_active_tab = SHOP_SUMMER_TAB;
     f.release();
     draw_shop_screen(f.client);
     EXPECT_TRUE(shows(f, "\u2600 Summer Event \u2014 ends in 11 days", 15, Color(200, 110, 20),
@@ -264,54 +265,54 @@ TEST(ShopScreen, SummerTabBuysTheFirstHatAndShowsTheEventsEnd) {
         << "the Straw Hat";
     f.pointer_at(first, true);
     draw_shop_screen(f.client);
-    EXPECT_EQ(f.client.shop.owned_hats, std::vector<std::string>{"hat_sun"});
+    EXPECT_EQ(f.client.hats.owned_hats, std::vector<std::string>{"hat_sun"});
     EXPECT_EQ(f.client.game.wave.summer_coins, 0);
     f.later();
     f.pointer_at(first, true);
     draw_shop_screen(f.client);
-    EXPECT_EQ(f.client.shop.equipped_hat, "hat_sun");
+    EXPECT_EQ(f.client.hats.equipped_hat, "hat_sun");
     f.release();
     draw_shop_screen(f.client);
     EXPECT_TRUE(shows(f, "Equipped", 14, WHITE, first));
 
     // A button scrolled out of the panel does not react.
-    f.client.shop.shop_summer_scroll_offset = 300;
+    f.client.shop->shop_summer_scroll_offset = 300;
     f.later();
     const SDL_Rect hidden = card_button(hat_card(panel, grid, 0, 300), 156, 34, 46);
     f.pointer_at(hidden, true);
     draw_shop_screen(f.client);
-    EXPECT_EQ(f.client.shop.equipped_hat, "hat_sun");
+    EXPECT_EQ(f.client.hats.equipped_hat, "hat_sun");
 }
 
 TEST(ShopScreen, AfterTheEventTheSummerTabSaysSoAndHatsStillSell) {
     EconomyFixture f(1'788'220'800.0);
     f.client.game.wave.summer_coins = 30;
-    f.client.shop.shop_active_tab = SHOP_SUMMER_TAB;
+    f.client.shop->shop_active_tab = SHOP_SUMMER_TAB;
     f.release();
     draw_shop_screen(f.client);
     EXPECT_TRUE(shows(f, "Summer Event has ended", 15, Color(140, 90, 90), {0, 160, 900, 30}));
     buy_hat(f.client, SUMMER_HAT_ITEMS[1]);  // Sunglasses, 30
-    EXPECT_EQ(f.client.shop.owned_hats, std::vector<std::string>{"hat_shades"});
+    EXPECT_EQ(f.client.hats.owned_hats, std::vector<std::string>{"hat_shades"});
 }
 
 TEST(ShopState, SavedLiveClearedAtSignOut) {
     EconomyFixture f;
     f.client.config =
         Json{{"progress", {{"owned_hats", {"hat_old"}}, {"equipped_hat", "hat_old"}}}};
-    f.client.shop.owned_hats = {"hat_sun", "hat_cap"};
-    f.client.shop.equipped_hat = "hat_cap";
-    f.client.shop.last_summer_login = "2026-07-01";
+    f.client.hats.owned_hats = {"hat_sun", "hat_cap"};
+    f.client.hats.equipped_hat = "hat_cap";
+    f.client.hats.last_summer_login = "2026-07-01";
     const Json record = progress_record(f.client);
     EXPECT_EQ(record["owned_hats"], Json::array({"hat_sun", "hat_cap"}));
     EXPECT_EQ(record["equipped_hat"], "hat_cap");
     EXPECT_EQ(record["last_summer_login"], "2026-07-01");
-    f.client.shop.equipped_hat.reset();
+    f.client.hats.equipped_hat.reset();
     EXPECT_TRUE(progress_record(f.client)["equipped_hat"].is_null());
 
     f.client.backend.nickname.set("amy");
     sign_out(f.client);
-    EXPECT_TRUE(f.client.shop.owned_hats.empty());
-    EXPECT_FALSE(f.client.shop.equipped_hat);
+    EXPECT_TRUE(f.client.hats.owned_hats.empty());
+    EXPECT_FALSE(f.client.hats.equipped_hat);
     EXPECT_TRUE(progress_record(f.client)["owned_hats"].empty());
 }
 

@@ -16,6 +16,7 @@
 #include "multiplayer/lobby_cache.h"
 #include "multiplayer/lobby_rules.h"
 #include "multiplayer/lobby_screen.h"
+#include "multiplayer/lobby_state.h"
 #include "multiplayer/server_list_screen.h"
 #include "platform/client_logging.h"
 
@@ -28,7 +29,7 @@ using test::LobbyClient;
 std::string create_through_form(LobbyClient& f, const std::string& name,
                                 const std::string& password = "") {
     f.client.game.game_state = GameState::CREATE_SERVER;
-    CreateServerForm& form = f.client.lobby.create;
+    CreateServerForm& form = f.client.lobby->create;
     form.create_server_name = name;
     form.create_server_password = password;
     create_server_from_form(f.client);
@@ -90,7 +91,7 @@ TEST(LobbyBackend, JoinTakesTheServerIdFromIdThenCapitalIdThenServerId) {
         if (*c.key != '\0') {
             entry[c.key] = std::stoll(id);
         }
-        joiner.client.lobby.cached_servers.set(std::vector{read_server_listing(entry)});
+        joiner.client.lobby->cached_servers.set(std::vector{read_server_listing(entry)});
         joiner.client.backend.backend_available = false;  // draw what is cached
         joiner.draw();
         joiner.client.backend.backend_available = true;
@@ -99,13 +100,13 @@ TEST(LobbyBackend, JoinTakesTheServerIdFromIdThenCapitalIdThenServerId) {
         const bool member = std::find(members.begin(), members.end(), name) != members.end();
         EXPECT_EQ(member, c.joins);
         if (c.joins) {
-            EXPECT_EQ(joiner.client.lobby.join_message, "Joined server");
+            EXPECT_EQ(joiner.client.lobby->join_message, "Joined server");
             EXPECT_EQ(joiner.client.backend.joined_server_id.get(), id);
             EXPECT_EQ(joiner.state(), GameState::LOBBY);
-            EXPECT_FALSE(joiner.client.lobby.cached_lobby.get());
-            EXPECT_FALSE(joiner.client.lobby.cached_servers.get());
+            EXPECT_FALSE(joiner.client.lobby->cached_lobby.get());
+            EXPECT_FALSE(joiner.client.lobby->cached_servers.get());
         } else {
-            EXPECT_EQ(joiner.client.lobby.join_message, "Invalid server id");
+            EXPECT_EQ(joiner.client.lobby->join_message, "Invalid server id");
             EXPECT_EQ(joiner.state(), GameState::MULTIPLAYER);
         }
     }
@@ -119,15 +120,15 @@ TEST(LobbyBackend, PrivateServerWrongPasswordThenTheRightOne) {
     LobbyClient ben(backend->host());
     ben.sign_up("ben");
     ben.draw();  // loads the list from the backend
-    ASSERT_EQ(ben.client.lobby.server_row_rects.size(), 1u);
-    EXPECT_TRUE(ben.client.lobby.server_row_rects[0].server.is_private);
+    ASSERT_EQ(ben.client.lobby->server_row_rects.size(), 1u);
+    EXPECT_TRUE(ben.client.lobby->server_row_rects[0].server.is_private);
     ben.press(first_join_button());
-    ASSERT_EQ(ben.client.lobby.join.joining_server_id, id);
+    ASSERT_EQ(ben.client.lobby->join.joining_server_id, id);
 
     ben.text("wrong");
     ben.key(SDLK_RETURN);
-    EXPECT_EQ(ben.client.lobby.join_message, "Wrong password");
-    EXPECT_EQ(ben.client.lobby.join.joining_server_id, id);
+    EXPECT_EQ(ben.client.lobby->join_message, "Wrong password");
+    EXPECT_EQ(ben.client.lobby->join.joining_server_id, id);
     EXPECT_EQ(ben.state(), GameState::MULTIPLAYER);
 
     for (int i = 0; i < 5; ++i) {
@@ -136,10 +137,10 @@ TEST(LobbyBackend, PrivateServerWrongPasswordThenTheRightOne) {
     ben.text("opensesame");
     ben.draw();
     ben.press(join_dialog_layout(900, 700).join_button);
-    EXPECT_EQ(ben.client.lobby.join_message, "Joined server");
+    EXPECT_EQ(ben.client.lobby->join_message, "Joined server");
     EXPECT_EQ(ben.state(), GameState::LOBBY);
-    EXPECT_FALSE(ben.client.lobby.join.joining_server_id);
-    EXPECT_TRUE(ben.client.lobby.join.join_password.empty());
+    EXPECT_FALSE(ben.client.lobby->join.joining_server_id);
+    EXPECT_TRUE(ben.client.lobby->join.join_password.empty());
     EXPECT_EQ(members_of(amy, id), (std::vector<std::string>{"amy", "ben"}));
 }
 
@@ -177,7 +178,7 @@ TEST(LobbyBackend, ReadyKickAndLeaveFromTheLobbyScreen) {
     LobbyClient ben(backend->host());
     ben.sign_up("ben");
     ben.client.game.game_state = GameState::MULTIPLAYER;
-    ben.client.lobby.cached_servers.set(std::vector<ServerListing>{{id, "Night", 1, 4, false}});
+    ben.client.lobby->cached_servers.set(std::vector<ServerListing>{{id, "Night", 1, 4, false}});
     ben.client.backend.backend_available = false;
     ben.draw();
     ben.client.backend.backend_available = true;
@@ -185,14 +186,14 @@ TEST(LobbyBackend, ReadyKickAndLeaveFromTheLobbyScreen) {
     ASSERT_EQ(ben.state(), GameState::LOBBY);
 
     amy.draw();  // loads the lobby
-    ASSERT_EQ(amy.client.lobby.cached_lobby.get()->members.size(), 2u);
+    ASSERT_EQ(amy.client.lobby->cached_lobby.get()->members.size(), 2u);
     amy.press(lobby_ready_rect(0));
-    EXPECT_FALSE(amy.client.lobby.cached_lobby.get());  // to be loaded again
+    EXPECT_FALSE(amy.client.lobby->cached_lobby.get());  // to be loaded again
     amy.draw();
-    EXPECT_TRUE(member_ready(*amy.client.lobby.cached_lobby.get(), "amy"));
+    EXPECT_TRUE(member_ready(*amy.client.lobby->cached_lobby.get(), "amy"));
     amy.press(lobby_ready_rect(0));
     amy.draw();
-    EXPECT_FALSE(member_ready(*amy.client.lobby.cached_lobby.get(), "amy"));
+    EXPECT_FALSE(member_ready(*amy.client.lobby->cached_lobby.get(), "amy"));
 
     amy.press(lobby_kick_rect(1));
     EXPECT_EQ(members_of(amy, id), (std::vector<std::string>{"amy"}));
@@ -206,7 +207,7 @@ TEST(LobbyBackend, ReadyKickAndLeaveFromTheLobbyScreen) {
     amy.draw();
     amy.press(lobby_layout(900, 700).leave_button);
     EXPECT_EQ(amy.state(), GameState::MULTIPLAYER);
-    EXPECT_FALSE(amy.client.lobby.cached_servers.get());
+    EXPECT_FALSE(amy.client.lobby->cached_servers.get());
     EXPECT_FALSE(listed(amy, id));  // its last member left: the lobby closed
 }
 
@@ -219,7 +220,7 @@ TEST(LobbyBackend, OutOfAmmoLeaderStartsNothing) {
     amy.client.game.weapons.ammo_reserve["Pistol"] = 0;
     amy.draw();
     amy.press(lobby_layout(900, 700).start_button);
-    EXPECT_EQ(amy.client.lobby.lobby_message.get(), "Out of Pistol ammo! Visit the Shop first.");
+    EXPECT_EQ(amy.client.lobby->lobby_message.get(), "Out of Pistol ammo! Visit the Shop first.");
     EXPECT_EQ(amy.state(), GameState::LOBBY);
     EXPECT_TRUE(amy.client.game.world.players.empty());  // the run was not reset
 }
@@ -241,13 +242,13 @@ TEST(LobbyBackend, ALeaderWhoDidNotCreateTheLobbyStartsWithoutAnAddress) {
     amy.press(lobby_layout(900, 700).leave_button);  // ben leads now, amy still created it
 
     ben.draw();
-    ASSERT_EQ(lobby_leader(*ben.client.lobby.cached_lobby.get()), "ben");
+    ASSERT_EQ(lobby_leader(*ben.client.lobby->cached_lobby.get()), "ben");
     ben.press(lobby_layout(900, 700).start_button);
     // The run was reset for the match before the request, and stays whatever the reply.
     EXPECT_EQ(ben.state(), GameState::PLAYING);
     EXPECT_EQ(ben.client.game.world.players.size(), 1u);
     // Without an address the backend runs the match itself.
-    EXPECT_EQ(ben.client.lobby.lobby_message.get(), "Match started");
+    EXPECT_EQ(ben.client.lobby->lobby_message.get(), "Match started");
 
     const auto lines = get_recent_logs(0);
     std::string sent;
@@ -275,21 +276,21 @@ TEST(LobbyBackend, AFailedFirstLoadShowsTheEmptyListAFailedRefreshKeepsTheList) 
     const std::string id = create_through_form(amy, "Night");
     LobbyClient carl(backend->host());
     carl.draw();
-    ASSERT_EQ(carl.client.lobby.server_row_rects.size(), 1u);
+    ASSERT_EQ(carl.client.lobby->server_row_rects.size(), 1u);
 
     backend.reset();  // the backend goes away
     carl.draw();      // every frame asks for a refresh, which fails
-    ASSERT_EQ(carl.client.lobby.server_row_rects.size(), 1u);
-    EXPECT_EQ(carl.client.lobby.server_row_rects[0].server.id, id);
+    ASSERT_EQ(carl.client.lobby->server_row_rects.size(), 1u);
+    EXPECT_EQ(carl.client.lobby->server_row_rects[0].server.id, id);
 
     clear_server_list_cache(carl.client);
     carl.draw();  // a first load, which fails
-    EXPECT_TRUE(carl.client.lobby.server_row_rects.empty());
-    ASSERT_EQ(carl.client.lobby.multiplayer_click_rects.size(), 1u);
-    const auto cached = carl.client.lobby.cached_servers.get();
+    EXPECT_TRUE(carl.client.lobby->server_row_rects.empty());
+    ASSERT_EQ(carl.client.lobby->multiplayer_click_rects.size(), 1u);
+    const auto cached = carl.client.lobby->cached_servers.get();
     ASSERT_TRUE(cached);  // loaded as empty: the screen does not wait for ever
     EXPECT_TRUE(cached->empty());
-    EXPECT_FALSE(carl.client.lobby.servers_loading);
+    EXPECT_FALSE(carl.client.lobby->servers_loading);
 }
 
 TEST(LobbyBackend, LobbyLoadsAndAFailedLoadGivesAnEmptyLobby) {
@@ -307,10 +308,10 @@ TEST(LobbyBackend, LobbyLoadsAndAFailedLoadGivesAnEmptyLobby) {
     backend.reset();
     EXPECT_EQ(fetch_lobby_data(amy.client, id), lobby);
 
-    amy.client.lobby.cached_lobby.set(std::nullopt);
+    amy.client.lobby->cached_lobby.set(std::nullopt);
     EXPECT_TRUE(fetch_lobby_data(amy.client, id).members.empty());
-    ASSERT_TRUE(amy.client.lobby.cached_lobby.get());
-    EXPECT_FALSE(amy.client.lobby.lobby_loading);
+    ASSERT_TRUE(amy.client.lobby->cached_lobby.get());
+    EXPECT_FALSE(amy.client.lobby->lobby_loading);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "lobby_fixture.h"
 #include "multiplayer/create_server_screen.h"
+#include "multiplayer/lobby_state.h"
 #include "multiplayer/server_list_screen.h"
 #include "platform/text.h"
 #include "support/shell_port_doubles.h"
@@ -25,7 +26,7 @@ std::string repeated(const std::string& text, int times) {
 }
 
 void show_servers(LobbyClient& f, std::vector<ServerListing> servers) {
-    f.client.lobby.cached_servers.set(std::move(servers));
+    f.client.lobby->cached_servers.set(std::move(servers));
     f.draw();
 }
 
@@ -43,9 +44,9 @@ TEST(ServerListEvents, TheOpeningPressDoesNotActInsideTheDialog) {
     ASSERT_TRUE(SDL_IntersectRect(&row_join, &cancel, &both));
 
     f.press(both);
-    EXPECT_EQ(f.client.lobby.join.joining_server_id, "6");
-    EXPECT_EQ(f.client.lobby.join_message, "Enter password to join");
-    EXPECT_FALSE(f.client.lobby.join.join_modal_just_opened);
+    EXPECT_EQ(f.client.lobby->join.joining_server_id, "6");
+    EXPECT_EQ(f.client.lobby->join_message, "Enter password to join");
+    EXPECT_FALSE(f.client.lobby->join.join_modal_just_opened);
     EXPECT_EQ(f.state(), GameState::MULTIPLAYER);
 }
 
@@ -53,43 +54,43 @@ TEST(ServerListEvents, PasswordKeysLimitAndEscape) {
     LobbyClient f;
     show_servers(f, {{"15", "Clan", 1, 2, true}});
     f.press(server_row_layout(server_list_layout(900, 700).panel, 0).join_button);
-    ASSERT_EQ(f.client.lobby.join.joining_server_id, "15");
-    EXPECT_TRUE(f.client.lobby.join.join_password.empty());
+    ASSERT_EQ(f.client.lobby->join.joining_server_id, "15");
+    EXPECT_TRUE(f.client.lobby->join.join_password.empty());
 
     // Text events carry up to 31 bytes: 64 characters in three, then one more is refused.
     f.text(repeated("a", 30));
     f.text(repeated("\u00e9", 15));  // two bytes each
     f.text(repeated("b", 19));
-    EXPECT_EQ(utf8_length(f.client.lobby.join.join_password), 64u);
+    EXPECT_EQ(utf8_length(f.client.lobby->join.join_password), 64u);
     f.text("z");
-    EXPECT_EQ(utf8_length(f.client.lobby.join.join_password), 64u);
-    EXPECT_EQ(f.client.lobby.join.join_password.back(), 'b');
+    EXPECT_EQ(utf8_length(f.client.lobby->join.join_password), 64u);
+    EXPECT_EQ(f.client.lobby->join.join_password.back(), 'b');
 
     f.key(SDLK_BACKSPACE);
-    EXPECT_EQ(utf8_length(f.client.lobby.join.join_password), 63u);
+    EXPECT_EQ(utf8_length(f.client.lobby->join.join_password), 63u);
     // Escape and the other keys do nothing, and the screen keeps them all.
     for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_TAB, SDLK_p, SDLK_F2}) {
         f.key(key);
     }
-    EXPECT_EQ(f.client.lobby.join.joining_server_id, "15");
-    EXPECT_EQ(utf8_length(f.client.lobby.join.join_password), 63u);
+    EXPECT_EQ(f.client.lobby->join.joining_server_id, "15");
+    EXPECT_EQ(utf8_length(f.client.lobby->join.join_password), 63u);
     EXPECT_EQ(f.state(), GameState::MULTIPLAYER);
 
     const JoinDialogLayout dialog = join_dialog_layout(900, 700);
     f.press(dialog.cancel_button);
-    EXPECT_FALSE(f.client.lobby.join.joining_server_id);
-    EXPECT_TRUE(f.client.lobby.join.join_password.empty());
-    EXPECT_TRUE(f.client.lobby.join_message.empty());
+    EXPECT_FALSE(f.client.lobby->join.joining_server_id);
+    EXPECT_TRUE(f.client.lobby->join.join_password.empty());
+    EXPECT_TRUE(f.client.lobby->join_message.empty());
     // Typed text reaches nothing once the dialog is closed.
     f.text("q");
-    EXPECT_TRUE(f.client.lobby.join.join_password.empty());
+    EXPECT_TRUE(f.client.lobby->join.join_password.empty());
 }
 
 TEST(ServerListEvents, AJoinButtonWithoutAnIdSaysSo) {
     LobbyClient f;
     show_servers(f, {{std::nullopt, "Broken", 1, 4, false}});
     f.press(server_row_layout(server_list_layout(900, 700).panel, 0).join_button);
-    EXPECT_EQ(f.client.lobby.join_message, "Invalid server id");
+    EXPECT_EQ(f.client.lobby->join_message, "Invalid server id");
     EXPECT_EQ(f.state(), GameState::MULTIPLAYER);
 }
 
@@ -120,7 +121,7 @@ struct FormFixture : LobbyClient {
         client.game.game_state = GameState::CREATE_SERVER;
         client.backend.nickname.set("amy");
     }
-    CreateServerForm& form() { return client.lobby.create; }
+    CreateServerForm& form() { return client.lobby->create; }
     CreateServerLayout layout() { return create_server_layout(900, 700); }
 };
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "lobby_fixture.h"
+#include "multiplayer/lobby_state.h"
+#include "multiplayer/peer_match_state.h"
 #include "online/push_listener.h"
 
 namespace kelvaro {
@@ -20,11 +22,11 @@ struct PushFixture : LobbyClient {
         client.game.game_state = GameState::LOBBY;
         LobbyRecord lobby;
         lobby.server_name = "Before";
-        client.lobby.cached_lobby.set(lobby);
+        client.lobby->cached_lobby.set(lobby);
     }
     void push(const std::string& frame) { dispatch_push_frame(client, push_hooks, frame); }
     std::optional<std::string> cached_name() {
-        const auto lobby = client.lobby.cached_lobby.get();
+        const auto lobby = client.lobby->cached_lobby.get();
         return lobby ? lobby->server_name : std::optional<std::string>("(none)");
     }
 };
@@ -53,7 +55,7 @@ TEST(LobbyPush, UpdatesReplaceTheLobbyOfTheJoinedServerOnly) {
 TEST(LobbyPush, AnUpdateIsTakenWhole) {
     PushFixture f;
     f.push(R"({"type":"lobby_update","id":12,"data":{"leader":"ben","members":["ben"]}})");
-    const auto lobby = f.client.lobby.cached_lobby.get();
+    const auto lobby = f.client.lobby->cached_lobby.get();
     ASSERT_TRUE(lobby);
     EXPECT_EQ(lobby->server_name, std::nullopt);  // not kept from the lobby before
     EXPECT_EQ(lobby->leader, "ben");
@@ -88,19 +90,19 @@ TEST(LobbyPush, KickedOrClosedSendsThePlayerToTheListFromAnyScreen) {
         if (c.applies) {
             EXPECT_EQ(f.state(), GameState::MULTIPLAYER);
             EXPECT_TRUE(f.client.backend.joined_server_id.get().empty());
-            EXPECT_FALSE(f.client.lobby.cached_lobby.get());
+            EXPECT_FALSE(f.client.lobby->cached_lobby.get());
             EXPECT_FALSE(f.client.game.match.is_match_client);
-            EXPECT_TRUE(f.client.lobby.end_match_roles_pending);
+            EXPECT_TRUE(f.client.lobby->end_match_roles_pending);
             // The list ends the match roles on the main thread when it is drawn.
             f.client.backend.backend_available = false;
             f.draw();
-            EXPECT_FALSE(f.client.lobby.end_match_roles_pending);
+            EXPECT_FALSE(f.client.lobby->end_match_roles_pending);
         } else {
             EXPECT_EQ(f.state(), c.before);
             EXPECT_EQ(f.client.backend.joined_server_id.get(), "12");
             EXPECT_EQ(f.cached_name(), "Before");
         }
-        EXPECT_EQ(f.client.lobby.lobby_message.get(), c.message);
+        EXPECT_EQ(f.client.lobby->lobby_message.get(), c.message);
     }
 }
 
@@ -120,8 +122,8 @@ TEST(LobbyPush, ABackendRunMatchIsPlayedWithoutConnectingToAHost) {
     EXPECT_EQ(f.state(), GameState::PLAYING);
     EXPECT_TRUE(f.client.game.match.is_backend_match);
     EXPECT_FALSE(f.client.game.match.has_match_start_info);
-    EXPECT_TRUE(f.client.peer.match_start_info.get().is_null());
-    EXPECT_FALSE(f.client.lobby.cached_lobby.get());
+    EXPECT_TRUE(f.client.peer->match_start_info.get().is_null());
+    EXPECT_FALSE(f.client.lobby->cached_lobby.get());
     std::lock_guard lock(f.client.game.world.mutex);
     EXPECT_EQ(f.client.game.world.players.size(), 1u);
 }
@@ -132,7 +134,7 @@ TEST(LobbyPush, APeerMatchStartResetsTheRunAndConnects) {
     // No port: the connect step gives up at once.
     f.push(R"({"type":"match_start","id":12,"data":{"mode":"peer","host":"127.0.0.1"}})");
     EXPECT_TRUE(f.client.game.match.has_match_start_info);
-    EXPECT_FALSE(f.client.lobby.cached_lobby.get());
+    EXPECT_FALSE(f.client.lobby->cached_lobby.get());
     EXPECT_EQ(f.client.game.wave.wave, 1);
     std::lock_guard lock(f.client.game.world.mutex);
     EXPECT_EQ(f.client.game.world.players.size(), 1u);

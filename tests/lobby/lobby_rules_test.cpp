@@ -7,6 +7,7 @@
 
 #include "backend/lobby_records.h"
 #include "multiplayer/lobby_rules.h"
+#include "multiplayer/lobby_state.h"
 
 namespace kelvaro {
 namespace {

@@ -8,6 +8,7 @@
 #include "lobby_fixture.h"
 #include "multiplayer/create_server_screen.h"
 #include "multiplayer/lobby_screen.h"
+#include "multiplayer/lobby_state.h"
 #include "multiplayer/server_list_screen.h"
 #include "support/text_probe.h"
 
@@ -39,20 +40,20 @@ bool has_text(LobbyClient& f, const std::string& text, int size, bool bold, Colo
 
 TEST(ServerListScreen, RowsPillsAndJoinButtons) {
     OfflineScreens f;
-    f.client.lobby.cached_servers.set(three_servers());
+    f.client.lobby->cached_servers.set(three_servers());
     const SDL_Rect panel = server_list_layout(900, 700).panel;
     EXPECT_EQ(panel.x, 50);
     EXPECT_EQ(panel.h, 430);
     const ServerRowLayout first = server_row_layout(panel, 0);
     f.draw(first.join_button.x + 10, first.join_button.y + 10);
 
-    ASSERT_EQ(f.client.lobby.server_row_rects.size(), 3u);
-    EXPECT_TRUE(f.client.lobby.multiplayer_click_rects.empty());
+    ASSERT_EQ(f.client.lobby->server_row_rects.size(), 3u);
+    EXPECT_TRUE(f.client.lobby->multiplayer_click_rects.empty());
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const ServerRowLayout row = server_row_layout(panel, i);
         EXPECT_EQ(row.row.y, 134 + 50 * i);
-        EXPECT_EQ(f.client.lobby.server_row_rects[static_cast<std::size_t>(i)].rect.x,
+        EXPECT_EQ(f.client.lobby->server_row_rects[static_cast<std::size_t>(i)].rect.x,
                   row.join_button.x);
         EXPECT_EQ(f.at(row.row.x + 8, row.row.y + 21), Color(244, 248, 252));
         EXPECT_EQ(f.at(row.row.x, row.row.y + 21), Color(220, 229, 238));
@@ -80,21 +81,21 @@ TEST(ServerListScreen, AtMostTenRowsAndTheEmptyListIsTheRefreshTarget) {
     for (int i = 0; i < 14; ++i) {
         many.push_back({std::to_string(i + 1), "Server " + std::to_string(i + 1), 1, 4, false});
     }
-    f.client.lobby.cached_servers.set(many);
+    f.client.lobby->cached_servers.set(many);
     f.draw();
-    EXPECT_EQ(f.client.lobby.server_row_rects.size(), 10u);
+    EXPECT_EQ(f.client.lobby->server_row_rects.size(), 10u);
 
-    f.client.lobby.cached_servers.set(std::vector<ServerListing>{});
+    f.client.lobby->cached_servers.set(std::vector<ServerListing>{});
     f.draw();
-    EXPECT_TRUE(f.client.lobby.server_row_rects.empty());
+    EXPECT_TRUE(f.client.lobby->server_row_rects.empty());
     const auto at =
         find_text(f.window.get(), *f.client.fonts, "No servers available. Click to refresh.", 20,
                   false, Color(100, 100, 100), {60, 130, 700, 60});
     ASSERT_TRUE(at);
     EXPECT_EQ(at->x, 70);
     EXPECT_EQ(at->y, 140);
-    ASSERT_EQ(f.client.lobby.multiplayer_click_rects.size(), 1u);
-    const MultiplayerClickTarget& refresh = f.client.lobby.multiplayer_click_rects[0];
+    ASSERT_EQ(f.client.lobby->multiplayer_click_rects.size(), 1u);
+    const MultiplayerClickTarget& refresh = f.client.lobby->multiplayer_click_rects[0];
     EXPECT_EQ(refresh.action, "refresh");
     EXPECT_EQ(refresh.rect.x, 70);
     EXPECT_EQ(refresh.rect.y, 140);
@@ -103,9 +104,9 @@ TEST(ServerListScreen, AtMostTenRowsAndTheEmptyListIsTheRefreshTarget) {
 
 TEST(ServerListScreen, PasswordDialogShowsOneStarPerCharacter) {
     OfflineScreens f;
-    f.client.lobby.cached_servers.set(three_servers());
-    f.client.lobby.join.joining_server_id = "15";
-    f.client.lobby.join.join_password = "pässwörd";
+    f.client.lobby->cached_servers.set(three_servers());
+    f.client.lobby->join.joining_server_id = "15";
+    f.client.lobby->join.join_password = "pässwörd";
     const JoinDialogLayout dialog = join_dialog_layout(900, 700);
     EXPECT_EQ(dialog.box.x, 240);
     EXPECT_EQ(dialog.box.y, 270);
@@ -144,8 +145,8 @@ TEST(CreateServerScreen, FieldsFocusHintAndMessageColours) {
         OfflineScreens f;
         f.set_rank(c.rank);
         f.client.game.game_state = GameState::CREATE_SERVER;
-        f.client.lobby.create.create_server_active_field = CreateServerField::password;
-        f.client.lobby.create.create_server_message = c.message;
+        f.client.lobby->create.create_server_active_field = CreateServerField::password;
+        f.client.lobby->create.create_server_message = c.message;
         f.draw();
         const CreateServerLayout layout = create_server_layout(900, 700);
         EXPECT_EQ(layout.form.x, 110);
@@ -177,8 +178,8 @@ TEST(CreateServerScreen, MapBoxAndItsPill) {
     f.client.game.game_state = GameState::CREATE_SERVER;
     const CreateServerLayout layout = create_server_layout(900, 700);
     EXPECT_EQ(layout.map_pill.x, layout.map_box.x + 276);
-    f.client.lobby.create.create_server_map = "pvp";
-    f.client.lobby.create.create_server_map_cycle_cooldown =
+    f.client.lobby->create.create_server_map = "pvp";
+    f.client.lobby->create.create_server_map_cycle_cooldown =
         static_cast<std::int64_t>(f.clock.ticks_ms()) + 1000;
     f.draw();
     EXPECT_TRUE(has_text(f, "PVP Arena", 20, false, BLACK, layout.map_box));
@@ -186,7 +187,7 @@ TEST(CreateServerScreen, MapBoxAndItsPill) {
     EXPECT_EQ(f.at(layout.map_pill.x + 20, layout.map_pill.y + 14), Color(150, 158, 170));
 
     f.clock.advance_ms(1000);
-    f.client.lobby.create.create_server_map = "autumn";
+    f.client.lobby->create.create_server_map = "autumn";
     f.draw();
     EXPECT_TRUE(has_text(f, "Autumn", 20, false, BLACK, layout.map_box));
     EXPECT_TRUE(has_text(f, "Click to cycle", 14, true, WHITE, layout.map_pill));
@@ -207,7 +208,7 @@ TEST(LobbyScreen, NoLobbySelectedDrawsNothingElse) {
     OfflineScreens f;
     f.client.game.game_state = GameState::LOBBY;
     f.draw();
-    EXPECT_TRUE(f.client.lobby.lobby_button_rects.empty());
+    EXPECT_TRUE(f.client.lobby->lobby_button_rects.empty());
     const auto at = find_text(f.window.get(), *f.client.fonts, "No lobby selected", 24, false,
                               Color(150, 0, 0), {0, 60, 500, 60});
     ASSERT_TRUE(at);
@@ -219,7 +220,7 @@ TEST(LobbyScreen, TheLeaderSeesKickAndStartBesideTheOthers) {
     OfflineScreens f;
     f.client.backend.nickname.set("amy");
     f.client.backend.joined_server_id.set("12");
-    f.client.lobby.cached_lobby.set(three_members());
+    f.client.lobby->cached_lobby.set(three_members());
     f.client.game.game_state = GameState::LOBBY;
     f.draw();
     EXPECT_EQ(f.client.game.current_map, "snow");
@@ -238,7 +239,7 @@ TEST(LobbyScreen, TheLeaderSeesKickAndStartBesideTheOthers) {
 
     std::vector<LobbyAction> actions;
     std::vector<std::string> kicked;
-    for (const LobbyButtonTarget& target : f.client.lobby.lobby_button_rects) {
+    for (const LobbyButtonTarget& target : f.client.lobby->lobby_button_rects) {
         actions.push_back(target.action);
         if (target.action == LobbyAction::kick) {
             kicked.push_back(target.target.value_or(""));
@@ -268,12 +269,12 @@ TEST(LobbyScreen, AMemberSeesOnlyTheirToggleAndLeave) {
     f.client.backend.joined_server_id.set("12");
     LobbyRecord lobby = three_members();
     lobby.server_name.reset();
-    f.client.lobby.cached_lobby.set(lobby);
+    f.client.lobby->cached_lobby.set(lobby);
     f.client.game.game_state = GameState::LOBBY;
     f.draw();
-    ASSERT_EQ(f.client.lobby.lobby_button_rects.size(), 2u);
-    EXPECT_EQ(f.client.lobby.lobby_button_rects[0].action, LobbyAction::toggle_ready);
-    EXPECT_EQ(f.client.lobby.lobby_button_rects[1].action, LobbyAction::leave_lobby);
+    ASSERT_EQ(f.client.lobby->lobby_button_rects.size(), 2u);
+    EXPECT_EQ(f.client.lobby->lobby_button_rects[0].action, LobbyAction::toggle_ready);
+    EXPECT_EQ(f.client.lobby->lobby_button_rects[1].action, LobbyAction::leave_lobby);
     const SDL_Rect toggle = lobby_ready_rect(1);
     EXPECT_EQ(f.at(toggle.x + 6, toggle.y + 5), Color(80, 160, 100));
     EXPECT_TRUE(has_text(f, "Ready", 14, true, WHITE, toggle));
@@ -287,11 +288,11 @@ TEST(LobbyScreen, StartButtonTurnsIntoOutOfAmmo) {
     OfflineScreens f;
     f.client.backend.nickname.set("amy");
     f.client.backend.joined_server_id.set("12");
-    f.client.lobby.cached_lobby.set(three_members());
+    f.client.lobby->cached_lobby.set(three_members());
     f.client.game.game_state = GameState::LOBBY;
     f.client.game.weapons.ammo_in_mag["Pistol"] = 0;
     f.client.game.weapons.ammo_reserve["Pistol"] = 0;
-    f.client.lobby.lobby_message.set("Out of Pistol ammo! Visit the Shop first.");
+    f.client.lobby->lobby_message.set("Out of Pistol ammo! Visit the Shop first.");
     f.draw();
     const LobbyLayout layout = lobby_layout(900, 700);
     EXPECT_EQ(f.at(layout.start_button.x + 6, layout.start_button.y + 22), Color(120, 70, 70));

@@ -3,6 +3,7 @@
 #include "core/client.h"
 #include "gfx/surface.h"
 #include "multiplayer/peer_match.h"
+#include "multiplayer/peer_match_state.h"
 #include "support/text_probe.h"
 
 namespace kelvaro {
@@ -71,7 +72,7 @@ TEST(MatchLoadingOverlay, TheHostLineOfTheMatchStart) {
     };
     for (const auto& c : cases) {
         Overlay overlay;
-        overlay.client.peer.match_start_info.set(c.info);
+        overlay.client.peer->match_start_info.set(c.info);
         overlay.client.game.match.match_connecting = true;
         draw_match_loading(overlay.client);
         const auto line = overlay.text(c.line, 16, Color(200, 200, 200));

@@ -5,7 +5,9 @@
 
 #include "core/client.h"
 #include "line_socket.h"
+#include "multiplayer/lobby_state.h"
 #include "multiplayer/peer_match.h"
+#include "multiplayer/peer_match_state.h"
 #include "support/inbox_pump.h"
 
 namespace kelvaro {
@@ -34,7 +36,7 @@ struct Joiner {
         input.weapon = "SMG";
         input.keys.right = true;
         input.mouse = Point{123, 456};
-        client.peer.local_input.set(input);
+        client.match_input.set(input);
     }
     ~Joiner() { stop_peer_match(client); }
     // The test's thread is the game's: it takes in what the role's threads sent, as a pass of
@@ -194,7 +196,7 @@ TEST(PeerClient, WithoutAPortTheConnectionFailsAtOnce) {
     EXPECT_TRUE(joiner.client.game.match.has_match_start_info);
     // The failure overlay goes after a while; the start's data stays.
     EXPECT_TRUE(eventually([&] { return !joiner.client.game.match.match_connect_failed; }));
-    EXPECT_EQ(joiner.client.peer.match_start_info.get().value("host", ""), "127.0.0.1");
+    EXPECT_EQ(joiner.client.peer->match_start_info.get().value("host", ""), "127.0.0.1");
 }
 
 TEST(PeerClient, AFailureInALobbyThatNoLongerAnswersLeavesTheLobby) {
@@ -202,11 +204,11 @@ TEST(PeerClient, AFailureInALobbyThatNoLongerAnswersLeavesTheLobby) {
     joiner.client.backend.joined_server_id.set("12");
     LobbyRecord lobby;
     lobby.server_id = "12";
-    joiner.client.lobby.cached_lobby.set(lobby);
+    joiner.client.lobby->cached_lobby.set(lobby);
     start_peer_connect(joiner.client, Json{{"host", "127.0.0.1"}, {"port", "none"}});
     EXPECT_TRUE(eventually([&] { return joiner.state() == GameState::MULTIPLAYER; }));
     EXPECT_EQ(joiner.client.backend.joined_server_id.get(), "");
-    EXPECT_FALSE(joiner.client.lobby.cached_lobby.get().has_value()) << "the lobby is forgotten";
+    EXPECT_FALSE(joiner.client.lobby->cached_lobby.get().has_value()) << "the lobby is forgotten";
 }
 
 TEST(PeerClient, ARefusedHostIsTriedFourTimes) {

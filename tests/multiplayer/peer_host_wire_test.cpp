@@ -7,6 +7,7 @@
 #include "core/client.h"
 #include "line_socket.h"
 #include "multiplayer/peer_match.h"
+#include "multiplayer/peer_match_state.h"
 
 namespace kelvaro {
 namespace {
@@ -35,9 +36,9 @@ struct Host {
     int port = 0;
 
     explicit Host(std::chrono::milliseconds join_deadline = 3000ms) {
-        client.peer.settings.bind_address = "127.0.0.1";
-        client.peer.settings.advertised_host = "127.0.0.1";
-        client.peer.settings.join_deadline = join_deadline;
+        client.peer->settings.bind_address = "127.0.0.1";
+        client.peer->settings.advertised_host = "127.0.0.1";
+        client.peer->settings.join_deadline = join_deadline;
         client.backend.nickname.set("hoster");
         const auto endpoint = start_match_host(client);
         EXPECT_TRUE(endpoint);

@@ -8,6 +8,7 @@
 #include "line_socket.h"
 #include "match/wire_codec.h"
 #include "multiplayer/peer_match.h"
+#include "multiplayer/peer_match_state.h"
 #include "online/login_service.h"
 #include "online_fixture.h"
 
@@ -67,8 +68,8 @@ class PeerMatchOnline : public ::testing::Test {
         for (OnlineClient* player : {&host, &joiner, &member}) {
             (*player)->backend.joined_server_id.set(server_id.dump());
         }
-        host->peer.settings.bind_address = "127.0.0.1";
-        host->peer.settings.advertised_host = "127.0.0.1";
+        host->peer->settings.bind_address = "127.0.0.1";
+        host->peer->settings.advertised_host = "127.0.0.1";
         const auto endpoint = start_match_host(*host);
         ASSERT_TRUE(endpoint);
         port = endpoint->port;
@@ -105,7 +106,7 @@ class PeerMatchOnline : public ::testing::Test {
 TEST_F(PeerMatchOnline, AMemberJoinsTheHostsMatchAndPlaysInIt) {
     LocalMatchInput keys;
     keys.keys.right = true;
-    joiner->peer.local_input.set(keys);
+    joiner->match_input.set(keys);
     announce_match();
 
     // The host checked the join with the backend and took the rank the backend knows.

@@ -11,6 +11,7 @@
 #include "line_socket.h"
 #include "multiplayer/multiplayer_wiring.h"
 #include "multiplayer/relay_input_loop.h"
+#include "multiplayer/relay_match_state.h"
 #include "net/websocket_client.h"
 #include "net_support/scripted_ws_peer.h"
 #include "online/push_listener.h"
@@ -44,8 +45,8 @@ struct LobbyMember {
     void match_start() {
         push(Json{{"type", "match_start"}, {"id", 12}, {"data", {{"mode", "backend"}}}});
     }
-    std::uint64_t loops() const { return client.relay.input_loop.loops_started(); }
-    bool loop_running() const { return client.relay.input_loop.running(); }
+    std::uint64_t loops() const { return client.relay->input_loop.loops_started(); }
+    bool loop_running() const { return client.relay->input_loop.running(); }
 };
 
 TEST(RelayMatch, ABackendMatchStartPlaysTheMatchWithOneInputLoop) {
@@ -57,7 +58,7 @@ TEST(RelayMatch, ABackendMatchStartPlaysTheMatchWithOneInputLoop) {
     EXPECT_TRUE(flags.is_match_client);
     EXPECT_FALSE(flags.is_match_host);
     EXPECT_FALSE(flags.has_match_start_info);  // nothing to connect to: no loading overlay
-    EXPECT_EQ(bob.client.relay.server_id, 12);
+    EXPECT_EQ(bob.client.relay->server_id, 12);
     EXPECT_EQ(bob.loops(), 1u);
     EXPECT_TRUE(bob.loop_running());
 
@@ -147,7 +148,7 @@ TEST(RelayMatch, InputGoesOverTheIdentifiedPushConnectionAsOneEnvelope) {
     local.keys.left = true;
     local.keys.shoot = true;
     local.mouse = Point{123, 456};
-    bob.client.peer.local_input.set(local);
+    bob.client.match_input.set(local);
     bob.client.online.push.attach(WebSocketClient::connect(peer.url(), 2s));
     bob.client.online.push.identified_username.set("bob");
 

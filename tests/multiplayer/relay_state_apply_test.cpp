@@ -7,6 +7,7 @@
 
 #include "core/client.h"
 #include "core/wave_simulation.h"
+#include "multiplayer/relay_match_state.h"
 #include "multiplayer/relay_state_apply.h"
 #include "support/run_port_doubles.h"
 
@@ -66,7 +67,7 @@ TEST(RelayStateApply, TheWaveStaysWhenTheStateHasNoneOrZeroAndTheCountsDefaultTo
         EXPECT_EQ(bob.client.play_screen.backend_wave, c.wave) << c.name;
         EXPECT_EQ(bob.client.play_screen.backend_enemies_alive, c.alive) << c.name;
         EXPECT_EQ(bob.client.play_screen.backend_enemies_target, c.target) << c.name;
-        EXPECT_EQ(bob.client.relay.last_backend_match_state_time, bob.clock.epoch_seconds());
+        EXPECT_EQ(bob.client.relay->last_backend_match_state_time, bob.clock.epoch_seconds());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "backend/ws_request.h"
 #include "core/chat_sender.h"
 #include "economy/daily_quests.h"
+#include "multiplayer/lobby_state.h"
 #include "online/availability_service.h"
 #include "online/login_screen.h"
 #include "online/login_service.h"
@@ -16,6 +17,7 @@
 #include "online_fixture.h"
 #include "platform/client_logging.h"
 #include "platform/text.h"
+#include "ranking/ranking_state.h"
 #include "screens/main_menu.h"
 
 namespace kelvaro {
@@ -375,13 +377,13 @@ TEST(OnlineSignOut, TheNextAccountFindsNothingOfThePreviousOne) {
     c.social.report_modal_open = true;
     c.social.friends_message.set("Ann's friend message");
     c.social.friends_cache.set(Json::array({Json{{"username", "zed"}}}));
-    c.ranking.voted_polls.set({{"1", Json("2")}});
-    c.ranking.polls_message.set("Vote submitted");
-    c.lobby.join.joining_server_id = "5";
-    c.lobby.join.join_password = "ann-lobby-secret";
-    c.lobby.create.create_server_name = "Ann's room";
-    c.lobby.create.create_server_password = "ann-room-secret";
-    c.lobby.lobby_message.set("You were kicked from the lobby");
+    c.ranking->voted_polls.set({{"1", Json("2")}});
+    c.ranking->polls_message.set("Vote submitted");
+    c.lobby->join.joining_server_id = "5";
+    c.lobby->join.join_password = "ann-lobby-secret";
+    c.lobby->create.create_server_name = "Ann's room";
+    c.lobby->create.create_server_password = "ann-room-secret";
+    c.lobby->lobby_message.set("You were kicked from the lobby");
     c.backend.joined_server_id.set("5");
     c.play_screen.chat_messages.push(ChatMessage{std::string("ann"), std::string("hi"), "", 1});
     c.online.push.chat_messages.append(Json{{"username", "ann"}, {"message", "hi"}});
@@ -402,13 +404,13 @@ TEST(OnlineSignOut, TheNextAccountFindsNothingOfThePreviousOne) {
     EXPECT_FALSE(c.social.report_modal_open);
     EXPECT_EQ(c.social.friends_message.get(), "");
     EXPECT_EQ(c.social.friends_cache.get(), Json::array());
-    EXPECT_TRUE(c.ranking.voted_polls.get().empty());
-    EXPECT_EQ(c.ranking.polls_message.get(), "");
-    EXPECT_FALSE(c.lobby.join.joining_server_id.has_value());
-    EXPECT_EQ(c.lobby.join.join_password, "");
-    EXPECT_EQ(c.lobby.create.create_server_name, "");
-    EXPECT_EQ(c.lobby.create.create_server_password, "");
-    EXPECT_EQ(c.lobby.lobby_message.get(), "");
+    EXPECT_TRUE(c.ranking->voted_polls.get().empty());
+    EXPECT_EQ(c.ranking->polls_message.get(), "");
+    EXPECT_FALSE(c.lobby->join.joining_server_id.has_value());
+    EXPECT_EQ(c.lobby->join.join_password, "");
+    EXPECT_EQ(c.lobby->create.create_server_name, "");
+    EXPECT_EQ(c.lobby->create.create_server_password, "");
+    EXPECT_EQ(c.lobby->lobby_message.get(), "");
     EXPECT_EQ(c.backend.joined_server_id.get(), "");
     EXPECT_TRUE(c.play_screen.chat_messages.snapshot().empty());
     EXPECT_TRUE(c.online.push.chat_messages.entries().empty());

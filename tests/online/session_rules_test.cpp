@@ -280,7 +280,7 @@ TEST_F(SessionRules, SavingProgressWhileLoggedOutWritesTheFileOnly) {
     client.game.current_color = "purple";
     client.game.weapons.ammo_reserve["Rifle"] = 30;
     client.online.coins.set_coins(12);
-    client.shop.owned_hats = {"cap"};
+    client.hats.owned_hats = {"cap"};
     save_progress(client);
     const Json file = load_json(folder.path() / ACCOUNT_FILE, nullptr);
     ASSERT_TRUE(file.is_object());

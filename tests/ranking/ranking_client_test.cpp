@@ -6,6 +6,7 @@
 #include "ranking/leaderboard_screen.h"
 #include "ranking/poll_card.h"
 #include "ranking/ranking_caches.h"
+#include "ranking/ranking_state.h"
 #include "services/iso_time.h"
 #include "support/temp_dir.h"
 #include "support/text_probe.h"

@@ -137,10 +137,10 @@ TEST(GameScreen, HatIsDrawnOnlyOutsidePeerMatches) {
     PlayFixture bare;
     const gfx::SurfacePtr no_hat = frame_copy(bare);
     PlayFixture single;
-    single.client.shop.equipped_hat = "hat_crown";
+    single.client.hats.equipped_hat = "hat_crown";
     const gfx::SurfacePtr with_hat = frame_copy(single);
     PlayFixture hosted;
-    hosted.client.shop.equipped_hat = "hat_crown";
+    hosted.client.hats.equipped_hat = "hat_crown";
     hosted.client.game.match.is_match_host = true;
     const gfx::SurfacePtr hosted_frame = frame_copy(hosted);
 

@@ -13,6 +13,7 @@
 #include "gfx/surface.h"
 #include "multiplayer/create_server_screen.h"
 #include "multiplayer/lobby_screen.h"
+#include "multiplayer/lobby_state.h"
 #include "multiplayer/multiplayer_wiring.h"
 #include "multiplayer/server_list_screen.h"
 
@@ -78,27 +79,27 @@ int main(int argc, char** argv) {
     bool ok = true;
 
     c.game.game_state = GameState::MULTIPLAYER;
-    c.lobby.cached_servers.set(sample_servers());
+    c.lobby->cached_servers.set(sample_servers());
     const SDL_Rect panel = server_list_layout(width, height).panel;
     pointer(c, server_row_layout(panel, 0).join_button);
-    c.lobby.join_message = "Joined server";
+    c.lobby->join_message = "Joined server";
     draw_multiplayer(c);
     ok &= save(window.get(), out / "server_list.png");
 
-    c.lobby.join.joining_server_id = "15";
-    c.lobby.join.join_password = "hunter2";
+    c.lobby->join.joining_server_id = "15";
+    c.lobby->join.join_password = "hunter2";
     pointer(c, join_dialog_layout(width, height).join_button);
     draw_multiplayer(c);
     ok &= save(window.get(), out / "join_dialog.png");
 
-    c.lobby.join.joining_server_id.reset();
-    c.lobby.join_message.clear();
-    c.lobby.cached_servers.set(std::vector<ServerListing>{});
+    c.lobby->join.joining_server_id.reset();
+    c.lobby->join_message.clear();
+    c.lobby->cached_servers.set(std::vector<ServerListing>{});
     draw_multiplayer(c);
     ok &= save(window.get(), out / "server_list_empty.png");
 
     c.game.game_state = GameState::CREATE_SERVER;
-    CreateServerForm& form = c.lobby.create;
+    CreateServerForm& form = c.lobby->create;
     form.create_server_name = "Friday night survival";
     form.create_server_max_players = 0;
     form.create_server_password = "secret";
@@ -112,8 +113,8 @@ int main(int argc, char** argv) {
 
     c.game.game_state = GameState::LOBBY;
     c.backend.joined_server_id.set("12");
-    c.lobby.cached_lobby.set(sample_lobby());
-    c.lobby.lobby_message.set("Out of Pistol ammo! Visit the Shop first.");
+    c.lobby->cached_lobby.set(sample_lobby());
+    c.lobby->lobby_message.set("Out of Pistol ammo! Visit the Shop first.");
     c.game.weapons.ammo_in_mag["Pistol"] = 0;
     c.game.weapons.ammo_reserve["Pistol"] = 0;
     pointer(c, lobby_kick_rect(1));
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     ok &= save(window.get(), out / "lobby_leader.png");
 
     c.backend.nickname.set("ben");
-    c.lobby.lobby_message.set("");
+    c.lobby->lobby_message.set("");
     pointer(c, lobby_layout(width, height).leave_button);
     draw_lobby(c);
     ok &= save(window.get(), out / "lobby_member.png");

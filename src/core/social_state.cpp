@@ -1,5 +1,3 @@
-#include "core/lobby_state.h"
-#include "core/ranking_state.h"
 #include "core/social_state.h"
 
 namespace kelvaro {
@@ -26,26 +24,6 @@ void SocialState::forget_account() {
     report_modal_reason.reset();
     report_modal_message.set("");
     report_modal_message_timer = 0;
-}
-
-void RankingState::forget_account() {
-    voted_polls.set({});
-    poll_vote_in_flight.set({});
-    polls_message.set("");
-    cached_polls.set(std::nullopt);  // loaded again for the next account
-    polls_last_fetch = 0.0;
-}
-
-void LobbyState::forget_account() {
-    cached_servers.set(std::nullopt);
-    cached_lobby.set(std::nullopt);
-    server_row_rects.clear();
-    multiplayer_click_rects.clear();
-    lobby_button_rects.clear();
-    join = JoinDialog{};
-    join_message.clear();
-    lobby_message.set("");
-    create = CreateServerForm{};
 }
 
 }  // namespace kelvaro

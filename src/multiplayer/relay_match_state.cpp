@@ -1,4 +1,4 @@
-#include "core/relay_match_state.h"
+#include "multiplayer/relay_match_state.h"
 
 #include <exception>
 

@@ -11,27 +11,12 @@
 #include <vector>
 
 #include "core/game_types.h"
-#include "core/local_movement.h"
 #include "platform/guarded.h"
 #include "platform/json_store.h"
 
 namespace kelvaro {
 
 class Client;
-
-// What the main loop last saw of the local player, published once a pass for the match
-// threads (the host loop and the client's send loop), which must not read the main thread's
-// own values while it changes them.
-struct LocalMatchInput {
-    LocalInputState keys;
-    Point mouse{DEFAULT_WIDTH / 2, DEFAULT_HEIGHT / 2};
-    std::string weapon = "Pistol";
-    std::string color = "blue";
-    std::string map = "grass";
-    double damage_multiplier = 1.0;
-    int width = DEFAULT_WIDTH;
-    int height = DEFAULT_HEIGHT;
-};
 
 // Where a peer host listens and what it publishes. Tests keep both on the loopback address.
 struct PeerMatchSettings {
@@ -72,7 +57,6 @@ struct PeerMatchState {
     PeerMatchSettings settings;
     // The data of the last "match_start" of a peer match (null before any); kept after it.
     Guarded<Json> match_start_info{Json(nullptr)};
-    Guarded<LocalMatchInput> local_input;
     // The host's tick counter; it goes on counting from one match to the next.
     std::atomic<std::int64_t> match_tick{0};
     PeerMatchThreads threads;

@@ -1,4 +1,4 @@
-#include "core/peer_match_state.h"
+#include "multiplayer/peer_match_state.h"
 
 #include <exception>
 
