@@ -23,14 +23,15 @@ std::int64_t now_ms(const Client& client) {
     return static_cast<std::int64_t>(client.clock.ticks_ms());
 }
 
-bool still_playing(const Client& client) {
-    return client.game.match.is_backend_match && client.game.game_state == GameState::PLAYING;
+// The loop serves the match as long as it runs; a pause or the pause box does not end it.
+bool match_running(const Client& client) {
+    return client.game.match.is_backend_match.load();
 }
 
 void run_input_loop(Client& client, const std::stop_token& stop) {
     RelayInputPacer pacer;
     while (!stop.stop_requested() &&
-           client.relay->input_loop.go_on([&client] { return still_playing(client); })) {
+           client.relay->input_loop.go_on([&client] { return match_running(client); })) {
         const std::int64_t started = now_ms(client);
         try {
             relay_input_round(client, pacer, client.relay->server_id.load());
@@ -49,6 +50,10 @@ void run_input_loop(Client& client, const std::stop_token& stop) {
 
 RelayInput current_relay_input(const Client& client) {
     const LocalMatchInput local = client.match_input.get();
+    if (client.game.game_state == GameState::PAUSED) {
+        // The pause box is open: the player's square stands still, the aim stays.
+        return RelayInput{false, false, false, false, false, local.mouse.x, local.mouse.y};
+    }
     return RelayInput{local.keys.left,  local.keys.right, local.keys.up, local.keys.down,
                       local.keys.shoot, local.mouse.x,    local.mouse.y};
 }

@@ -11,7 +11,8 @@ class Client;
 struct BackendAddresses;
 
 // The local player as the main loop last published it (keys by the bindings, fire with the
-// held left button, the pointer; the window centre until one is known).
+// held left button, the pointer; the window centre until one is known). While the pause box is
+// open no key is down and nothing fires.
 RelayInput current_relay_input(const Client& client);
 
 // The payload of one "match_input": `server_id`, the auth pair (an empty name when nobody is

@@ -140,6 +140,31 @@ TEST(RelayMatch, TheBackendsLastStateAppliesAndReturnsToTheLobby) {
     EXPECT_EQ(bob.loops(), 2u);
 }
 
+TEST(RelayMatch, APauseKeepsTheInputLoopAndStandsThePlayerStill) {
+    LobbyMember bob;
+    LocalMatchInput local;
+    local.keys.right = true;
+    local.keys.shoot = true;
+    local.mouse = Point{300, 200};
+    bob.client.match_input.set(local);
+    bob.match_start();
+    ASSERT_TRUE(bob.loop_running());
+
+    bob.client.game.game_state = GameState::PAUSED;
+    const RelayInput paused = current_relay_input(bob.client);
+    EXPECT_FALSE(paused.right);
+    EXPECT_FALSE(paused.shoot);
+    EXPECT_EQ(paused.mouse_x, 300);
+    // Several rounds of the loop go by in the pause box.
+    std::this_thread::sleep_for(std::chrono::milliseconds(RELAY_INPUT_ROUND_MS * 6));
+    EXPECT_TRUE(bob.loop_running());
+
+    bob.client.game.game_state = GameState::PLAYING;  // P again
+    EXPECT_TRUE(current_relay_input(bob.client).right);
+    EXPECT_TRUE(bob.loop_running());
+    EXPECT_EQ(bob.loops(), 1u);
+}
+
 TEST(RelayMatch, InputGoesOverTheIdentifiedPushConnectionAsOneEnvelope) {
     ScriptedWsPeer peer({0ms, {}});
     LobbyMember bob;
