@@ -1,5 +1,9 @@
 #include "multiplayer/lobby_push_effects.h"
 
+#include <algorithm>
+#include <exception>
+#include <iterator>
+
 #include "backend/login.h"
 #include "core/client.h"
 #include "core/wave_simulation.h"
@@ -7,6 +11,8 @@
 #include "multiplayer/lobby_state.h"
 #include "multiplayer/peer_match.h"
 #include "multiplayer/relay_match.h"
+#include "platform/client_logging.h"
+#include "ui/gameplay_visuals.h"
 
 namespace kelvaro {
 
@@ -15,6 +21,40 @@ namespace {
 Json event_data(const Json& frame) {
     const auto data = frame.find("data");
     return data != frame.end() && data->is_object() ? *data : Json::object();
+}
+
+bool in_single_player_run(const Client& client) {
+    const MatchFlags& flags = client.game.match;
+    const GameState state = client.game.game_state;
+    return (state == GameState::PLAYING || state == GameState::PAUSED) && !flags.is_match_host &&
+           !flags.is_match_client && !flags.is_backend_match;
+}
+
+// A single-player run the player started while still in the lobby ends before the match
+// takes the world over: its progress saved, its backend session ended with its score.
+void end_single_player_run(Client& client) {
+    WaveState& wave = client.game.wave;
+    log_info("[Match] The lobby's match starts: the single-player run (score " +
+             std::to_string(wave.score) + ") ends first");
+    client.shell.online->save_progress();
+    if (wave.current_session_id) {
+        try {
+            if (client.ports.online->end_game_session(*wave.current_session_id, wave.score,
+                                                      wave.level)) {
+                wave.current_session_id.reset();
+            }
+        } catch (const std::exception& error) {
+            log_exception("Failed to end backend session", error);
+        }
+    }
+}
+
+// The lobby's map, when the start names one this game knows.
+void take_match_map(Client& client, const Json& data) {
+    const std::string map = text_field(data, "map");
+    if (std::find(std::begin(ALL_MAPS), std::end(ALL_MAPS), map) != std::end(ALL_MAPS)) {
+        client.game.current_map = map;
+    }
 }
 
 }  // namespace
@@ -36,6 +76,10 @@ void apply_lobby_event(Client& client, const std::string& type, const Json& fram
 
 void apply_match_start(Client& client, const Json& data) {
     client.lobby->cached_lobby.set(std::nullopt);
+    if (in_single_player_run(client)) {
+        end_single_player_run(client);
+    }
+    take_match_map(client, data);
     if (text_field(data, "mode") == "backend") {
         start_backend_match(client);
         return;

@@ -4,11 +4,15 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "core/app_shell.h"
 #include "lobby_fixture.h"
 #include "multiplayer/lobby_state.h"
 #include "multiplayer/peer_match_state.h"
 #include "online/push_listener.h"
+#include "support/run_port_doubles.h"
+#include "support/shell_port_doubles.h"
 
 namespace kelvaro {
 namespace {
@@ -138,6 +142,42 @@ TEST(LobbyPush, APeerMatchStartResetsTheRunAndConnects) {
     EXPECT_EQ(f.client.game.wave.wave, 1);
     std::lock_guard lock(f.client.game.world.mutex);
     EXPECT_EQ(f.client.game.world.players.size(), 1u);
+}
+
+TEST(LobbyPush, AMatchStartEndsASinglePlayerRunFirstAndPlaysTheLobbysMap) {
+    for (const char* mode : {"peer", "backend"}) {
+        PushFixture f;
+        int saves = 0;
+        std::vector<std::string> ended;
+        test::scripted_over<test::ScriptedOnlineServices>(f.client.shell.online).on_save_progress =
+            [&saves] { ++saves; };
+        test::scripted<test::ScriptedOnlineRun>(f.client.ports.online).on_end_game_session =
+            [&ended](const std::string& id, std::int64_t score, int level) {
+                ended.push_back(id + ":" + std::to_string(score) + ":" + std::to_string(level));
+                return true;
+            };
+        begin_single_player_run(f.client, "grass");
+        f.client.game.wave.score = 730;
+        f.client.game.wave.level = 4;
+        f.client.game.wave.current_session_id = "run-1";
+        f.push(std::string(R"({"type":"match_start","id":12,"data":{"mode":")") + mode +
+               R"(","map":"snow","host":"127.0.0.1"}})");
+        EXPECT_EQ(saves, 1) << mode << ": the run's progress is saved first";
+        EXPECT_EQ(ended, std::vector<std::string>{"run-1:730:4"}) << mode;
+        EXPECT_FALSE(f.client.game.wave.current_session_id) << mode;
+        EXPECT_EQ(f.client.game.current_map, "snow") << mode;
+        EXPECT_EQ(f.client.game.wave.score, 0) << mode << ": the match's own run";
+    }
+
+    // In the lobby, nothing to end; an unknown map keeps the game's own.
+    PushFixture f;
+    int saves = 0;
+    test::scripted_over<test::ScriptedOnlineServices>(f.client.shell.online).on_save_progress =
+        [&saves] { ++saves; };
+    f.client.game.current_map = "desert";
+    f.push(R"({"type":"match_start","id":12,"data":{"mode":"backend","map":"../etc"}})");
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(f.client.game.current_map, "desert");
 }
 
 }  // namespace
