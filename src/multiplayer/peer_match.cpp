@@ -1,4 +1,6 @@
 #include "multiplayer/peer_match.h"
+#include "net/host_address.h"
+#include "net/url.h"
 #include "platform/mutex.h"
 
 #include <mutex>
@@ -126,7 +128,11 @@ std::optional<HostEndpoint> start_match_host(Client& client) {
             log_exception("Failed to initialize host player state before match start", error);
         }
         const std::string advertised = client.peer->settings.advertised_host;
-        const auto host = advertised.empty() ? own_host_ipv4() : std::optional(advertised);
+        // Never a loopback address of our own choosing: nobody else could connect to it. A
+        // configured one (tests on one machine) is published as it is.
+        const auto backend = parse_url(client.online.addresses.ws_url);
+        const auto host = advertised.empty() ? publishable_ipv4(backend ? backend->host : "")
+                                             : std::optional(advertised);
         if (!host) {
             log_warning("Unexpected failure while preparing match host: no address to publish");
             return std::nullopt;

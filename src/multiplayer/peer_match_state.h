@@ -21,7 +21,7 @@ class Client;
 // Where a peer host listens and what it publishes. Tests keep both on the loopback address.
 struct PeerMatchSettings {
     std::string bind_address = "0.0.0.0";  // every IPv4 address
-    std::string advertised_host;           // empty: the address the host name resolves to
+    std::string advertised_host;  // empty: a non-loopback address of ours (`publishable_ipv4`)
     // A connection that has not sent its "join" by then is closed.
     std::chrono::milliseconds join_deadline{3000};
 };

@@ -78,23 +78,4 @@ std::unique_ptr<TcpStream> TcpListener::accept() {
     }
 }
 
-std::optional<std::string> own_host_ipv4() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0) {
-        return std::nullopt;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &list) != 0 || list == nullptr) {
-        return std::nullopt;
-    }
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* address = reinterpret_cast<const sockaddr_in*>(list->ai_addr);
-    const bool ok = inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;
-    freeaddrinfo(list);
-    return ok ? std::optional<std::string>(text) : std::nullopt;
-}
-
 }  // namespace kelvaro

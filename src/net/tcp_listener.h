@@ -30,8 +30,4 @@ class TcpListener {
     int port_;
 };
 
-// The IPv4 address this machine's own host name resolves to, as text; none when it does not
-// resolve to one.
-std::optional<std::string> own_host_ipv4();
-
 }  // namespace kelvaro
