@@ -125,27 +125,35 @@ struct RemotePlayersScene {
         const SceneryRect start = player_start_square(w, h, BOTTOM_BAR_HEIGHT);
         world.players = {IntRect{start.x, start.y, 32, 32}};
         const double now = clock.epoch_seconds();
-        world.network_players_state[std::string("amy")] = {{"x", start.x + 16}, {"y", start.y + 16},
-                                                           {"health", 100},     {"max_health", 100},
-                                                           {"color", "blue"},   {"rank", "player"}};
-        world.remote_players_data[std::string("amy")] = {
-            {"health", 100}, {"max_health", 100}, {"color", "blue"}, {"rank", "player"}};
+        MatchPlayer own;
+        own.x = start.x + 16;
+        own.y = start.y + 16;
+        own.color = "blue";
+        own.rank = "player";
+        world.network_players.put("amy", own);
+        world.remote_players.entry("amy");
         for (int i = 1; i <= others; ++i) {
             const std::string name = "player" + std::to_string(i);
             const int x = 60 + i * 95;
             const int y = 150 + (i % 3) * 150;
             const char* colour = i % 2 == 0 ? "red" : "green";
             const char* rank = i % 4 == 0 ? "admin" : "player";
-            world.network_players_state[name] = {{"x", x},          {"y", y},
-                                                 {"health", 80},    {"max_health", 100},
-                                                 {"color", colour}, {"rank", rank}};
-            world.remote_players_data[name] = {
-                {"health", 80}, {"max_health", 100}, {"color", colour}, {"rank", rank}};
-            Json samples = Json::array();
+            MatchPlayer player;
+            player.x = x;
+            player.y = y;
+            player.health = 80;
+            player.color = colour;
+            player.rank = rank;
+            world.network_players.put(name, player);
+            RemotePlayer& shown = world.remote_players.entry(name);
+            shown.health = 80;
+            shown.color = colour;
+            shown.rank = rank;
             for (int k = 0; k < 30; ++k) {
-                samples.push_back(Json::array({now - 1.0 + (k + 1) / 30.0, x + k, y - k}));
+                shown.samples.push_back(PositionSample{now - 1.0 + (k + 1) / 30.0,
+                                                       static_cast<double>(x + k),
+                                                       static_cast<double>(y - k)});
             }
-            world.remote_players_history[name] = std::move(samples);
         }
         draw_game(client);  // warms the world cache, sprites and labels
     }
