@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/client.h"
@@ -94,6 +95,81 @@ BENCHMARK(BM_ui_game_draw_game_heavy)
     ->ArgNames({"w", "h"})
     ->Args({1920, 1080})
     ->Args({900, 700})
+    ->Unit(benchmark::kMicrosecond);
+
+// A frame of a match with `others` other players, as a member sees them (`host` 0: drawn
+// between the samples of the last second, 30 a second) or as the host does (`host` 1: drawn
+// where its match has them). The rest of the frame is bare, so the difference between 0 and
+// 8 others is what drawing them costs.
+struct RemotePlayersScene {
+    ManualClock clock{500000};
+    Client client{clock, RandomEngine(3)};
+    gfx::SurfacePtr window;
+
+    RemotePlayersScene(int w, int h, bool host, int others) {
+        client.fonts = std::make_unique<UiFonts>();
+        client.sprites = create_sprite_assets("blue");
+        window = bench::make_window(w, h);
+        client.display.screen = window.get();
+        client.game.width = w;
+        client.game.height = h;
+        client.game.current_map = "grass";
+        client.game.game_state = GameState::PLAYING;
+        install_play_screens(client);
+        client.backend.nickname.set("amy");
+        client.game.match.is_match_host = host;
+        client.game.match.is_match_client = !host;
+
+        MatchWorld& world = client.game.world;
+        std::lock_guard lock(world.mutex);
+        const SceneryRect start = player_start_square(w, h, BOTTOM_BAR_HEIGHT);
+        world.players = {IntRect{start.x, start.y, 32, 32}};
+        const double now = clock.epoch_seconds();
+        MatchPlayer own;
+        own.x = start.x + 16;
+        own.y = start.y + 16;
+        own.color = "blue";
+        own.rank = "player";
+        world.network_players.put("amy", own);
+        world.remote_players.entry("amy");
+        for (int i = 1; i <= others; ++i) {
+            const std::string name = "player" + std::to_string(i);
+            const int x = 60 + i * 95;
+            const int y = 150 + (i % 3) * 150;
+            const char* colour = i % 2 == 0 ? "red" : "green";
+            const char* rank = i % 4 == 0 ? "admin" : "player";
+            MatchPlayer player;
+            player.x = x;
+            player.y = y;
+            player.health = 80;
+            player.color = colour;
+            player.rank = rank;
+            world.network_players.put(name, player);
+            RemotePlayer& shown = world.remote_players.entry(name);
+            shown.health = 80;
+            shown.color = colour;
+            shown.rank = rank;
+            for (int k = 0; k < 30; ++k) {
+                shown.samples.push_back(PositionSample{now - 1.0 + (k + 1) / 30.0,
+                                                       static_cast<double>(x + k),
+                                                       static_cast<double>(y - k)});
+            }
+        }
+        draw_game(client);  // warms the world cache, sprites and labels
+    }
+    ~RemotePlayersScene() { client.display.screen = nullptr; }
+};
+
+void BM_ui_game_draw_remote_players(benchmark::State& state) {
+    const int w = 900;
+    const int h = 700;
+    RemotePlayersScene scene(w, h, state.range(0) != 0, static_cast<int>(state.range(1)));
+    std::lock_guard lock(scene.client.game.world.mutex);
+    bench::run_against_copy(state, w, h, [&] { draw_game(scene.client); });
+}
+BENCHMARK(BM_ui_game_draw_remote_players)
+    ->ArgNames({"host", "others"})
+    ->ArgsProduct({{0, 1}, {0, 8}})
     ->Unit(benchmark::kMicrosecond);
 
 // A cache miss: the whole world rendered from scratch, one map of each ground style.

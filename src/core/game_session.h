@@ -13,9 +13,10 @@
 #include "core/map_event_helpers.h"
 #include "core/notification_helpers.h"
 #include "core/projectile_helpers.h"
+#include "core/remote_players.h"
 #include "core/screen_state.h"
 #include "core/weapons.h"
-#include "platform/json_store.h"
+#include "match/match_state.h"
 #include "platform/mutex.h"
 
 namespace kelvaro {
@@ -45,10 +46,12 @@ struct MatchWorld {
     std::vector<Bullet> bullets GUARDED_BY(mutex);
     std::vector<Bot> bots GUARDED_BY(mutex);
     std::vector<PowerUp> power_ups GUARDED_BY(mutex);
-    // Peer-match player tables, emptied at each run start.
-    Json network_players_state GUARDED_BY(mutex) = Json::object();
-    Json remote_players_history GUARDED_BY(mutex) = Json::object();
-    Json remote_players_data GUARDED_BY(mutex) = Json::object();
+    // The players of a match, emptied at each run start. The host copies its match's players
+    // (itself too) after every tick, draws the others from that copy and keeps them in
+    // `remote_players` too; a client keeps every player of the last state (itself too) in
+    // `remote_players`, with the samples it draws the others from.
+    MatchRoster network_players GUARDED_BY(mutex);
+    RemotePlayers remote_players GUARDED_BY(mutex);
 };
 
 // The match flags, written by the match and push threads.

@@ -291,9 +291,8 @@ void reset_game(GameSession& game, RunMode mode, const SimulationEnv& env) {
     world.players.clear();
     world.bullets.clear();
     world.bots.clear();
-    world.network_players_state = Json::object();
-    world.remote_players_history = Json::object();
-    world.remote_players_data = Json::object();
+    world.network_players = MatchRoster{};
+    world.remote_players.clear();
 
     WaveState& wave = game.wave;
     wave.score = 0;

@@ -16,8 +16,9 @@ struct MatchControls {
     int mouse_y = 0;
 };
 
-// One player of a peer match as the host keeps it (`network_players_state`). The position is
-// the centre of the player's 32 x 32 square, in fractional pixels.
+// One player of a peer match as the host keeps it (its play screen draws from a copy,
+// `MatchWorld::network_players`). The position is the centre of the player's 32 x 32 square,
+// in fractional pixels.
 struct MatchPlayer {
     double x = 0.0;
     double y = 0.0;

@@ -56,8 +56,8 @@ class MatchRoster {
     std::vector<std::pair<std::string, MatchPlayer>> entries_;
 };
 
-// Everything a match host keeps between ticks: `network_players_state` and the loop's own
-// lists and counters.
+// Everything a match host keeps between ticks: its players and the loop's own lists and
+// counters.
 struct MatchState {
     MatchRoster players;
     std::vector<HostBullet> bullets;

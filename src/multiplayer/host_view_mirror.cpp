@@ -18,15 +18,6 @@ namespace {
 // Within this distance (x and y alike) a shown bullet of the same owner is the host's bullet.
 constexpr int HOST_BULLET_MATCH = 20;
 
-Json player_record(const MatchPlayer& p) {
-    return {{"x", p.x},
-            {"y", p.y},
-            {"health", p.health},
-            {"max_health", p.max_health},
-            {"color", p.color ? Json(*p.color) : Json(nullptr)},
-            {"rank", p.rank ? Json(*p.rank) : Json(nullptr)}};
-}
-
 void mirror_own_square(GameSession& game, const MatchPlayer& own) REQUIRES(game.world.mutex) {
     auto& players = game.world.players;
     const IntRect square = player_square(own.x, own.y);
@@ -42,22 +33,20 @@ void mirror_own_square(GameSession& game, const MatchPlayer& own) REQUIRES(game.
 
 void mirror_players(GameSession& game, const MatchState& state, const std::string& host_name)
     REQUIRES(game.world.mutex) {
-    Json network = Json::object();
-    Json remote = Json::object();
+    RemotePlayers others;
     for (const auto& [name, player] : state.players) {
-        network[name] = player_record(player);
         if (name == host_name) {
             mirror_own_square(game, player);
             continue;
         }
-        remote[name] = {{"x", player.x},
-                        {"y", player.y},
-                        {"health", player.health},
-                        {"color", player.color.value_or("blue")},
-                        {"rank", player.rank.value_or("player")}};
+        RemotePlayer& entry = others.entry(name);
+        entry.health = player.health;
+        entry.max_health = player.max_health;
+        entry.color = player.color.value_or("blue");
+        entry.rank = player.rank.value_or("player");
     }
-    game.world.network_players_state = std::move(network);
-    game.world.remote_players_data = std::move(remote);
+    game.world.network_players = state.players;
+    game.world.remote_players = std::move(others);
 }
 
 void mirror_bullets(GameSession& game, const MatchState& state, double now_epoch)

@@ -46,30 +46,11 @@ void replace_power_ups(GameSession& game, const std::vector<StatePowerUp>& power
     }
 }
 
-void add_position_sample(Json& history, const std::string& name, double now, int x, int y) {
-    Json& samples = history[name];
-    if (!samples.is_array()) {
-        samples = Json::array();
-    }
-    samples.push_back(Json::array({now, x, y}));
-    Json kept = Json::array();
-    for (Json& sample : samples) {
-        if (sample.is_array() && !sample.empty() && sample[0].is_number() &&
-            now - sample[0].get<double>() < REMOTE_HISTORY_SECONDS) {
-            kept.push_back(std::move(sample));
-        }
-    }
-    samples = std::move(kept);
-}
-
-void keep_histories_of(Json& history, const std::set<std::string>& present) {
-    Json kept = Json::object();
-    for (auto& [name, samples] : history.items()) {
-        if (present.contains(name)) {
-            kept[name] = std::move(samples);
-        }
-    }
-    history = std::move(kept);
+void add_position_sample(RemotePlayer& player, double now, int x, int y) {
+    player.samples.push_back(PositionSample{now, static_cast<double>(x), static_cast<double>(y)});
+    std::erase_if(player.samples, [now](const PositionSample& sample) {
+        return !(now - sample.time < REMOTE_HISTORY_SECONDS);
+    });
 }
 
 double per_frame(double per_tick_velocity) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -24,12 +23,9 @@ void replace_bots(GameSession& game, const std::vector<StateEnemy>& enemies);
 void replace_power_ups(GameSession& game, const std::vector<StatePowerUp>& power_ups,
                        std::int64_t now_ms);
 
-// Another player's position sample (time, x, y) appended to its history in `history`; samples
-// a second old or older go.
-void add_position_sample(Json& history, const std::string& name, double now, int x, int y);
-
-// Only the histories of the players in `present` are kept.
-void keep_histories_of(Json& history, const std::set<std::string>& present);
+// Another player's position sample (time, x, y) appended to its samples; samples a second old
+// or older go.
+void add_position_sample(RemotePlayer& player, double now, int x, int y);
 
 // A host bullet's velocity (px per tick) in the local list's unit (px per frame), so that the
 // main loop moves a shown bullet as far between two states as the host does.

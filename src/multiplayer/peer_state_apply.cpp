@@ -42,29 +42,24 @@ void apply_own_entry(GameSession& game, const StatePlayer& own, int x, int y)
 
 void apply_players(GameSession& game, const StateMessage& state, const StateArrival& arrival)
     REQUIRES(game.world.mutex) {
-    if (!game.world.remote_players_data.is_object()) {
-        game.world.remote_players_data = Json::object();
-    }
-    if (!game.world.remote_players_history.is_object()) {
-        game.world.remote_players_history = Json::object();
-    }
+    RemotePlayers& shown = game.world.remote_players;
     std::set<std::string> present;
     for (const StatePlayer& p : state.players) {
         const int x = p.x.value_or(arrival.width / 2);
         const int y = p.y.value_or(arrival.height - 120);
         present.insert(p.username);
-        game.world.remote_players_data[p.username] = {{"health", p.health},
-                                                      {"max_health", p.max_health},
-                                                      {"color", p.color},
-                                                      {"rank", p.rank}};
+        RemotePlayer& entry = shown.entry(p.username);
+        entry.health = p.health;
+        entry.max_health = p.max_health;
+        entry.color = p.color;
+        entry.rank = p.rank;
         if (p.username == arrival.own_name) {
             apply_own_entry(game, p, x, y);
         } else {
-            add_position_sample(game.world.remote_players_history, p.username, arrival.now_epoch, x,
-                                y);
+            add_position_sample(entry, arrival.now_epoch, x, y);
         }
     }
-    keep_histories_of(game.world.remote_players_history, present);
+    shown.keep_only(present);
 }
 
 bool near(const IntRect& rect, int x, int y) {

@@ -62,31 +62,25 @@ void place_own_square(Client& client, const RelayPlayer& own, int height)
 
 void apply_players(Client& client, const RelayState& state, const RelayArrival& arrival)
     REQUIRES(client.game.world.mutex) {
-    if (!client.game.world.remote_players_data.is_object()) {
-        client.game.world.remote_players_data = Json::object();
-    }
-    if (!client.game.world.remote_players_history.is_object()) {
-        client.game.world.remote_players_history = Json::object();
-    }
+    RemotePlayers& shown = client.game.world.remote_players;
     std::set<std::string> present;
     for (const RelayPlayer& p : state.players) {
         present.insert(p.username);
-        client.game.world.remote_players_data[p.username] = {
-            {"health", p.health.value_or(100)},
-            {"max_health", p.max_health.value_or(100)},
-            {"color", p.color},
-            {"rank", p.rank}};
+        RemotePlayer& entry = shown.entry(p.username);
+        entry.health = p.health.value_or(100);
+        entry.max_health = p.max_health.value_or(100);
+        entry.color = p.color;
+        entry.rank = p.rank;
         if (p.username == arrival.own_name) {
             client.game.wave.player_health = p.health.value_or(client.game.wave.player_health);
             client.game.wave.max_player_health =
                 p.max_health.value_or(client.game.wave.max_player_health);
             place_own_square(client, p, arrival.height);
         } else {
-            add_position_sample(client.game.world.remote_players_history, p.username,
-                                arrival.now_epoch, p.x, p.y);
+            add_position_sample(entry, arrival.now_epoch, p.x, p.y);
         }
     }
-    keep_histories_of(client.game.world.remote_players_history, present);
+    shown.keep_only(present);
 }
 
 void replace_bullets(Client& client, const RelayState& state, double now)

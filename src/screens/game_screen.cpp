@@ -24,22 +24,6 @@ namespace {
 
 constexpr double INTERPOLATION_DELAY = 0.05;
 
-double number_or(const Json& record, const char* key, double fallback) {
-    if (!record.is_object()) {
-        return fallback;
-    }
-    auto it = record.find(key);
-    return it != record.end() && it->is_number() ? it->get<double>() : fallback;
-}
-
-std::string text_or(const Json& record, const char* key, const std::string& fallback) {
-    if (!record.is_object()) {
-        return fallback;
-    }
-    auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
 // A figure scaled without smoothing, made once per (source, size).
 SDL_Surface* scaled(PlayScreenState& state, const gfx::SurfacePtr& source, int size) {
     if (!source) {
@@ -66,12 +50,9 @@ SDL_Surface* hat_image(Client& client, const std::string& hat) {
 }
 
 void draw_other_player(Client& client, SDL_Surface* s, const std::string& name, double x, double y,
-                       const Json& record) {
+                       const std::string& colour, const std::string& rank, double health) {
     const int cx = static_cast<int>(x);
     const int cy = static_cast<int>(y);
-    const std::string colour = text_or(record, "color", "blue");
-    const std::string rank = text_or(record, "rank", "player");
-    const double health = number_or(record, "health", 100.0);
     gfx::SurfacePtr sprite = get_scaled_player_sprite(client.sprites, player_color(colour), 32);
     gfx::blit(s, sprite.get(), cx - 16, cy - 16);
     draw_nameplate(*client.fonts, s, "[" + ascii_uppercase(rank) + "] " + name, cx, cy - 30,
@@ -104,36 +85,23 @@ void draw_other_players(Client& client, const MatchWorld& world, SDL_Surface* s)
     REQUIRES(world.mutex) {
     const std::string own = client.backend.nickname.get();
     if (client.game.match.is_match_host) {
-        if (!world.network_players_state.is_object()) {
-            return;
-        }
-        for (const auto& [name, record] : world.network_players_state.items()) {
+        for (const auto& [name, player] : world.network_players) {
             if (name == own) {
                 continue;
             }
-            draw_other_player(client, s, name, number_or(record, "x", client.game.width / 2),
-                              number_or(record, "y", client.game.height - 120), record);
+            draw_other_player(client, s, name, player.x, player.y, player.color.value_or("blue"),
+                              player.rank.value_or("player"), player.health);
         }
-        return;
-    }
-    if (!world.remote_players_history.is_object()) {
         return;
     }
     const double render_time = client.clock.epoch_seconds() - INTERPOLATION_DELAY;
-    for (const auto& [name, samples] : world.remote_players_history.items()) {
-        const auto position = interpolate_remote_position(samples, render_time);
+    for (const auto& [name, player] : world.remote_players) {
+        const auto position = interpolate_remote_position(player.samples, render_time);
         if (!position) {
             continue;
         }
-        const Json* data = nullptr;
-        if (world.remote_players_data.is_object()) {
-            auto it = world.remote_players_data.find(name);
-            if (it != world.remote_players_data.end()) {
-                data = &*it;
-            }
-        }
-        draw_other_player(client, s, name, position->x, position->y,
-                          data != nullptr ? *data : Json::object());
+        draw_other_player(client, s, name, position->x, position->y, player.color, player.rank,
+                          player.health);
     }
 }
 
@@ -235,43 +203,23 @@ void draw_readout(Client& client, SDL_Surface* s) {
 
 }  // namespace
 
-std::optional<RemotePosition> interpolate_remote_position(const Json& samples, double render_time) {
-    struct Sample {
-        double t, x, y;
-    };
-    std::vector<Sample> list;
-    if (!samples.is_array()) {
+std::optional<RemotePosition> interpolate_remote_position(
+    const std::vector<PositionSample>& samples, double render_time) {
+    if (samples.empty()) {
         return std::nullopt;
     }
-    for (const Json& entry : samples) {
-        if (entry.is_array() && entry.size() >= 3 && entry[0].is_number() && entry[1].is_number() &&
-            entry[2].is_number()) {
-            list.push_back(
-                {entry[0].get<double>(), entry[1].get<double>(), entry[2].get<double>()});
-        } else if (entry.is_object()) {
-            const double t = number_or(entry, "t", NAN);
-            const double x = number_or(entry, "x", NAN);
-            const double y = number_or(entry, "y", NAN);
-            if (!std::isnan(t) && !std::isnan(x) && !std::isnan(y)) {
-                list.push_back({t, x, y});
+    for (std::size_t k = samples.size(); k-- > 0;) {
+        if (samples[k].time <= render_time) {
+            if (k + 1 >= samples.size()) {
+                return RemotePosition{samples[k].x, samples[k].y};
             }
-        }
-    }
-    if (list.empty()) {
-        return std::nullopt;
-    }
-    for (std::size_t k = list.size(); k-- > 0;) {
-        if (list[k].t <= render_time) {
-            if (k + 1 >= list.size()) {
-                return RemotePosition{list[k].x, list[k].y};
-            }
-            const Sample& a = list[k];
-            const Sample& b = list[k + 1];
-            const double f = b.t == a.t ? 1.0 : (render_time - a.t) / (b.t - a.t);
+            const PositionSample& a = samples[k];
+            const PositionSample& b = samples[k + 1];
+            const double f = b.time == a.time ? 1.0 : (render_time - a.time) / (b.time - a.time);
             return RemotePosition{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
         }
     }
-    return RemotePosition{list.front().x, list.front().y};
+    return RemotePosition{samples.front().x, samples.front().y};
 }
 
 int enemy_health(WaveState& wave, const Bot& bot) {

@@ -2,10 +2,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/client.h"
 #include "core/game_session.h"
-#include "platform/json_store.h"
+#include "core/remote_players.h"
 
 namespace kelvaro {
 
@@ -26,11 +27,11 @@ struct RemotePosition {
     double y = 0.0;
 };
 
-// Where a remote player is drawn at `render_time` from its samples ([t, x, y] arrays or
-// {"t", "x", "y"} records, in arrival order): between the newest sample at or before that
-// time and the one after it; the oldest when every sample is newer. None when no sample is
-// readable.
-std::optional<RemotePosition> interpolate_remote_position(const Json& samples, double render_time);
+// Where a remote player is drawn at `render_time` from its samples (in arrival order):
+// between the newest sample at or before that time and the one after it; the oldest when
+// every sample is newer. None without samples.
+std::optional<RemotePosition> interpolate_remote_position(
+    const std::vector<PositionSample>& samples, double render_time);
 
 // The health an enemy is drawn with, recording the default (500 for a boss, 20 otherwise)
 // the first time one is seen without a value.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "match/numeric_rules.h"
 #include "sim_fixture.h"
@@ -47,6 +48,21 @@ TEST(WaveSimulation, ResetPlacesPlayerAndStartsFresh) {
     EXPECT_EQ(run.game.weapons.last_shot_time, 10'000);
     // The banner of the previous run keeps its frames.
     EXPECT_EQ(run.game.banner.message(), "GAME OVER!");
+}
+
+TEST(WaveSimulation, ARunStartForgetsTheOtherPlayersOfTheLastMatch) {
+    SimRun run;
+    {
+        MatchWorld& world = run.game.world;
+        std::lock_guard lock(world.mutex);
+        world.network_players.put("amy", MatchPlayer{});
+        world.remote_players.entry("amy").samples.push_back(PositionSample{1.0, 2, 3});
+    }
+    run.reset();
+    MatchWorld& world = run.game.world;
+    std::lock_guard lock(world.mutex);
+    EXPECT_TRUE(world.network_players.empty());
+    EXPECT_TRUE(world.remote_players.empty());
 }
 
 TEST(WaveSimulation, WaveOneSpawnsFiveThenWaveTwoPaysFourCoins) {

@@ -40,12 +40,11 @@ using namespace test;
 
 std::optional<double> host_view_x(Player& host, const std::string& member) {
     std::lock_guard lock(host.client.game.world.mutex);
-    const Json& players = host.client.game.world.network_players_state;
-    if (!players.contains(member) || !players[member].contains("x") ||
-        !players[member]["x"].is_number()) {
+    const MatchPlayer* player = host.client.game.world.network_players.find(member);
+    if (player == nullptr) {
         return std::nullopt;
     }
-    return players[member]["x"].get<double>();
+    return player->x;
 }
 
 TEST(PeerMatchEndToEnd, PrivateLobbyPeerMatchKickLeaveAndClose) {

@@ -36,11 +36,11 @@ bool in_relayed_match(Player& p) {
 // The newest position `viewer` has of another player, from the samples the pushed states left.
 std::optional<int> seen_x(Player& viewer, const std::string& other) {
     std::lock_guard lock(viewer.client.game.world.mutex);
-    const Json& history = viewer.client.game.world.remote_players_history;
-    if (!history.contains(other) || !history[other].is_array() || history[other].empty()) {
+    const RemotePlayer* player = viewer.client.game.world.remote_players.find(other);
+    if (player == nullptr || player->samples.empty()) {
         return std::nullopt;
     }
-    return history[other].back()[1].get<int>();
+    return static_cast<int>(player->samples.back().x);
 }
 
 bool sees_enemies(Player& p) {

@@ -39,15 +39,17 @@ TEST(HostViewMirror, TheHostSeesItselfAndTheOthers) {
     EXPECT_EQ(game.wave.player_health, 70);
     EXPECT_EQ(game.wave.wave, 4);
     EXPECT_EQ(game.wave.score, 120);
-    const Json& remote = game.world.remote_players_data;
+    const RemotePlayers& remote = game.world.remote_players;
     EXPECT_FALSE(remote.contains("hoster"));
-    EXPECT_EQ(remote.at("amy").at("rank"), "admin");
-    EXPECT_EQ(remote.at("ghost").at("color"), "blue");
-    EXPECT_EQ(remote.at("ghost").at("rank"), "player");
-    const Json& network = game.world.network_players_state;
+    EXPECT_EQ(remote.at("amy").rank, "admin");
+    EXPECT_EQ(remote.at("ghost").color, "blue");
+    EXPECT_EQ(remote.at("ghost").rank, "player");
+    const MatchRoster& network = game.world.network_players;
     EXPECT_EQ(network.size(), 3u);
-    EXPECT_EQ(network.at("amy").at("x"), 100.5);
-    EXPECT_TRUE(network.at("ghost").at("rank").is_null());
+    ASSERT_NE(network.find("amy"), nullptr);
+    EXPECT_EQ(network.find("amy")->x, 100.5);
+    ASSERT_NE(network.find("ghost"), nullptr);
+    EXPECT_FALSE(network.find("ghost")->rank.has_value());
 }
 
 TEST(HostViewMirror, TheHostsSquareFollowsOnlyWhenFarFromItsPosition) {

@@ -128,10 +128,10 @@ TEST(PeerClient, StatesFromTheHostAreAppliedWhole) {
     EXPECT_EQ(wave.player_health, 70);
     ASSERT_EQ(world.players.size(), 1u);
     EXPECT_EQ(world.players[0], (IntRect{284, 384, 32, 32}));
-    EXPECT_EQ(world.remote_players_data.at("amy").at("rank"), "admin");
-    EXPECT_TRUE(world.remote_players_data.contains("bob"));
-    EXPECT_EQ(world.remote_players_history.at("amy").size(), 1u);
-    EXPECT_FALSE(world.remote_players_history.contains("bob"));
+    EXPECT_EQ(world.remote_players.at("amy").rank, "admin");
+    EXPECT_TRUE(world.remote_players.contains("bob"));
+    EXPECT_EQ(world.remote_players.at("amy").samples.size(), 1u);
+    EXPECT_TRUE(world.remote_players.at("bob").samples.empty());
     ASSERT_EQ(world.bullets.size(), 1u);
     EXPECT_EQ(world.bullets[0].server_id, "b1-0");
     EXPECT_EQ(world.bots[0].rect, (IntRect{10, 70, 32, 32}));

@@ -77,8 +77,8 @@ TEST(PeerHostWire, LinesSplitAcrossReadsAndSeveralInOneReadAreAllHandled) {
     // The host's own view has the joiner too.
     EXPECT_TRUE(eventually([&] {
         std::lock_guard lock(host.client.game.world.mutex);
-        return host.client.game.world.remote_players_data.contains("amy") &&
-               host.client.game.world.network_players_state.contains("amy");
+        return host.client.game.world.remote_players.contains("amy") &&
+               host.client.game.world.network_players.find("amy") != nullptr;
     }));
 }
 

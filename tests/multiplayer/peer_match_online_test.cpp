@@ -35,13 +35,13 @@ Json request(OnlineClient& player, const std::string& type, const Json& fields) 
     return reply ? *reply : Json(nullptr);
 }
 
-std::optional<Json> host_view_of(OnlineClient& host, const std::string& name) {
+std::optional<MatchPlayer> host_view_of(OnlineClient& host, const std::string& name) {
     std::lock_guard lock(host->game.world.mutex);
-    const Json& players = host->game.world.network_players_state;
-    if (!players.is_object() || !players.contains(name)) {
+    const MatchPlayer* player = host->game.world.network_players.find(name);
+    if (player == nullptr) {
         return std::nullopt;
     }
-    return players.at(name);
+    return *player;
 }
 
 // Two players of one lobby, and a third who is in it but has not connected yet, against the
@@ -111,10 +111,9 @@ TEST_F(PeerMatchOnline, AMemberJoinsTheHostsMatchAndPlaysInIt) {
 
     // The host checked the join with the backend and took the rank the backend knows.
     ASSERT_TRUE(eventually([&] { return host_view_of(host, "joey").has_value(); }));
-    EXPECT_EQ(host_view_of(host, "joey")->at("rank"), "player");
+    EXPECT_EQ(host_view_of(host, "joey")->rank.value_or(""), "player");
     // The joiner's input moves its square on the host.
-    EXPECT_TRUE(
-        eventually([&] { return host_view_of(host, "joey")->at("x").get<double>() > 450; }));
+    EXPECT_TRUE(eventually([&] { return host_view_of(host, "joey")->x > 450; }));
     EXPECT_EQ(joiner->game.game_state.load(), GameState::PLAYING);
 
     // The host's enemies reach the joiner: time passes on the host, an enemy spawns there
@@ -123,7 +122,7 @@ TEST_F(PeerMatchOnline, AMemberJoinsTheHostsMatchAndPlaysInIt) {
     EXPECT_TRUE(eventually([&] {
         std::lock_guard lock(joiner->game.world.mutex);
         return !joiner->game.world.bots.empty() &&
-               joiner->game.world.remote_players_data.contains("hana");
+               joiner->game.world.remote_players.contains("hana");
     }));
 
     // The host leaves: the joiner is told and goes back to the menu.

@@ -59,8 +59,8 @@ TEST(PeerStateApply, OwnEntryGivesHealthAndIsAmongThePlayersData) {
     apply(game, state);
     EXPECT_EQ(game.wave.player_health, 35);
     EXPECT_EQ(game.wave.max_player_health, 120);
-    EXPECT_EQ(game.world.remote_players_data.at("bob").at("health"), 35);
-    EXPECT_FALSE(game.world.remote_players_history.contains("bob"));
+    EXPECT_EQ(game.world.remote_players.at("bob").health, 35);
+    EXPECT_TRUE(game.world.remote_players.at("bob").samples.empty());
 }
 
 TEST(PeerStateApply, OtherPlayersKeepOneSecondOfSamplesAndAreForgottenWhenAbsent) {
@@ -70,19 +70,19 @@ TEST(PeerStateApply, OtherPlayersKeepOneSecondOfSamplesAndAreForgottenWhenAbsent
     apply(game, state, NOW);
     apply(game, state, NOW + 0.5);
     apply(game, state, NOW + 1.0);  // the first sample is now 1.0 s old: dropped
-    const Json& amy = game.world.remote_players_history.at("amy");
+    const std::vector<PositionSample>& amy = game.world.remote_players.at("amy").samples;
     ASSERT_EQ(amy.size(), 2u);
-    EXPECT_EQ(amy[0][0], NOW + 0.5);
-    EXPECT_EQ(amy[1], Json::array({NOW + 1.0, 10, 20}));
+    EXPECT_EQ(amy[0].time, NOW + 0.5);
+    EXPECT_EQ(amy[1], (PositionSample{NOW + 1.0, 10, 20}));
     // A player without a position stands at the middle, 120 px above the bottom.
-    EXPECT_EQ(game.world.remote_players_history.at("cat")[0][1], 450);
-    EXPECT_EQ(game.world.remote_players_history.at("cat")[0][2], 580);
+    EXPECT_EQ(game.world.remote_players.at("cat").samples[0].x, 450);
+    EXPECT_EQ(game.world.remote_players.at("cat").samples[0].y, 580);
 
     StateMessage without_amy;
     without_amy.players = {player("cat", 1, 1)};
     apply(game, without_amy, NOW + 1.1);
-    EXPECT_FALSE(game.world.remote_players_history.contains("amy"));
-    EXPECT_TRUE(game.world.remote_players_history.contains("cat"));
+    EXPECT_FALSE(game.world.remote_players.contains("amy"));
+    EXPECT_TRUE(game.world.remote_players.contains("cat"));
 }
 
 TEST(PeerStateApply, MissingCountersStayAsTheyWere) {

@@ -123,15 +123,18 @@ TEST(RelayStateApply, TheOwnEntryGivesHealthAndTheOthersGetOneSecondOfSamples) {
     EXPECT_EQ(bob.health(), 55);
     EXPECT_EQ(bob.client.game.wave.max_player_health, 130);
     const MatchWorld& world = bob.client.game.world;
-    EXPECT_EQ(world.remote_players_data.at("amy"),
-              (Json{{"health", 100}, {"max_health", 100}, {"color", "red"}, {"rank", "player"}}));
-    EXPECT_EQ(world.remote_players_data.at("bob").at("health"), 55);
-    EXPECT_FALSE(world.remote_players_history.contains("bob"));
+    const RemotePlayer& amy = world.remote_players.at("amy");
+    EXPECT_EQ(amy.health, 100);
+    EXPECT_EQ(amy.max_health, 100);
+    EXPECT_EQ(amy.color, "red");
+    EXPECT_EQ(amy.rank, "player");
+    EXPECT_EQ(world.remote_players.at("bob").health, 55);
+    EXPECT_TRUE(world.remote_players.at("bob").samples.empty());
     const double t0 = bob.clock.epoch_seconds();
-    EXPECT_EQ(world.remote_players_history.at("amy"), Json::array({Json::array({t0, 100, 200})}));
+    EXPECT_EQ(amy.samples, (std::vector<PositionSample>{{t0, 100, 200}}));
     // A player without a position stands in the middle, one square above the bottom bar.
-    EXPECT_EQ(world.remote_players_history.at("cat"),
-              Json::array({Json::array({t0, 450, 700 - 84 - 32})}));
+    EXPECT_EQ(world.remote_players.at("cat").samples,
+              (std::vector<PositionSample>{{t0, 450, 700 - 84 - 32}}));
 
     // Health missing: the local value stays. Amy a second later: her first sample goes; cat
     // is not in the state: forgotten.
@@ -139,9 +142,9 @@ TEST(RelayStateApply, TheOwnEntryGivesHealthAndTheOthersGetOneSecondOfSamples) {
     bob.clock.advance_ms(1000);
     bob.apply(Json{{"players", {own_entry(416, 316), Json{{"username", "amy"}, {"x", 110}}}}});
     EXPECT_EQ(bob.health(), 42);
-    EXPECT_EQ(world.remote_players_history.at("amy"),
-              Json::array({Json::array({t0 + 1.0, 110, 700 - 84 - 32})}));
-    EXPECT_FALSE(world.remote_players_history.contains("cat"));
+    EXPECT_EQ(world.remote_players.at("amy").samples,
+              (std::vector<PositionSample>{{t0 + 1.0, 110, 700 - 84 - 32}}));
+    EXPECT_FALSE(world.remote_players.contains("cat"));
 }
 
 TEST(RelayStateApply, BulletsEnemiesAndPowerUpsAreReplacedAndUnreadableEntriesSkipped) {

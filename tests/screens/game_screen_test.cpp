@@ -151,11 +151,22 @@ TEST(GameScreen, HatIsDrawnOnlyOutsidePeerMatches) {
 TEST(GameScreen, HostDrawsOtherPlayersButNotItself) {
     PlayFixture f;
     f.client.game.match.is_match_host = true;
-    f.client.game.world.network_players_state = {
-        {"amy", {{"x", 600}, {"y", 400}, {"health", 10}}},
-        {"bob", {{"x", 300}, {"y", 400}, {"health", 50}, {"color", "red"}}},
-        {"eve", {{"x", "bad"}, {"health", "bad"}}},  // wrong types fall back to the defaults
-    };
+    MatchPlayer amy;
+    amy.x = 600;
+    amy.y = 400;
+    amy.health = 10;
+    MatchPlayer bob;
+    bob.x = 300;
+    bob.y = 400;
+    bob.health = 50;
+    bob.color = "red";
+    MatchPlayer eve;  // joined by input only: no colour or rank, full health
+    eve.x = 450;
+    eve.y = 700 - 120;
+    MatchRoster& players = f.client.game.world.network_players;
+    players.put("amy", amy);
+    players.put("bob", bob);
+    players.put("eve", eve);
     draw_game(f.client);
     EXPECT_EQ(f.at(300 - 18 + 5, 393), Color(58, 204, 106)) << "bob: half a bar";
     EXPECT_EQ(f.at(300 - 18 + 25, 393), Color(70, 18, 26));
@@ -252,8 +263,7 @@ TEST(GameScreen, WaveChipText) {
 }
 
 TEST(RemoteInterpolation, NewestSampleAtOrBeforeTheRenderTime) {
-    const Json samples =
-        Json::parse(R"([[10.0, 0, 0], [11.0, 100, 50], {"t": 12.0, "x": 200, "y": 50}])");
+    const std::vector<PositionSample> samples{{10.0, 0, 0}, {11.0, 100, 50}, {12.0, 200, 50}};
     struct Case {
         double time, x, y;
     };
@@ -265,11 +275,10 @@ TEST(RemoteInterpolation, NewestSampleAtOrBeforeTheRenderTime) {
         EXPECT_DOUBLE_EQ(p->x, c.x);
         EXPECT_DOUBLE_EQ(p->y, c.y);
     }
-    const auto same_time = interpolate_remote_position(Json::parse("[[5, 1, 1], [5, 9, 9]]"), 5.0);
+    const auto same_time = interpolate_remote_position({{5, 1, 1}, {5, 9, 9}}, 5.0);
     ASSERT_TRUE(same_time);
     EXPECT_DOUBLE_EQ(same_time->x, 9) << "a following sample at the same time: fraction 1";
-    EXPECT_FALSE(interpolate_remote_position(Json::parse(R"([["x"], {"t": 1}])"), 5.0));
-    EXPECT_FALSE(interpolate_remote_position(Json::object(), 5.0));
+    EXPECT_FALSE(interpolate_remote_position({}, 5.0));
 }
 
 }  // namespace
@@ -311,12 +320,12 @@ TEST(GameScreen, RemotePlayersAreDrawnFromTheirHistory) {
     f.client.game.match.is_match_client = true;
     const double now = f.clock.epoch_seconds();
     // Render time is now - 0.05: half-way between the two samples, at x = 300.
-    f.client.game.world.remote_players_history = {
-        {"bob",
-         Json::array({Json::array({now - 0.15, 200, 400}), Json::array({now + 0.05, 400, 400})})},
-        {"ghost", "not a list"},
-    };
-    f.client.game.world.remote_players_data = {{"bob", {{"health", 50}, {"rank", "admin"}}}};
+    RemotePlayers& players = f.client.game.world.remote_players;
+    RemotePlayer& bob = players.entry("bob");
+    bob.samples = {{now - 0.15, 200, 400}, {now + 0.05, 400, 400}};
+    bob.health = 50;
+    bob.rank = "admin";
+    players.entry("ghost");  // no samples: not drawn
     draw_game(f.client);
     EXPECT_EQ(f.at(300 - 18 + 5, 393), Color(58, 204, 106));
     EXPECT_EQ(f.at(300 - 18 + 25, 393), Color(70, 18, 26));
