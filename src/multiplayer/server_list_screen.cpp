@@ -143,6 +143,9 @@ void screen_buttons(Client& client, const ServerListLayout& layout) {
     if (draw_button(window, "Create Server", create.x, create.y, create.w, create.h, ACCENT,
                     ACCENT_HOVER) &&
         client.game.game_state == GameState::MULTIPLAYER) {
+        // A fresh form, focused on the name: what was typed last time (a password too) stays
+        // out of the next one.
+        client.lobby->create = CreateServerForm{};
         client.game.game_state = GameState::CREATE_SERVER;
         client.ui_input.block_clicks_for(300);
     }

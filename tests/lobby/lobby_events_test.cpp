@@ -50,6 +50,28 @@ TEST(ServerListEvents, TheOpeningPressDoesNotActInsideTheDialog) {
     EXPECT_EQ(f.state(), GameState::MULTIPLAYER);
 }
 
+TEST(ServerListEvents, CreateServerOpensAFreshFormFocusedOnTheName) {
+    LobbyClient f;
+    f.client.game.game_state = GameState::MULTIPLAYER;
+    CreateServerForm& last = f.client.lobby->create;
+    last.create_server_name = "A Room 2";
+    last.create_server_password = "secret12";
+    last.create_server_active_field = CreateServerField::password;
+    last.create_server_message = "Server name is required";
+    const SDL_Rect create = server_list_layout(900, 700).create_button;
+    f.client.ui_input.mouse_x = create.x + create.w / 2;
+    f.client.ui_input.mouse_y = create.y + create.h / 2;
+    f.client.ui_input.left_down = true;
+    f.client.ui_input.now_ms = f.clock.ticks_ms();
+    f.client.shell.screens.find(GameState::MULTIPLAYER)->draw(f.client);
+    ASSERT_EQ(f.state(), GameState::CREATE_SERVER);
+    const CreateServerForm& form = f.client.lobby->create;
+    EXPECT_EQ(form.create_server_name, "");
+    EXPECT_EQ(form.create_server_password, "");
+    EXPECT_EQ(form.create_server_active_field, CreateServerField::name);
+    EXPECT_EQ(form.create_server_message, "");
+}
+
 TEST(ServerListEvents, PasswordKeysLimitAndEscape) {
     LobbyClient f;
     show_servers(f, {{"15", "Clan", 1, 2, true}});
