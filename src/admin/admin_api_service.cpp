@@ -1,4 +1,5 @@
 #include "admin/admin_api_service.h"
+#include "admin/api_key_check.h"
 
 #include <stop_token>
 
@@ -23,6 +24,9 @@ void run_admin_api(Client& client, std::stop_token stop) {
     if (!server.bind()) {
         log_warning("Admin API not started: " + where + " cannot be used (port taken?)");
         return;
+    }
+    if (const auto warning = short_api_key_warning(client.deployment.api_key)) {
+        log_warning(*warning);
     }
     client.staff->admin_api_port = server.port();
     log_info("Admin API listening on " + options.host + ":" + std::to_string(server.port()) +

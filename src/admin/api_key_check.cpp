@@ -11,4 +11,13 @@ bool api_key_matches(const std::string& configured, const std::optional<std::str
     return sodium_memcmp(configured.data(), presented->data(), configured.size()) == 0;
 }
 
+std::optional<std::string> short_api_key_warning(const std::string& configured) {
+    if (configured.empty() || configured.size() >= ADMIN_API_KEY_MIN_LENGTH) {
+        return std::nullopt;
+    }
+    return "The admin API key has only " + std::to_string(configured.size()) +
+           " characters; a generated one has " + std::to_string(ADMIN_API_KEY_MIN_LENGTH) +
+           " (see the README): a short key can be guessed";
+}
+
 }  // namespace kelvaro
