@@ -1,4 +1,5 @@
 #include "server/availability/availability_admin_commands.h"
+#include "services/announcement_rules.h"
 
 #include "platform/text.h"
 #include "server/availability/availability_handlers.h"
@@ -10,8 +11,6 @@
 namespace kelvaro::server {
 
 namespace {
-
-constexpr std::size_t ANNOUNCEMENT_MAX = 500;
 
 using Args = std::vector<std::string>;
 
@@ -26,9 +25,9 @@ void set_maintenance(const Args& args, AdminContext& context) {
 
 void set_announcement(const Args& args, AdminContext& context) {
     require_argument_count(args, 1, "announcement");
-    if (utf8_length(args[0]) > ANNOUNCEMENT_MAX) {
-        throw admin_failure("announcement is longer than " + std::to_string(ANNOUNCEMENT_MAX) +
-                            " characters");
+    if (utf8_length(args[0]) > ANNOUNCEMENT_MAX_CHARS) {
+        throw admin_failure("announcement is longer than " +
+                            std::to_string(ANNOUNCEMENT_MAX_CHARS) + " characters");
     }
     ServerValues(context.db).set(VALUE_ANNOUNCEMENT, args[0]);
     context.out << (args[0].empty() ? "announcement cleared\n" : "announcement set\n");

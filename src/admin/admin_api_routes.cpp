@@ -13,6 +13,8 @@
 #include "core/client.h"
 #include "platform/client_logging.h"
 #include "platform/json_store.h"
+#include "platform/text.h"
+#include "services/announcement_rules.h"
 
 namespace kelvaro {
 
@@ -63,6 +65,10 @@ using Route = HttpServerReply (*)(AdminApiContext&, const HttpServerRequest&, co
 
 HttpServerReply announcement(AdminApiContext& context, const HttpServerRequest&, const Json& body) {
     const std::string message = text_member(body, "message");
+    if (utf8_length(message) > ANNOUNCEMENT_MAX_CHARS) {
+        return error(400, "Announcement too long (at most " +
+                              std::to_string(ANNOUNCEMENT_MAX_CHARS) + " characters)");
+    }
     context.client.game.banner.show(message, ANNOUNCEMENT_FRAMES);
     console_line(context.client, "[WEB] Announcement: " + message);
     return ok({{"message", message}, {"timer", ANNOUNCEMENT_FRAMES}});

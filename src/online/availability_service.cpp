@@ -9,7 +9,9 @@
 #include "backend/ws_request.h"
 #include "core/background_threads.h"
 #include "core/client.h"
+#include "gfx/utf8.h"
 #include "platform/client_logging.h"
+#include "services/announcement_rules.h"
 
 namespace kelvaro {
 
@@ -118,7 +120,8 @@ void load_menu_announcement(Client& client) {
             }
             throw std::runtime_error(reason);
         }
-        online.menu_announcement_text.set(*text);
+        // A longer text than the server ever keeps is shown cut (it is drawn every frame).
+        online.menu_announcement_text.set(gfx::utf8_prefix(*text, ANNOUNCEMENT_MAX_CHARS));
     } catch (const std::exception& error) {
         log_exception("Failed to load menu announcement", error);
     }

@@ -146,6 +146,14 @@ TEST_F(AdminApi, AnnouncementSetsTheBannerForSixHundredFrames) {
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(player->game.banner.message(), "Server restart at 10");
 
+    // Longer than an announcement may be: refused (a banner that size costs every frame).
+    const ApiReply too_long =
+        api.post("/announcement", Json{{"message", std::string(501, 'x')}}, key);
+    EXPECT_EQ(too_long.status, 400);
+    EXPECT_EQ(too_long.body.value("msg", ""), "Announcement too long (at most 500 characters)");
+    EXPECT_EQ(player->game.banner.message(), "Server restart at 10");
+    EXPECT_EQ(api.post("/announcement", Json{{"message", std::string(500, 'x')}}, key).status, 200);
+
     // Without a message: the empty text.
     EXPECT_EQ(api.post("/announcement", std::string("not json"), key).body.value("message", "?"),
               "");

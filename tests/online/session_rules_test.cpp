@@ -7,6 +7,7 @@
 #include "online/progress_sync.h"
 #include "online/push_listener.h"
 #include "platform/client_logging.h"
+#include "services/announcement_rules.h"
 #include "support/menu_port_doubles.h"
 #include "support/temp_dir.h"
 
@@ -269,6 +270,18 @@ TEST_F(SessionRules, FailedAnnouncementIsLoggedAndKeepsTheOldText) {
             EXPECT_EQ(client.online.menu_announcement_text.get(), "new");
         }
     }
+}
+
+TEST_F(SessionRules, AnAnnouncementLongerThanTheCapIsShownCut) {
+    const std::string long_text(60'000, 'a');
+    test::ScriptedWsPeer peer(
+        {std::chrono::milliseconds(0),
+         {test::PeerStep::send(R"({"id":"{id}","status":"ok","data":{"message":")" + long_text +
+                               R"("}})")}});
+    online_through(peer);
+    client.backend.menu_announcement_last_fetch = 0.0;
+    load_menu_announcement(client);
+    EXPECT_EQ(client.online.menu_announcement_text.get(), std::string(ANNOUNCEMENT_MAX_CHARS, 'a'));
 }
 
 TEST_F(SessionRules, SavingProgressWhileLoggedOutWritesTheFileOnly) {
