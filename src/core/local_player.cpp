@@ -28,7 +28,8 @@ bool LocalPlayer::is_logged_in() const {
 }
 
 void wire_local_player(Client& client) {
-    if (typeid(*client.ports.local) == typeid(NoLocalPlayer)) {
+    const LocalPlayerPort& current = *client.ports.local;
+    if (typeid(current) == typeid(NoLocalPlayer)) {
         client.ports.local = std::make_shared<LocalPlayer>(client);
     }
 }

@@ -12,7 +12,8 @@ using test::PlayFixture;
 
 TEST(PlayScreens, InstallWiresTheScreensAndTheSceneryOfTheMapWorld) {
     PlayFixture f(900, 700, "forest");
-    EXPECT_TRUE(typeid(*f.client.shell.play) != typeid(NoPlayScreen));
+    const PlayScreenPort& play = *f.client.shell.play;
+    EXPECT_TRUE(typeid(play) != typeid(NoPlayScreen));
     EXPECT_NE(f.client.shell.screens.find(GameState::GAME_OVER), nullptr);
     const auto solid = f.client.shell.play->scenery_hitboxes(900, 700, "forest", BOTTOM_BAR_HEIGHT);
     const auto world = get_scenery_hitboxes(f.client.play_screen.background_cache, 900, 700,
