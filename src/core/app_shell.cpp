@@ -270,7 +270,13 @@ void run_frame(Client& client) {
 
 void publish_match_input(Client& client) {
     LocalMatchInput input;
-    input.keys = client.input.local_input_state;
+    // Keys steer the match only while the player plays: with a text line open, the pause box
+    // up or the run over, the match threads see nothing held (the last keys would go on).
+    const bool steering = client.game.game_state == GameState::PLAYING &&
+                          !client.input.typing_command && !client.input.typing_chat;
+    if (steering) {
+        input.keys = client.input.local_input_state;
+    }
     input.mouse = client.input.mouse_pos;
     input.weapon = client.game.weapons.current_weapon;
     input.color = client.game.current_color;

@@ -164,6 +164,7 @@ void draw_pause_menu(Client& client) {
                   layout.box.y + layout.box.h - 45);
     }
     present_frame(client);
+    publish_match_input(client);  // nothing held for the match threads while the box is up
 
     // The game stands still here; background threads go on, and what they send is taken in
     // here too: a ban, a kick or a match's end leaves the box for the screen it chose.

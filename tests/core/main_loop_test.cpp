@@ -394,6 +394,41 @@ TEST(MainLoop, BackgroundServicesStartOnceAndStopOnShutdown) {
     EXPECT_EQ(h.saves, 1);  // on_exit
 }
 
+TEST(MainLoop, TheMatchThreadsSeeNoKeysWhileALineIsOpenOrTheGameIsPaused) {
+    HeadlessClient h;
+    ASSERT_TRUE(h.start());
+    h.client.backend.nickname.set("amy");
+    begin_single_player_run(h.client, "grass");
+    h.client.game.match.is_match_client = true;
+    push_mouse(SDL_MOUSEBUTTONDOWN, 880, 300);
+    push_key(SDL_KEYDOWN, SDLK_d);
+    run_frame(h.client);
+    ASSERT_TRUE(h.client.match_input.get().keys.right);
+    ASSERT_TRUE(h.client.match_input.get().keys.shoot);
+
+    struct Case {
+        const char* name;
+        void (*set)(Client&);
+    };
+    const Case cases[] = {
+        {"command line", [](Client& c) { c.input.typing_command = true; }},
+        {"chat line", [](Client& c) { c.input.typing_chat = true; }},
+        {"pause", [](Client& c) { c.game.game_state = GameState::PAUSED; }},
+    };
+    for (const Case& c : cases) {
+        c.set(h.client);
+        publish_match_input(h.client);
+        const LocalMatchInput seen = h.client.match_input.get();
+        EXPECT_FALSE(seen.keys.right) << c.name;
+        EXPECT_FALSE(seen.keys.shoot) << c.name;
+        h.client.input.typing_command = false;
+        h.client.input.typing_chat = false;
+        h.client.game.game_state = GameState::PLAYING;
+        run_frame(h.client);
+        EXPECT_TRUE(h.client.match_input.get().keys.right) << c.name << ": held again after";
+    }
+}
+
 TEST(MainLoop, ShutdownFlagEndsTheLoop) {
     HeadlessClient h;
     ASSERT_TRUE(h.start());
