@@ -80,6 +80,15 @@ bool friends_until(OnlineClient& player, const std::function<bool()>& done) {
     });
 }
 
+bool has_toast(Client& client, const std::string& text) {
+    for (const auto& toast : client.game.notifications.snapshot()) {
+        if (toast.text == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class FriendsOnline : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -175,8 +184,12 @@ TEST_F(FriendsOnline, DeclineAndCancel) {
     open_friends(amy);
     open_friends(bob);
     ASSERT_TRUE(friend_action(*amy, "send_friend_request", std::string("bob")));
-    ASSERT_TRUE(
-        friends_until(bob, [&] { return bob->social.friend_incoming_cache.get().size() == 1; }));
+    // The pushed request empties bob's caches when it arrives: the row to decline is the one
+    // loaded after that.
+    ASSERT_TRUE(friends_until(bob, [&] {
+        return has_toast(*bob, "Friend request from amy") &&
+               bob->social.friend_incoming_cache.get().size() == 1;
+    }));
     bob.click(layout_of(bob).tabs[REQUESTS_TAB]);
     bob.click(SDL_Rect{panel_right(bob) - 135, first_row_y(bob) - 4, 100, 30});  // Decline
     EXPECT_EQ(bob->social.friends_message.get(), "Friend request from amy declined");
