@@ -83,13 +83,15 @@ void apply_players(Client& client, const RelayState& state, const RelayArrival& 
     shown.keep_only(present);
 }
 
+// The state's speeds are pixels per server tick; the main loop moves the shown bullets once a
+// frame, so they go per frame to cover between two states what the server's bullet covers.
 void replace_bullets(Client& client, const RelayState& state, double now)
     REQUIRES(client.game.world.mutex) {
     client.game.world.bullets.clear();
     for (const RelayBullet& b : state.bullets) {
         client.game.world.bullets.emplace_back(
-            IntRect{b.x, b.y, RELAY_BULLET_WIDTH, RELAY_BULLET_HEIGHT}, b.vx, b.vy, now, b.owner,
-            b.id);
+            IntRect{b.x, b.y, RELAY_BULLET_WIDTH, RELAY_BULLET_HEIGHT}, per_frame(b.vx),
+            per_frame(b.vy), now, b.owner, b.id);
     }
 }
 

@@ -170,8 +170,9 @@ TEST(RelayStateApply, BulletsEnemiesAndPowerUpsAreReplacedAndUnreadableEntriesSk
     ASSERT_EQ(bullets.size(), 2u);  // this client's own shot went with the old list
     EXPECT_EQ(bullets[0].rect, (IntRect{0, 0, 4, 8}));
     EXPECT_EQ(bullets[0].server_id, "7");
-    EXPECT_DOUBLE_EQ(bullets[0].vx, 1.5);
-    EXPECT_DOUBLE_EQ(bullets[0].vy, -12.25);
+    // Sent per server tick (30 a second), moved per frame (60 a second): half as far a frame.
+    EXPECT_DOUBLE_EQ(bullets[0].vx, 0.75);
+    EXPECT_DOUBLE_EQ(bullets[0].vy, -6.125);
     EXPECT_EQ(bullets[0].owner, std::optional<std::string>("amy"));
     EXPECT_EQ(bullets[0].spawn_time, bob.clock.epoch_seconds());
     EXPECT_EQ(bullets[1].rect, (IntRect{30, 40, 4, 8}));
