@@ -45,6 +45,7 @@ class MultiplayerModule final : public MatchRolesPort,
 
     void clear_server_list_cache(Client& client) override {
         kelvaro::clear_server_list_cache(client);
+        client.lobby->join = JoinDialog{};  // no dialog of an earlier visit comes back
         client.lobby->join_message.clear();
         client.lobby->lobby_message.set("");
     }

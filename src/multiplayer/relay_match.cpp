@@ -62,6 +62,7 @@ void on_backend_match_state(Client& client, const Json& data) {
     client.game.match.is_backend_match = false;
     client.game.match.is_match_client = false;
     add_notification(client, "MATCH OVER - Returning to Lobby", Rgb{255, 50, 50});
+    client.lobby->lobby_message.set("");  // "Match started" is over too
     const bool in_lobby = !client.backend.joined_server_id.get().empty();
     client.game.game_state = in_lobby ? GameState::LOBBY : GameState::MULTIPLAYER;
 }

@@ -25,6 +25,7 @@ void open_password_dialog(Client& client, const std::string& server_id) {
     dialog.join_password.clear();
     dialog.join_modal_just_opened = true;
     client.lobby->join_message = "Enter password to join";
+    client.lobby->lobby_message.set("");  // why the player came back is old news now
 }
 
 void close_password_dialog(Client& client) {
@@ -106,6 +107,7 @@ bool attempt_join(Client& client, const std::string& server_id,
     if (password) {
         fields["password"] = *password;
     }
+    client.lobby->lobby_message.set("");  // the join's outcome is what the status line says
     std::optional<Json> reply;
     try {
         reply = send_lobby_request(client, "join_server", std::move(fields), JOIN_TIMEOUT);

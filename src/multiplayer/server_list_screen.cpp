@@ -131,6 +131,12 @@ void draw_join_dialog(Client& client, SDL_Surface* s) {
         ui_effects::draw_text(fonts, s, stars, dialog.password_box.x + 8, dialog.password_box.y + 6,
                               20, BLACK);
     }
+    // The status line is hidden under the dialog: a refused join says why in here.
+    const std::string& outcome = client.lobby->join_message;
+    if (!outcome.empty() && outcome != "Enter password to join") {
+        ui_effects::draw_text(fonts, s, truncate_text(outcome, 48), dialog.message.x,
+                              dialog.message.y, 16, STATUS_BAD);
+    }
     draw_dialog_button(client, s, dialog.join_button, "Join", Color(80, 160, 100),
                        Color(100, 190, 120));
     draw_dialog_button(client, s, dialog.cancel_button, "Cancel", Color(180, 80, 80),
@@ -186,6 +192,7 @@ JoinDialogLayout join_dialog_layout(int width, int height) {
     layout.password_box = SDL_Rect{x + 20, y + 40, 380, 36};
     layout.join_button = SDL_Rect{x + 200, y + 110, 100, 36};
     layout.cancel_button = SDL_Rect{x + 310, y + 110, 90, 36};
+    layout.message = SDL_Rect{x + 20, y + 82, 380, 24};
     return layout;
 }
 

@@ -31,6 +31,7 @@ struct JoinDialogLayout {
     SDL_Rect password_box{};
     SDL_Rect join_button{};
     SDL_Rect cancel_button{};
+    SDL_Rect message{};  // why the last join from the dialog failed
 };
 JoinDialogLayout join_dialog_layout(int width, int height);
 
