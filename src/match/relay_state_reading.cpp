@@ -130,6 +130,8 @@ RelayState read_relay_state(const Json& data, const RelayPositionDefaults& defau
     state.wave = wave && *wave != 0 ? wave : std::nullopt;
     state.enemies_alive = int_field(data, "enemies_alive", 0);
     state.enemies_target = int_field(data, "enemies_target", 0);
+    state.score = wire_present_int(data, "score");
+    state.level = wire_present_int(data, "level");
     state.players = read_wire_list<RelayPlayer>(
         data, "players", STATE_LIST_LIMIT,
         [&defaults](const Json& item) { return read_player(item, defaults); });

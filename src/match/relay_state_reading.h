@@ -58,6 +58,9 @@ struct RelayState {
     // 0 when missing, none when not a number (the last count stays).
     std::optional<int> enemies_alive;
     std::optional<int> enemies_target;
+    // The match's shared score and level; none when missing or not a number (the last stays).
+    std::optional<int> score;
+    std::optional<int> level;
     std::vector<RelayPlayer> players;  // only entries with a `username`
     std::vector<RelayBullet> bullets;
     std::vector<StateEnemy> bots;         // `id` as text; 32 x 32 and 50 hp by default

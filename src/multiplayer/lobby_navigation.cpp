@@ -1,4 +1,5 @@
 #include "multiplayer/lobby_navigation.h"
+#include "core/app_shell.h"
 
 #include "core/client.h"
 #include "multiplayer/lobby_state.h"
@@ -21,6 +22,19 @@ void drop_out_of_lobby(Client& client) {
     client.game.match.is_backend_match = false;
     client.lobby->end_match_roles_pending = true;
     client.game.game_state = GameState::MULTIPLAYER;
+}
+
+void return_after_match(Client& client) {
+    client.game.match.is_match_host = false;
+    client.game.match.is_match_client = false;
+    client.game.match.is_backend_match = false;
+    if (client.backend.joined_server_id.get().empty()) {
+        go_to_menu(client);
+        return;
+    }
+    client.lobby->cached_lobby.set(std::nullopt);
+    client.lobby->lobby_message.set("");
+    client.game.game_state = GameState::LOBBY;
 }
 
 }  // namespace kelvaro

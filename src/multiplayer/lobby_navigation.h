@@ -14,4 +14,9 @@ void enter_lobby(Client& client, const std::string& server_id);
 // cached lobby, state MULTIPLAYER whatever the current state; the match roles end.
 void drop_out_of_lobby(Client& client);
 
+// After a match (its end, or the host lost): back to the lobby the player is still in, its
+// record to be loaded again; the main menu when he is in none. The match flags are cleared;
+// the match's threads end on their own. Main thread.
+void return_after_match(Client& client);
+
 }  // namespace kelvaro

@@ -113,8 +113,12 @@ class PeerClientEvents final : public InboxReceiver<PeerConnected>,
         add_notification(client_, "MATCH OVER - Returning to Lobby", Rgb{255, 50, 50});
     }
     void receive(PeerMatchEnded) override {
-        client_.game.match.is_match_client = false;
-        go_to_menu(client_);
+        const GameState state = client_.game.game_state;
+        if (state == GameState::PLAYING || state == GameState::PAUSED) {
+            return_after_match(client_);  // unless the player has left the match meanwhile
+        } else {
+            client_.game.match.is_match_client = false;
+        }
     }
     void receive(PeerHostLost) override {
         add_notification(client_, "Lost connection to the host", Rgb{255, 50, 50});

@@ -9,12 +9,14 @@
 #include "backend/ws_request.h"
 #include "core/app_shell.h"
 #include "core/client.h"
+#include "core/main_thread_inbox.h"
 #include "match/match_tick.h"
 #include "match/peer_messages.h"
 #include "match/wire_codec.h"
 #include "multiplayer/host_connections.h"
 #include "multiplayer/host_view_mirror.h"
 #include "multiplayer/join_verifier.h"
+#include "multiplayer/lobby_navigation.h"
 #include "multiplayer/lobby_state.h"
 #include "multiplayer/peer_match_state.h"
 #include "platform/client_logging.h"
@@ -82,6 +84,22 @@ void show_toasts(Client& client, const MatchState& state) {
         client.game.notifications.add(notice.text, notice.color, notice.time);
     }
 }
+
+// The host's match ended: the game's thread takes the player back to the lobby.
+struct HostMatchEnded {};
+
+class HostMatchEvents final : public InboxReceiver<HostMatchEnded> {
+  public:
+    explicit HostMatchEvents(Client& client) : client_(client) {}
+    void receive(HostMatchEnded) override {
+        if (client_.game.match.is_match_host) {  // not left meanwhile, nor a new role begun
+            return_after_match(client_);
+        }
+    }
+
+  private:
+    Client& client_;
+};
 
 class HostLoop {
   public:
@@ -169,11 +187,12 @@ class HostLoop {
         if (sleep_unless_stopped(stop, END_PAUSE)) {
             return;
         }
-        client_.game.match.is_match_host = false;
-        go_to_menu(client_);
+        // The screen changes on the game's thread; the host role ends here.
+        client_.inbox.post<HostMatchEnded>(ended_, HostMatchEnded{});
     }
 
     Client& client_;
+    std::shared_ptr<HostMatchEvents> ended_ = std::make_shared<HostMatchEvents>(client_);
     std::unique_ptr<TcpListener> listener_;
     std::string host_name_;
     MatchState state_;

@@ -19,6 +19,8 @@ void clear_relay_counters(Client& client) {
     client.play_screen.backend_wave = 1;
     client.play_screen.backend_enemies_alive = 0;
     client.play_screen.backend_enemies_target = 0;
+    client.play_screen.backend_score = 0;
+    client.play_screen.backend_level = 1;
     client.relay->last_backend_match_state_time = 0.0;
 }
 

@@ -35,6 +35,12 @@ void apply_counters(PlayScreenState& screen, const RelayState& state) {
     if (state.enemies_target) {
         screen.backend_enemies_target = *state.enemies_target;
     }
+    if (state.score) {
+        screen.backend_score = *state.score;
+    }
+    if (state.level) {
+        screen.backend_level = *state.level;
+    }
 }
 
 bool far_apart(const IntRect& a, const IntRect& b) {

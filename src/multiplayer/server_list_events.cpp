@@ -38,6 +38,10 @@ void press_join_button(Client& client, const ServerListing& server) {
         client.lobby->join_message = "Invalid server id";
         return;
     }
+    if (*server.id == client.backend.joined_server_id.get()) {
+        enter_lobby(client, *server.id);  // still a member: no password, no request
+        return;
+    }
     if (server.is_private) {
         open_password_dialog(client, *server.id);
     } else {

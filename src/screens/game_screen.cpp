@@ -285,8 +285,12 @@ void compose_game_frame(Client& client) REQUIRES(client.game.world.mutex) {
                          Color(180, 0, 0));
     }
 
-    draw_stat_chip(fonts, s, "Score " + std::to_string(game.wave.score), 12, 12, Color(22, 30, 46));
-    draw_stat_chip(fonts, s, "Lvl " + std::to_string(game.wave.level), 130, 12, Color(42, 68, 104));
+    // A server-run match's score and level are the match's, as its states give them.
+    const bool relayed = game.match.is_backend_match;
+    const std::int64_t score = relayed ? client.play_screen.backend_score.load() : game.wave.score;
+    const int level = relayed ? client.play_screen.backend_level.load() : game.wave.level;
+    draw_stat_chip(fonts, s, "Score " + std::to_string(score), 12, 12, Color(22, 30, 46));
+    draw_stat_chip(fonts, s, "Lvl " + std::to_string(level), 130, 12, Color(42, 68, 104));
     draw_stat_chip(fonts, s,
                    "Time " + std::to_string(static_cast<long long>(game.wave.update_timer)) + "s",
                    220, 12, Color(64, 86, 112));

@@ -63,6 +63,9 @@ struct PlayScreenState {
     std::atomic<int> backend_wave{1};
     std::atomic<int> backend_enemies_alive{0};
     std::atomic<int> backend_enemies_target{0};
+    // The match's shared score and level, which the HUD shows in a server-run match.
+    std::atomic<int> backend_score{0};
+    std::atomic<int> backend_level{1};
     // A chest per power-up type, made on first sight; scaled figures by (source, size).
     std::map<std::string, gfx::SurfacePtr, std::less<>> power_up_sprites;
     // (source, size) -> {source kept alive, scaled copy}.

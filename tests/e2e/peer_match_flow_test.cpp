@@ -153,10 +153,9 @@ TEST(PeerMatchEndToEnd, PrivateLobbyPeerMatchKickLeaveAndClose) {
     open_server_list(hana);
     const auto own = join_button_of(hana, "Hana den");
     ASSERT_TRUE(own);
-    hana.click(*own);  // private: the dialog asks for the password
-    hana.type("opensesame");
-    hana.key(SDLK_RETURN);
+    hana.click(*own);  // private, but she is still in it: no password asked
     ASSERT_EQ(hana.state(), GameState::LOBBY) << hana.client.lobby->join_message;
+    EXPECT_FALSE(hana.client.lobby->join.joining_server_id);
     ASSERT_TRUE(run_until({&hana}, [&] { return lobby_has(hana, "jack", true); }));
     hana.click(lobby_kick_rect(1));
     ASSERT_TRUE(run_until({&hana, &jack}, [&] { return jack.state() == GameState::MULTIPLAYER; }));

@@ -142,18 +142,25 @@ TEST(PeerClient, StatesFromTheHostAreAppliedWhole) {
     EXPECT_TRUE(joiner.toasted("amy joined the game"));
 }
 
-TEST(PeerClient, MatchEndShowsTheToastThenGoesToTheMenu) {
-    LineListener host;
-    Joiner joiner;
-    start_peer_connect(joiner.client, Json{{"host", "127.0.0.1"}, {"port", host.port()}});
-    auto socket = host.accept();
-    ASSERT_TRUE(socket);
-    ASSERT_TRUE(eventually([&] { return joiner.state() == GameState::PLAYING; }));
-    socket->send("{\"type\":\"match_end\",\"reason\":\"all_dead\",\"wave\":3}\n");
-    EXPECT_TRUE(eventually([&] { return joiner.toasted("MATCH OVER - Returning to Lobby"); }));
-    EXPECT_TRUE(eventually([&] { return joiner.state() == GameState::MENU; }));
-    EXPECT_FALSE(joiner.client.game.match.is_match_client);
-    EXPECT_TRUE(socket->closed_within(5s));  // the client closes its end
+TEST(PeerClient, MatchEndShowsTheToastThenGoesBackToTheLobbyOrTheMenu) {
+    struct Case {
+        const char* joined;  // the server the player is still in
+        GameState after;
+    };
+    for (const Case c : {Case{"", GameState::MENU}, Case{"12", GameState::LOBBY}}) {
+        LineListener host;
+        Joiner joiner;
+        joiner.client.backend.joined_server_id.set(c.joined);
+        start_peer_connect(joiner.client, Json{{"host", "127.0.0.1"}, {"port", host.port()}});
+        auto socket = host.accept();
+        ASSERT_TRUE(socket);
+        ASSERT_TRUE(eventually([&] { return joiner.state() == GameState::PLAYING; }));
+        socket->send("{\"type\":\"match_end\",\"reason\":\"all_dead\",\"wave\":3}\n");
+        EXPECT_TRUE(eventually([&] { return joiner.toasted("MATCH OVER - Returning to Lobby"); }));
+        EXPECT_TRUE(eventually([&] { return joiner.state() == c.after; })) << c.joined;
+        EXPECT_FALSE(joiner.client.game.match.is_match_client);
+        EXPECT_TRUE(socket->closed_within(5s));  // the client closes its end
+    }
 }
 
 TEST(PeerClient, LosingTheHostEndsTheClientRole) {

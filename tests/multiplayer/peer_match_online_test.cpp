@@ -125,10 +125,10 @@ TEST_F(PeerMatchOnline, AMemberJoinsTheHostsMatchAndPlaysInIt) {
                joiner->game.world.remote_players.contains("hana");
     }));
 
-    // The host leaves: the joiner is told and goes back to the menu.
+    // The host leaves: the joiner is told and goes back to the lobby he is still in.
     stop_peer_match(*host);
     EXPECT_TRUE(eventually([&] { return !joiner->game.match.is_match_client; }));
-    EXPECT_TRUE(eventually([&] { return joiner->game.game_state.load() == GameState::MENU; }));
+    EXPECT_TRUE(eventually([&] { return joiner->game.game_state.load() == GameState::LOBBY; }));
 }
 
 // The leader kicks a member whose pause box is open: the box takes the kick in and leaves for

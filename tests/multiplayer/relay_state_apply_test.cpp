@@ -147,6 +147,16 @@ TEST(RelayStateApply, TheOwnEntryGivesHealthAndTheOthersGetOneSecondOfSamples) {
     EXPECT_FALSE(world.remote_players.contains("cat"));
 }
 
+TEST(RelayStateApply, TheMatchsScoreAndLevelReachTheHud) {
+    RelayPlayer bob;
+    bob.apply(Json{{"score", 730}, {"level", 8}});
+    EXPECT_EQ(bob.client.play_screen.backend_score, 730);
+    EXPECT_EQ(bob.client.play_screen.backend_level, 8);
+    bob.apply(Json{{"score", "lots"}});  // unreadable: the last ones stay
+    EXPECT_EQ(bob.client.play_screen.backend_score, 730);
+    EXPECT_EQ(bob.client.play_screen.backend_level, 8);
+}
+
 TEST(RelayStateApply, BulletsEnemiesAndPowerUpsAreReplacedAndUnreadableEntriesSkipped) {
     RelayPlayer bob;
     bob.put_square(IntRect{400, 300, 32, 32});

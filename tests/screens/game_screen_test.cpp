@@ -206,6 +206,28 @@ TEST(GameScreen, ReadoutLinesFollowTheDisplaySettings) {
     }
 }
 
+// The score and level chips show the run's own in single play and the match's shared ones in
+// a server-run match (its states carry them).
+TEST(GameScreen, AServerRunMatchShowsTheMatchsScoreAndLevel) {
+    for (const bool relayed : {false, true}) {
+        PlayFixture f;
+        f.client.game.wave.score = 40;
+        f.client.game.wave.level = 2;
+        f.client.play_screen.backend_score = 730;
+        f.client.play_screen.backend_level = 8;
+        f.client.game.match.is_backend_match = relayed;
+        draw_game(f.client);
+        UiFonts& fonts = *f.client.fonts;
+        const SDL_Rect chips{0, 0, 400, 50};
+        EXPECT_TRUE(test::find_text(f.s(), fonts, relayed ? "Score 730" : "Score 40", 15, true,
+                                    WHITE, chips))
+            << relayed;
+        EXPECT_TRUE(
+            test::find_text(f.s(), fonts, relayed ? "Lvl 8" : "Lvl 2", 15, true, WHITE, chips))
+            << relayed;
+    }
+}
+
 // The readout, the name tag and the coin pill show what the online session holds: the ping
 // loop's measurement, the login record's rank and the coin ledger's balance.
 TEST(GameScreen, ReadoutsNameTagAndCoinsComeFromTheOnlineSession) {
