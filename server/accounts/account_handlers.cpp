@@ -22,6 +22,9 @@ struct Credentials {
     std::string username;
     std::string password;
     std::string hwid;
+    // "session": false (ours) checks the password and opens no session (the staff tools' login
+    // check): nothing to hand out, nothing of the player's own sessions pushed out.
+    bool open_session = true;
 };
 
 // One attempt's place in the throttle. Ending it records the outcome; dropping it unended
@@ -163,6 +166,9 @@ Json check_login(ServerServices& services, const Credentials& fields, LoginAttem
             return reply;
         }
     }
+    if (!fields.open_session) {
+        return ok_reply({{"msg", "Credentials valid"}, {"player", public_player_json(*player)}});
+    }
     services.sessions.expire(now);
     const std::string token = services.sessions.open(player->id, now);
     services.players.record_login(player->id, fields.hwid, now);
@@ -175,6 +181,11 @@ void player_verify(ServerServices& services, const RpcContext& context, const Js
     fields->username = require_text(payload, "username", LOOKUP_NAME_MAX);
     fields->password = require_text(payload, "password", PASSWORD_MAX);
     fields->hwid = optional_text(payload, "hwid", HWID_MAX);
+    const auto session = payload.find("session");
+    if (session != payload.end() && !session->is_boolean()) {
+        throw PayloadError("session must be true or false");
+    }
+    fields->open_session = session == payload.end() || session->get<bool>();
     const std::string address = caller_address_key(context.peer_address);
     // Refused without hashing; an unknown name is counted like a known one, so the answer
     // says nothing about which names exist. (Answered, not thrown: a flood of these is the

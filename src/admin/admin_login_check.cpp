@@ -24,10 +24,13 @@ CredentialCheck check_credentials(Client& client, const std::string& user,
     }
     std::optional<Json> reply;
     try {
+        // A check only: no session is opened (one per check would push the player's own
+        // game out of its session once the account's limit is reached).
         reply = ws_request(client.online.addresses, "player_verify",
                            Json{{"username", user},
                                 {"password", password},
-                                {"hwid", get_hwid(client.online.working_dir)}},
+                                {"hwid", get_hwid(client.online.working_dir)},
+                                {"session", false}},
                            VERIFY_TIMEOUT);
     } catch (const std::exception& error) {
         log_warning(std::string("Admin API login check: ") + error.what());

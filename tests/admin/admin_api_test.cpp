@@ -6,7 +6,9 @@
 #include "admin/local_ban_file.h"
 #include "admin/staff_state.h"
 #include "admin_fixture.h"
+#include "backend/ws_request.h"
 #include "core/app_shell.h"
+#include "online/login_service.h"
 #include "platform/client_logging.h"
 
 namespace kelvaro {
@@ -309,6 +311,22 @@ TEST_F(AdminApi, LoginChecksCredentialsWithTheBackendAndLeavesTheRunningClientAl
         EXPECT_EQ(line.find("secret-two"), std::string::npos) << line;
     }
     EXPECT_EQ(console.text().find("secret-two"), std::string::npos);
+}
+
+TEST_F(AdminApi, LoginChecksOpenNoSessionSoThePlayersOwnGameKeepsItsOwn) {
+    test::OnlineClient other(server.host(), folder.path() / "other");
+    test::sign_up_and_log_in(other, "bob", "secret-two");
+    // More checks than the account may hold sessions (10): each one used to open a session,
+    // and the eleventh pushed bob's running game out of its own.
+    for (int i = 0; i < 12; ++i) {
+        player.clock.advance_ms(12'000);  // past this API's own limit per caller
+        ASSERT_EQ(api.post("/login", Json{{"user", "bob"}, {"password", "secret-two"}}).status, 200)
+            << i;
+    }
+    const auto reply = ws_request(other->online.addresses, "load_settings",
+                                  player_auth_payload(*other, Json::object()), 5.0);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->value("status", ""), "ok") << reply->dump();
 }
 
 TEST_F(AdminApi, LoginOfABannedCountryIsRefusedAndAFailedLookupLetsItThrough) {

@@ -90,6 +90,29 @@ TEST(PlayerVerify, SuccessReturnsTheFullRecordWithAFreshToken) {
     }
 }
 
+TEST(PlayerVerify, ACheckWithoutASessionHandsOutNoToken) {
+    test::TestBackendServer server;
+    const auto login = create_and_login(server, "dora", "hunter22");
+    Json check = credentials("dora", "hunter22");
+    check["session"] = false;
+    const auto checked = call(server, "player_verify", check);
+    ASSERT_EQ(checked["status"], "ok") << checked.dump();
+    EXPECT_EQ(checked["msg"], "Credentials valid");
+    EXPECT_EQ(checked["player"]["username"], "dora");
+    EXPECT_FALSE(checked["player"].contains("token"));
+    // The wrong password is refused the same way with or without a session.
+    check["password"] = "wrong-one";
+    EXPECT_EQ(call(server, "player_verify", check)["status"], "error");
+    for (const Json& bad : {Json("no"), Json(0), Json::object()}) {
+        check["session"] = bad;
+        check["password"] = "hunter22";
+        EXPECT_EQ(call(server, "player_verify", check)["msg"], "session must be true or false");
+    }
+    // The session of the real login is still the player's.
+    const Json auth{{"username", "dora"}, {"token", login["player"]["token"]}};
+    EXPECT_EQ(call(server, "load_settings", auth)["status"], "ok");
+}
+
 TEST(PlayerVerify, WrongCredentialsAndBadFields) {
     test::TestBackendServer server;
     create_and_login(server, "carol");
