@@ -61,6 +61,8 @@ void set_rank(const Args& args, AdminContext& context) {
     if (!PlayerStore(context.db).set_rank(args[0], args[1])) {
         throw admin_failure("no player " + args[0]);
     }
+    // A running server picks this up and pushes "rank_changed" to the player's connections.
+    EventLogStore(context.db).record_operator_event("rank", args[0], context.clock.epoch_seconds());
     context.out << args[0] << " is now " << args[1] << "\n";
 }
 

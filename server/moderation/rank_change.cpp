@@ -4,6 +4,7 @@
 #include "server/accounts/session_check.h"
 #include "server/accounts/username_rules.h"
 #include "server/moderation/moderation_handlers.h"
+#include "server/push/rank_notifier.h"
 #include "server/server_log.h"
 #include "server/transport/payload_fields.h"
 
@@ -37,6 +38,7 @@ Json set_rank(ServerServices& services, const Json& payload) {
     }
     services.players.set_rank(target->username, rank);
     server_log_info("rank: " + target->username + " -> " + rank + " by " + actor->username);
+    notify_rank(services, target->username);
     return ok_reply({{"msg", target->username + " is now " + rank}});
 }
 

@@ -1,6 +1,7 @@
 #include "server/push/operator_event_watcher.h"
 
 #include "server/push/ban_notifier.h"
+#include "server/push/rank_notifier.h"
 
 namespace kelvaro::server {
 
@@ -15,6 +16,8 @@ void OperatorEventWatcher::poll_once() {
         last_id_ = event.id;
         if (event.kind == "ban") {
             notify_ban(services_, event.username);
+        } else if (event.kind == "rank") {
+            notify_rank(services_, event.username);
         }
     }
 }

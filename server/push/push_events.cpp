@@ -18,4 +18,10 @@ std::string banned_event(const PlayerRow& player, const std::string& shown_name)
                                  {"expires", ban_expiry_json(player)}});
 }
 
+std::string rank_changed_event(const PlayerRow& player, const std::string& shown_name) {
+    return push_event(
+        "rank_changed",
+        {{"username", shown_name.empty() ? player.username : shown_name}, {"rank", player.rank}});
+}
+
 }  // namespace kelvaro::server

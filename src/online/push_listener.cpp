@@ -11,6 +11,7 @@
 #include "core/client.h"
 #include "online/login_service.h"
 #include "platform/client_logging.h"
+#include "platform/text.h"
 
 namespace kelvaro {
 
@@ -52,6 +53,22 @@ void on_banned(Client& client, const Json& data) {
                        format_ban_expiry(data.contains("expires") ? data["expires"] : Json(nullptr),
                                          client.clock.epoch_seconds())});
     client.game.game_state = GameState::BANNED;
+}
+
+// The account's rank changed on the backend: the record takes it, so everything that reads the
+// rank (the name tag, the staff tools' access) follows without a new login.
+void on_rank_changed(Client& client, const Json& data) {
+    const std::string nickname = client.backend.nickname.get();
+    const std::string rank = text_field(data, "rank");
+    if (nickname.empty() || text_field(data, "username") != nickname || rank.empty()) {
+        return;
+    }
+    client.online.current_player_data.with([&rank](Json& record) {
+        if (record.is_object()) {
+            record["rank"] = rank;
+        }
+    });
+    add_notification(client, "Your rank is now " + ascii_uppercase(rank), Rgb{80, 200, 120});
 }
 
 // The listener's thread hands every event to the main thread, which acts on it.
@@ -102,6 +119,8 @@ void apply_push_event(Client& client, const PushPorts& ports, const PushEventArr
         const auto joined = ports.lobby ? ports.lobby->joined_server_id() : std::nullopt;
         if (type == "banned") {
             on_banned(client, data);
+        } else if (type == "rank_changed") {
+            on_rank_changed(client, data);
         } else if (type == "chat_message") {
             if (push_event_applies(type, frame, joined)) {
                 Json entry = data;

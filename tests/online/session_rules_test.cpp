@@ -182,6 +182,23 @@ TEST_F(SessionRules, MalformedFramesAreSkippedAndChatIsKept) {
     EXPECT_EQ(shown[1].message, "global");
 }
 
+TEST_F(SessionRules, APushedRankChangeReachesTheRecordWithoutANewLogin) {
+    client.backend.nickname.set("ann");
+    client.online.current_player_data.set(Json{{"username", "ann"}, {"rank", "player"}});
+    dispatch_push_frame(client, {},
+                        R"({"type":"rank_changed","data":{"username":"bob","rank":"owner"}})");
+    EXPECT_EQ(client.online.account_rank(), "player") << "another player's change";
+    dispatch_push_frame(client, {},
+                        R"({"type":"rank_changed","data":{"username":"ann","rank":"owner"}})");
+    EXPECT_EQ(client.online.account_rank(), "owner");
+    dispatch_push_frame(client, {},
+                        R"({"type":"rank_changed","data":{"username":"ann","rank":5}})");
+    EXPECT_EQ(client.online.account_rank(), "owner") << "an unreadable rank changes nothing";
+    const auto toasts = client.game.notifications.snapshot();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].text, "Your rank is now OWNER");
+}
+
 TEST_F(SessionRules, FriendEventsToastAndServerEventsFollowTheJoinedServer) {
     int invalidated = 0;
     std::vector<std::string> lobby_events;

@@ -259,6 +259,39 @@ TEST(PushChannel, StaffBanInGameIsPushedAtOnceAndChecksTheActor) {
         "ok");
 }
 
+// A rank change reaches the player's running game at once, whichever way it is made: an
+// owner's "set_rank" or the operator tool.
+TEST(PushChannel, ARankChangeIsPushedToThatPlayersConnections) {
+    test::TestBackendServer server;
+    const auto owner = test::login_account(server, "olga");
+    const auto amy = test::login_account(server, "amy");
+    const auto bob = test::login_account(server, "bob");
+    ASSERT_EQ(server.admin({"rank", "olga", "owner"}), 0);
+    PushClient amy_push(server);
+    PushClient bob_push(server);
+    ASSERT_EQ(amy_push.identify(amy)["status"], "ok");
+    ASSERT_EQ(bob_push.identify(bob)["status"], "ok");
+
+    ASSERT_EQ(
+        call(server, "set_rank", owner.with({{"target", "amy"}, {"rank", "Admin"}}))["status"],
+        "ok");
+    const auto promoted = amy_push.next_event();
+    ASSERT_TRUE(promoted.is_object()) << "rank_changed was not pushed";
+    EXPECT_EQ(promoted["type"], "rank_changed");
+    EXPECT_EQ(promoted["data"], (Json{{"username", "amy"}, {"rank", "admin"}}));
+    EXPECT_TRUE(bob_push.next_event(300ms).is_null());
+
+    ASSERT_EQ(server.admin({"rank", "amy", "player"}), 0);
+    const auto demoted = amy_push.next_event();
+    ASSERT_TRUE(demoted.is_object());
+    EXPECT_EQ(demoted["data"]["rank"], "player");
+
+    // A refused change tells nobody.
+    EXPECT_EQ(call(server, "set_rank", bob.with({{"target", "amy"}, {"rank", "admin"}}))["status"],
+              "error");
+    EXPECT_TRUE(amy_push.next_event(300ms).is_null());
+}
+
 TEST(PushChannel, ChatFloodsAreHeldBackPerPlayer) {
     test::TestBackendServer server;
     const auto amy = test::login_account(server, "amy");
