@@ -41,6 +41,16 @@ struct PushClient {
     }
     Json identify(const TestAccount& account) { return request("identify", account.auth()); }
 
+    // The next pushed event of `type`, skipping others (a rank change the operator tool made
+    // before the connection identified arrives on its own time).
+    Json next_event_of(const std::string& type, std::chrono::milliseconds wait = 5s) {
+        for (;;) {
+            Json event = next_event(wait);
+            if (event.is_null() || event.value("type", "") == type) {
+                return event;
+            }
+        }
+    }
     // The next pushed event (a frame with `type`), or null when none comes within `wait`.
     Json next_event(std::chrono::milliseconds wait = 5s) {
         for (;;) {
@@ -116,7 +126,7 @@ TEST(PushChannel, ChatGoesToEveryIdentifiedConnectionWithTheSendersRank) {
         call(server, "chat_message", amy.with({{"message", "hello all"}, {"server_id", nullptr}}));
     EXPECT_EQ(sent["status"], "ok") << sent.dump();
     for (auto* push : {&amy_push, &bob_push}) {
-        const auto event = push->next_event();
+        const auto event = push->next_event_of("chat_message");
         ASSERT_TRUE(event.is_object());
         EXPECT_EQ(event["type"], "chat_message");
         EXPECT_EQ(event["data"]["username"], "amy");
@@ -129,7 +139,7 @@ TEST(PushChannel, ChatGoesToEveryIdentifiedConnectionWithTheSendersRank) {
     // On an identified connection the connection's identity is the sender.
     EXPECT_EQ(bob_push.request("chat_message", {{"username", "bob"}, {"message", "hi"}})["status"],
               "ok");
-    EXPECT_EQ(amy_push.next_event()["data"]["username"], "bob");
+    EXPECT_EQ(amy_push.next_event_of("chat_message")["data"]["username"], "bob");
 }
 
 TEST(PushChannel, ChatNeverTrustsABareName) {
