@@ -279,6 +279,11 @@ void track_input_state(Client& client, const SDL_Event& event) {
         if (input.widget_button_down) {
             input.left_press_latched = true;
             input.latched_press_at = input.widget_pointer;
+        } else {
+            // A release ends the held fire button whichever screen takes it: a press on a menu
+            // button whose release lands on the next screen left it held, and the player fired
+            // by himself in the next run or match.
+            input.left_mouse_held = false;
         }
     }
 }

@@ -328,13 +328,18 @@ TEST(EventRouting, LeftButtonHeldAcrossScreens) {
     r.set_state(GameState::MENU);
     r.button(SDL_MOUSEBUTTONDOWN);
     EXPECT_TRUE(r.client.input.left_mouse_held);
-    r.set_state(GameState::SETTINGS);  // takes every event: the release never reaches the flag
-    r.button(SDL_MOUSEBUTTONUP);
-    EXPECT_TRUE(r.client.input.left_mouse_held);
-    EXPECT_FALSE(r.client.input.widget_button_down);  // the polled widgets do see it
-    r.set_state(GameState::MENU);
     r.button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT);
     EXPECT_TRUE(r.client.input.left_mouse_held);
+    // A screen that takes every event still ends the held button with its release (a press
+    // on a menu button whose release landed there used to fire the next run by itself).
+    r.set_state(GameState::SETTINGS);
+    r.button(SDL_MOUSEBUTTONUP);
+    EXPECT_FALSE(r.client.input.left_mouse_held);
+    EXPECT_FALSE(r.client.input.widget_button_down);
+    // A press that a screen takes does not hold the fire button.
+    r.button(SDL_MOUSEBUTTONDOWN);
+    EXPECT_FALSE(r.client.input.left_mouse_held);
+    r.set_state(GameState::MENU);
     r.button(SDL_MOUSEBUTTONUP);
     EXPECT_FALSE(r.client.input.left_mouse_held);
 }
