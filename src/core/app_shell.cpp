@@ -46,7 +46,8 @@ void refresh_ui_input(Client& client) {
     const Point at = tapped ? input.latched_press_at : input.widget_pointer;
     client.ui_input.mouse_x = at.x;
     client.ui_input.mouse_y = at.y;
-    client.ui_input.left_down = input.widget_button_down || input.left_press_latched;
+    advance_press(client.ui_input, input.widget_button_down || input.left_press_latched,
+                  input.left_press_latched);
     client.ui_input.now_ms = client.clock.ticks_ms();
     input.left_press_latched = false;
 }

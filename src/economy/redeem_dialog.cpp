@@ -13,8 +13,8 @@ namespace {
 constexpr Color SUCCESS{40, 120, 72};
 constexpr Color FAILURE{180, 50, 50};
 
-bool pressed(const UiInput& input, const SDL_Rect& rect) {
-    return input.hovered(rect) && input.left_down && !input.clicks_blocked();
+bool pressed(UiInput& input, const SDL_Rect& rect) {
+    return input.take_press(rect);
 }
 
 void draw_dialog_button(Client& client, SDL_Surface* s, const SDL_Rect& rect, Color fill,

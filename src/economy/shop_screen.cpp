@@ -32,8 +32,8 @@ struct CardColors {
     Color border;
 };
 
-// A button of a card: filled, optionally outlined, its label centred. True when it counts as
-// pressed this frame (pointer over it, button held, click guard passed).
+// A button of a card: filled, optionally outlined, its label centred. True once for a press
+// on it.
 bool card_button_pressed(Client& client, SDL_Surface* s, const SDL_Rect& rect, int radius,
                          Color fill, std::optional<Color> border, const std::string& label,
                          int label_size, Color label_color) {
@@ -43,8 +43,7 @@ bool card_button_pressed(Client& client, SDL_Surface* s, const SDL_Rect& rect, i
     }
     gfx::SurfacePtr text = client.fonts->render_text(label, label_size, label_color, true);
     gfx::blit(s, text.get(), rect.x + rect.w / 2 - text->w / 2, rect.y + rect.h / 2 - text->h / 2);
-    const UiInput& input = client.ui_input;
-    return input.hovered(rect) && input.left_down && !input.clicks_blocked();
+    return client.ui_input.take_press(rect);
 }
 
 void draw_backdrop(Client& client, SDL_Surface* s) {

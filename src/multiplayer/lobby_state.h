@@ -47,8 +47,6 @@ struct JoinDialog {
     std::optional<std::string> joining_server_id;
     std::string join_password;
     int join_active_field = 0;  // 0: the password field has the focus
-    // The press that opened the dialog does not act inside it.
-    bool join_modal_just_opened = false;
 };
 
 enum class CreateServerField { name = 0, max_players = 1, password = 2 };

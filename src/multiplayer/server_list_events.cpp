@@ -23,7 +23,6 @@ void open_password_dialog(Client& client, const std::string& server_id) {
     dialog.joining_server_id = server_id;
     dialog.join_active_field = 0;
     dialog.join_password.clear();
-    dialog.join_modal_just_opened = true;
     client.lobby->join_message = "Enter password to join";
     client.lobby->lobby_message.set("");  // why the player came back is old news now
 }
@@ -58,10 +57,6 @@ void join_with_password(Client& client) {
 
 void press_in_dialog(Client& client, int x, int y) {
     JoinDialog& dialog = client.lobby->join;
-    if (dialog.join_modal_just_opened) {
-        dialog.join_modal_just_opened = false;
-        return;
-    }
     const JoinDialogLayout layout = join_dialog_layout(client.game.width, client.game.height);
     if (contains(layout.password_box, x, y)) {
         dialog.join_active_field = 0;
@@ -74,6 +69,10 @@ void press_in_dialog(Client& client, int x, int y) {
 }
 
 void mouse_press(Client& client, int x, int y) {
+    if (client.lobby->join.joining_server_id) {
+        press_in_dialog(client, x, y);  // nothing under the dialog takes the press
+        return;
+    }
     // Copies: a join empties the caches these were drawn from.
     const std::vector<ServerRowTarget> rows = client.lobby->server_row_rects;
     for (const ServerRowTarget& row : rows) {
@@ -87,9 +86,6 @@ void mouse_press(Client& client, int x, int y) {
             client.lobby->cached_servers.set(std::nullopt);
             fetch_servers_data(client, true);
         }
-    }
-    if (client.lobby->join.joining_server_id) {
-        press_in_dialog(client, x, y);
     }
 }
 

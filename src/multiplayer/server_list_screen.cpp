@@ -211,7 +211,11 @@ void draw_multiplayer(Client& client) {
     draw_static_parts(client, s, layout);
     draw_server_rows(client, s, layout.panel);
     draw_status_line(client, s, layout.panel);
-    screen_buttons(client, layout);
+    {
+        CoveredByModal under_dialog(client.ui_input,
+                                    client.lobby->join.joining_server_id.has_value());
+        screen_buttons(client, layout);
+    }
     if (client.lobby->join.joining_server_id) {
         draw_join_dialog(client, s);
     }

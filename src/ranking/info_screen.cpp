@@ -148,8 +148,8 @@ void draw_bottom_buttons(Client& client, SDL_Surface* s, const InfoLayout& layou
     draw_label(client, s, layout.back, "BACK", 14, WHITE);
 }
 
-bool pressed(const UiInput& input, const SDL_Rect& rect) {
-    return input.left_down && input.hovered(rect);
+bool pressed(UiInput& input, const SDL_Rect& rect) {
+    return input.take_press(rect);
 }
 
 void handle_page_buttons(Client& client, const InfoLayout& layout, int pages) {

@@ -90,7 +90,7 @@ void draw_result(Client& client, SDL_Surface* s, const SDL_Rect& rect, const Car
 
 void draw_vote_button(Client& client, SDL_Surface* s, const SDL_Rect& rect, const CardView& view,
                       const PollOption& option) {
-    const UiInput& input = client.ui_input;
+    UiInput& input = client.ui_input;
     const bool hovered = input.hovered(rect);
     gfx::draw_rect(s, rect, hovered && !view.voting ? BUTTON_HOVER : BUTTON_FILL, 0, 8);
     gfx::draw_rect(s, rect, BUTTON_BORDER, 1, 8);
@@ -98,7 +98,7 @@ void draw_vote_button(Client& client, SDL_Surface* s, const SDL_Rect& rect, cons
         client.fonts->render_text(view.voting ? "Voting..." : option.label, 15, BUTTON_TEXT, true);
     gfx::blit(s, label.get(), rect.x + rect.w / 2 - label->w / 2,
               rect.y + rect.h / 2 - label->h / 2);
-    if (hovered && input.left_down && !view.voting && !input.clicks_blocked()) {
+    if (!view.voting && input.take_press(rect)) {
         vote_on_poll(client, view.poll.id, option.id);
         client.ui_input.block_clicks_for(300);
     }

@@ -160,14 +160,14 @@ void draw_color_preview(Client& client, SDL_Surface* s, int height) {
 }
 
 void draw_sign_out(Client& client, SDL_Surface* s, const SDL_Rect& rect) {
-    const UiInput& input = client.ui_input;
+    UiInput& input = client.ui_input;
     const bool hovered = input.hovered(rect);
     gfx::draw_rect(s, rect, hovered ? Color(200, 60, 60) : Color(160, 50, 50), 0, 8);
     gfx::draw_rect(s, rect, Color(230, 100, 100), 2, 8);
     gfx::SurfacePtr label = client.fonts->render_text("Sign Out", 17, WHITE, true);
     gfx::blit(s, label.get(), rect.x + rect.w / 2 - label->w / 2,
               rect.y + rect.h / 2 - label->h / 2);
-    if (hovered && input.left_down && !input.clicks_blocked()) {
+    if (input.take_press(rect)) {
         menu_sign_out(client);
     }
 }
@@ -430,26 +430,14 @@ void run_menu_action(Client& client, MenuAction action) {
     }
 }
 
-void draw_main_menu(Client& client) {
-    SDL_Surface* s = client.display.screen;
-    if (s == nullptr || !client.fonts) {
-        present_frame(client);
-        return;
-    }
+namespace {
+
+// The grid, the banner, the colour preview, Sign Out, the announcement and the poll card.
+void draw_menu_body(Client& client, SDL_Surface* s, const MainMenuLayout& layout) {
     UiFonts& fonts = *client.fonts;
     UiWindow window = client.ui_window();
     const int width = client.game.width;
     const int height = client.game.height;
-    const MainMenuLayout layout = main_menu_layout(client);
-    // Everything up to the buttons depends only on the window size: drawn once, then copied.
-    StaticLayer& layer = client.menu.menu_static;
-    if (layer.fits(s)) {
-        layer.restore(s);
-    } else {
-        draw_menu_static_parts(fonts, s, layout);
-        layer = StaticLayer{s->w, s->h, gfx::copy_surface(s)};
-    }
-
     const bool color_cooling = now_ms(client) < client.menu.color_change_cooldown;
     std::optional<MenuAction> fired;
     for (std::size_t row = 0; row < MAIN_MENU_ROWS.size(); ++row) {
@@ -492,7 +480,34 @@ void draw_main_menu(Client& client) {
     if (auto& stats = client.menu.ports.stats) {
         stats->draw_poll_card(client, 40, strip_bottom ? *strip_bottom + 10 : 12, strip_width);
     }
-    if (auto& redeem = client.menu.ports.redeem; redeem && client.menu.redeem.redeem_modal_open) {
+}
+
+}  // namespace
+
+void draw_main_menu(Client& client) {
+    SDL_Surface* s = client.display.screen;
+    if (s == nullptr || !client.fonts) {
+        present_frame(client);
+        return;
+    }
+    UiFonts& fonts = *client.fonts;
+    const MainMenuLayout layout = main_menu_layout(client);
+    // Everything up to the buttons depends only on the window size: drawn once, then copied.
+    StaticLayer& layer = client.menu.menu_static;
+    if (layer.fits(s)) {
+        layer.restore(s);
+    } else {
+        draw_menu_static_parts(fonts, s, layout);
+        layer = StaticLayer{s->w, s->h, gfx::copy_surface(s)};
+    }
+
+    auto& redeem = client.menu.ports.redeem;
+    const bool dialog_open = redeem && client.menu.redeem.redeem_modal_open;
+    {
+        CoveredByModal under_dialog(client.ui_input, dialog_open);
+        draw_menu_body(client, s, layout);
+    }
+    if (redeem && client.menu.redeem.redeem_modal_open) {
         redeem->draw_redeem_dialog(client);
     }
     present_frame(client);

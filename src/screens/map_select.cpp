@@ -66,7 +66,7 @@ void draw_map_select(Client& client) {
         return;
     }
     UiFonts& fonts = *client.fonts;
-    const UiInput& input = client.ui_input;
+    UiInput& input = client.ui_input;
     const int width = client.game.width;
     const int height = client.game.height;
     // The press that opened this screen must not pick a map.
@@ -99,8 +99,8 @@ void draw_map_select(Client& client) {
         gfx::draw_rect(s, SDL_Rect{r.x + 14, r.y + 14, 192, 44}, card.band, 0, 14);
         centered(fonts, s, card.label, r.x + r.w / 2, r.y + 68, 22, TITLE_COLOR, true);
         centered(fonts, s, card.description, r.x + r.w / 2, r.y + 98, 13, Color(90, 104, 124));
-        if (accept_clicks && hovered && input.left_down &&
-            client.game.game_state == GameState::MAP_SELECT) {
+        if (accept_clicks && client.game.game_state == GameState::MAP_SELECT &&
+            input.take_press(r)) {
             start_map(client, std::string(card.map));
         }
     }

@@ -89,21 +89,20 @@ void draw_settings_profile_tab(Client& client, const SettingsLayout& layout) {
     draw_privacy(client, layout, profile, scope_pressed);
 
     UiInput& input = client.ui_input;
-    if (!input.left_down || input.clicks_blocked()) {
-        return;
-    }
     SettingsScreenState& screen = client.settings_screen;
-    if (input.hovered(profile.requests_box) || scope_pressed) {
+    if (scope_pressed || input.take_press(profile.requests_box)) {
         if (scope_pressed) {
             switch_request_scope(settings);
         } else {
             flip_friend_requests(settings);
         }
         screen.settings_profile_focused = false;
-        input.block_clicks_for(250);
         return;
     }
-    screen.settings_profile_focused = input.hovered(profile.about_box);
+    if (input.fresh_press()) {
+        // A press anywhere else takes the focus away and goes on to what it landed on.
+        screen.settings_profile_focused = input.take_press(profile.about_box);
+    }
 }
 
 }  // namespace kelvaro

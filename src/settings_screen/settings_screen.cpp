@@ -132,26 +132,20 @@ void show_tab(Client& client, int tab) {
 
 void act_on_presses(Client& client, const SettingsLayout& layout) {
     UiInput& input = client.ui_input;
-    if (!input.left_down || input.clicks_blocked()) {
-        return;
-    }
     const int tab = static_cast<int>(client.settings_screen.active_tab);
     for (std::size_t i = 0; i < layout.tabs.size(); ++i) {
-        if (input.hovered(layout.tabs[i])) {
+        if (input.take_press(layout.tabs[i])) {
             show_tab(client, static_cast<int>(i));
+            return;
         }
     }
-    if (input.hovered(layout.prev_button) && tab > 0) {
+    if (tab > 0 && input.take_press(layout.prev_button)) {
         show_tab(client, tab - 1);
-        input.block_clicks_for(250);
-    } else if (input.hovered(layout.next_button) && tab < SETTINGS_TAB_COUNT - 1) {
+    } else if (tab < SETTINGS_TAB_COUNT - 1 && input.take_press(layout.next_button)) {
         show_tab(client, tab + 1);
-        input.block_clicks_for(250);
-    } else if (input.hovered(layout.save_button)) {
+    } else if (input.take_press(layout.save_button)) {
         save_settings_from_screen(client);
-        input.block_clicks_for(250);
-    } else if (input.hovered(layout.back_button)) {
-        input.block_clicks_for(250);
+    } else if (input.take_press(layout.back_button)) {
         go_to_menu(client);
     }
 }

@@ -29,9 +29,8 @@ constexpr std::array<const char*, 3> DISPLAY_LABELS{
     "Show FPS (top-left)", "Show Network Stats (top-right)",
     "Start Fullscreen (restart applies immediately)"};
 
-bool pressed(const Client& client, const SDL_Rect& rect) {
-    const UiInput& input = client.ui_input;
-    return input.left_down && !input.clicks_blocked() && input.hovered(rect);
+bool pressed(Client& client, const SDL_Rect& rect) {
+    return client.ui_input.take_press(rect);
 }
 
 void draw_control_row(Client& client, const SettingsLayout& layout, int index,

@@ -91,18 +91,6 @@ void draw_panel(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
     }
 }
 
-// Draws `draw` with the left button counted as up, so that nothing under a drop-down or a
-// dialog acts on a press meant for it.
-template <typename Fn>
-void draw_covered(Client& client, bool covered, Fn&& draw) {
-    const bool left_down = client.ui_input.left_down;
-    if (covered) {
-        client.ui_input.left_down = false;
-    }
-    draw();
-    client.ui_input.left_down = left_down;
-}
-
 void search_key(Client& client, const SDL_Event& event) {
     SocialState& social = client.social;
     const std::string before = social.friend_search_query;
@@ -168,14 +156,19 @@ void draw_friends_screen(Client& client) {
     const bool dropdown = !trim(social.friend_search_query).empty();
     const bool over_dropdown =
         dropdown && client.ui_input.hovered(search_dropdown_rect(client, layout.search));
-    draw_covered(client, social.report_modal_open, [&] {
-        draw_covered(client, over_dropdown, [&] { draw_panel(client, s, layout.panel); });
+    {
+        // Nothing under the report dialog takes a press, nor the panel under the drop-down.
+        CoveredByModal under_dialog(client.ui_input, social.report_modal_open);
+        {
+            CoveredByModal under_dropdown(client.ui_input, over_dropdown);
+            draw_panel(client, s, layout.panel);
+        }
         draw_tabs(client, s, layout);
         draw_search_field(client, s, layout);
         if (dropdown && client.game.game_state == GameState::FRIENDS) {
             draw_search_dropdown(client, s, layout.search);
         }
-    });
+    }
     draw_report_modal(client);
     present_frame(client);
 }
@@ -183,7 +176,7 @@ void draw_friends_screen(Client& client) {
 void handle_friends_event(Client& client, const SDL_Event& event) {
     SocialState& social = client.social;
     if (event.type == SDL_MOUSEBUTTONDOWN) {
-        if (event.button.button == SDL_BUTTON_LEFT) {
+        if (event.button.button == SDL_BUTTON_LEFT && !social.report_modal_open) {
             left_click(client, event.button.x, event.button.y);
         }
         return;

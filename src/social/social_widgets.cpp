@@ -48,13 +48,13 @@ bool relationship_widget(Client& client, const std::string& relationship, const 
 }
 
 bool draw_box_button(Client& client, SDL_Surface* s, std::string_view label, const BoxButton& b) {
-    const UiInput& input = client.ui_input;
+    UiInput& input = client.ui_input;
     const bool hovered = input.hovered(b.rect);
     gfx::draw_rect(s, b.rect, hovered ? b.hover : b.fill, 0, b.radius);
     gfx::draw_rect(s, b.rect, b.border, b.border_width, b.radius);
     draw_text_centered(client, s, label, b.rect.x + b.rect.w / 2, b.rect.y + b.rect.h / 2,
                        b.label_size, b.label_color, true);
-    return hovered && input.left_down && !input.clicks_blocked();
+    return input.take_press(b.rect);
 }
 
 }  // namespace kelvaro

@@ -10,7 +10,7 @@ void draw_text(UiFonts& fonts, SDL_Surface* surface, std::string_view text, int 
     gfx::blit(surface, fonts.render_text(text, size, color, bold).get(), x, y);
 }
 
-bool draw_button(UiFonts& fonts, const UiInput& input, SDL_Surface* surface, std::string_view text,
+bool draw_button(UiFonts& fonts, UiInput& input, SDL_Surface* surface, std::string_view text,
                  const SDL_Rect& rect, Color color, Color hover_color, Color border_color,
                  Color text_color, std::uint64_t click_block_until) {
     const bool hovered = input.hovered(rect);
@@ -25,7 +25,7 @@ bool draw_button(UiFonts& fonts, const UiInput& input, SDL_Surface* surface, std
     if (input.now_ms < click_block_until) {
         return false;
     }
-    return hovered && input.left_down;
+    return input.take_press(rect);
 }
 
 std::vector<std::string> wrap_text(std::string_view text, const gfx::Font& font, int max_width) {

@@ -21,9 +21,9 @@ void draw_text(UiFonts& fonts, SDL_Surface* surface, std::string_view text, int 
                Color color, bool bold = false);
 
 // The push button: shadow, fill and wider border while hovered; "Arial" 28 bold label. True
-// on every frame the pointer is over it with the left button held, unless the tick clock is
-// below `click_block_until`.
-bool draw_button(UiFonts& fonts, const UiInput& input, SDL_Surface* surface, std::string_view text,
+// once for a press on it (`UiInput::take_press`), unless the tick clock is below
+// `click_block_until`.
+bool draw_button(UiFonts& fonts, UiInput& input, SDL_Surface* surface, std::string_view text,
                  const SDL_Rect& rect, Color color, Color hover_color, Color border_color,
                  Color text_color, std::uint64_t click_block_until = 0);
 

@@ -25,7 +25,7 @@ bool _draw_small_button(UiWindow& window, std::string_view label, const SDL_Rect
     gfx::SurfacePtr image = window.fonts.render_text(label, 14, WHITE, true);
     gfx::blit(window.screen, image.get(), rect.x + rect.w / 2 - image->w / 2,
               rect.y + rect.h / 2 - image->h / 2);
-    return hovered && window.input.left_down && !window.input.clicks_blocked();
+    return window.input.take_press(rect);
 }
 
 }  // namespace kelvaro

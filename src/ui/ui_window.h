@@ -32,8 +32,7 @@ bool draw_button(UiWindow& window, std::string_view text, int x, int y, int w, i
                  Color hover);
 
 // Fill (the hover colour when hovered and given), BLACK outline 2 px hovered else 1 px,
-// radius 6, "Arial" 14 bold WHITE label, no shadow. True when hovered with the left button
-// down and the guard passed.
+// radius 6, "Arial" 14 bold WHITE label, no shadow. True once for a press on it.
 bool _draw_small_button(UiWindow& window, std::string_view label, const SDL_Rect& rect, Color color,
                         std::optional<Color> hover_color = std::nullopt);
 

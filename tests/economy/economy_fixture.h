@@ -35,11 +35,12 @@ struct EconomyFixture {
     }
     ~EconomyFixture() { client.display.screen = nullptr; }
 
-    // The pointer over the middle of `rect`, the left button held or not, as a pass leaves it.
+    // The pointer over the middle of `rect`, a new press there or the button up, as a pass
+    // leaves it.
     void pointer_at(const SDL_Rect& rect, bool down) {
         client.ui_input.mouse_x = rect.x + rect.w / 2;
         client.ui_input.mouse_y = rect.y + rect.h / 2;
-        client.ui_input.left_down = down;
+        advance_press(client.ui_input, down, down);
         client.ui_input.now_ms = clock.ticks_ms();
     }
     void release() {

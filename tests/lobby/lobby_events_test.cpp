@@ -46,7 +46,6 @@ TEST(ServerListEvents, TheOpeningPressDoesNotActInsideTheDialog) {
     f.press(both);
     EXPECT_EQ(f.client.lobby->join.joining_server_id, "6");
     EXPECT_EQ(f.client.lobby->join_message, "Enter password to join");
-    EXPECT_FALSE(f.client.lobby->join.join_modal_just_opened);
     EXPECT_EQ(f.state(), GameState::MULTIPLAYER);
 }
 

@@ -70,11 +70,11 @@ struct MenuFixture {
 
     GameState state() const { return client.game.game_state.load(); }
     Color at(int x, int y) { return gfx::get_pixel(window.get(), x, y); }
-    // The pointer at (x, y), the button down or not, as a pass would leave it.
+    // The pointer at (x, y), a new press there or the button up, as a pass would leave it.
     void pointer(int x, int y, bool down) {
         client.ui_input.mouse_x = x;
         client.ui_input.mouse_y = y;
-        client.ui_input.left_down = down;
+        advance_press(client.ui_input, down, down);
         client.ui_input.now_ms = clock.ticks_ms();
     }
     void click(const SDL_Rect& r) { pointer(r.x + 10, r.y + 8, true); }
@@ -474,7 +474,6 @@ TEST(MapSelect, OpeningPressCannotPickAMapThenACardStartsTheRun) {
 
     f.clock.advance_ms(1);
     f.click(snow);
-    f.client.ui_input.ui_click_block_until = f.clock.ticks_ms() + 1000;  // cards ignore it
     draw_map_select(f.client);
     EXPECT_EQ(f.state(), GameState::PLAYING);
     EXPECT_EQ(f.client.game.current_map, "snow");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -164,28 +166,47 @@ TEST(Panel, ShadowFillAndBorder) {
     EXPECT_EQ(get_pixel(flat.get(), 45, 45), Color(200, 200, 200)) << "no shadow";
 }
 
+UiInput pointer_at(int x, int y, bool left_down, std::uint64_t now_ms,
+                   std::uint64_t guard_until = 0) {
+    UiInput input;
+    input.mouse_x = x;
+    input.mouse_y = y;
+    input.left_down = left_down;
+    input.now_ms = now_ms;
+    input.ui_click_block_until = guard_until;
+    return input;
+}
+
+// One input carried from frame to frame, as the main loop's is.
 struct ButtonFrame {
     int mouse_x, mouse_y;
     bool left_down;
+    bool new_press;  // the press began in this frame's events
     std::uint64_t now_ms, guard;
     bool fires;
 };
 
-TEST(PushButton, FiresWhileHoveredAndHeldUnlessGuarded) {
+TEST(PushButton, FiresOncePerPressOnItUnlessGuarded) {
     const SDL_Rect rect{40, 40, 120, 50};
     const std::vector<ButtonFrame> frames = {
-        {100, 60, true, 1000, 0, true},      // hovered, held
-        {100, 60, true, 1016, 0, true},      // still held: fires again
-        {100, 60, false, 1032, 0, false},    // released
-        {10, 10, true, 1048, 0, false},      // not hovered
-        {160, 60, true, 1048, 0, false},     // right edge is outside
-        {40, 40, true, 1048, 0, true},       // top-left corner is inside
-        {100, 60, true, 1100, 1250, false},  // guard in force
-        {100, 60, true, 1250, 1250, true},   // guard passed
+        {100, 60, true, true, 1000, 0, true},      // pressed on it
+        {100, 60, true, false, 1016, 0, false},    // still held: does not fire again
+        {100, 60, true, false, 1300, 0, false},    // nor after the old 250 ms repeat
+        {100, 60, false, false, 1332, 0, false},   // released
+        {10, 10, true, true, 1348, 0, false},      // pressed elsewhere
+        {100, 60, true, false, 1364, 0, false},    // ...and slid onto it: nothing
+        {160, 60, true, true, 1380, 0, false},     // right edge is outside
+        {40, 40, true, true, 1396, 0, true},       // top-left corner is inside
+        {100, 60, true, true, 1100, 1250, false},  // guard in force
+        {100, 60, true, true, 1250, 1250, true},   // guard passed
     };
+    UiInput input;
     for (const ButtonFrame& f : frames) {
         gfx::SurfacePtr s = gfx::make_opaque_surface(220, 150, Color(255, 255, 255));
-        UiInput input{f.mouse_x, f.mouse_y, f.left_down, f.now_ms, 0};
+        input.mouse_x = f.mouse_x;
+        input.mouse_y = f.mouse_y;
+        input.now_ms = f.now_ms;
+        advance_press(input, f.left_down, f.new_press);
         EXPECT_EQ(draw_button(fonts(), input, s.get(), "Play", rect, Color(0, 255, 0),
                               Color(0, 200, 0), BLACK, WHITE, f.guard),
                   f.fires)
@@ -193,10 +214,70 @@ TEST(PushButton, FiresWhileHoveredAndHeldUnlessGuarded) {
     }
 }
 
+TEST(PushButton, APressThatActedReachesNothingDrawnAfterIt) {
+    // Two buttons at one place, as a screen's button and the next screen's button under it.
+    UiInput input = pointer_at(100, 60, true, 1000);
+    const SDL_Rect rect{40, 40, 120, 50};
+    gfx::SurfacePtr s = gfx::make_opaque_surface(220, 150, Color(255, 255, 255));
+    EXPECT_TRUE(draw_button(fonts(), input, s.get(), "Menu", rect, Color(0, 255, 0),
+                            Color(0, 200, 0), BLACK, WHITE));
+    EXPECT_FALSE(draw_button(fonts(), input, s.get(), "Shop", rect, Color(0, 255, 0),
+                             Color(0, 200, 0), BLACK, WHITE));
+    // A frame drawn with the button up frees the next press, also where no loop advances it.
+    input.left_down = false;
+    EXPECT_FALSE(input.take_press(rect));
+    input.left_down = true;
+    EXPECT_TRUE(input.take_press(rect));
+}
+
+TEST(PushButton, NothingUnderAModalOrOutsideTheClipTakesAPress) {
+    const SDL_Rect button{40, 40, 120, 50};
+    struct Case {
+        const char* what;
+        bool covered;
+        std::optional<SDL_Rect> clip;
+        bool fires;
+    };
+    const std::vector<Case> cases = {
+        {"open screen", false, std::nullopt, true},
+        {"under a modal", true, std::nullopt, false},
+        {"clip holds the pointer", false, SDL_Rect{0, 50, 220, 100}, true},
+        {"pointer in the cut-off part", false, SDL_Rect{0, 70, 220, 100}, false},
+    };
+    for (const Case& c : cases) {
+        UiInput input = pointer_at(100, 60, true, 1000);
+        bool fired = false;
+        {
+            CoveredByModal covered(input, c.covered);
+            std::optional<PressClip> clip;
+            if (c.clip) {
+                clip.emplace(input, *c.clip);
+            }
+            fired = input.take_press(button);
+        }
+        EXPECT_EQ(fired, c.fires) << c.what;
+        EXPECT_EQ(input.covered, 0) << c.what;
+        EXPECT_FALSE(input.press_clip) << c.what;
+        // What the modal itself draws after the covered part still takes the press.
+        EXPECT_EQ(input.take_press(button), !c.fires) << c.what;
+    }
+    // Nested clips intersect: the inner view cannot widen the outer one.
+    UiInput input = pointer_at(100, 52, true, 1000);
+    PressClip outer(input, SDL_Rect{0, 0, 220, 55});
+    {
+        PressClip inner(input, SDL_Rect{0, 50, 220, 100});
+        EXPECT_TRUE(input.take_press(button));
+        input.press_taken = false;
+        input.mouse_y = 58;
+        EXPECT_FALSE(input.take_press(button));
+    }
+    EXPECT_EQ(input.press_clip->h, 55);
+}
+
 TEST(PushButton, HoverLookIsShownEvenWhileGuarded) {
     const SDL_Rect rect{40, 40, 120, 50};
     gfx::SurfacePtr idle = gfx::make_opaque_surface(220, 150, Color(255, 255, 255));
-    UiInput away{0, 0, false, 0, 0};
+    UiInput away = pointer_at(0, 0, false, 0);
     draw_button(fonts(), away, idle.get(), "Play", rect, Color(0, 255, 0), Color(0, 200, 0), BLACK,
                 WHITE);
     EXPECT_EQ(get_pixel(idle.get(), 60, 45), Color(0, 255, 0));
@@ -205,7 +286,7 @@ TEST(PushButton, HoverLookIsShownEvenWhileGuarded) {
     EXPECT_EQ(get_pixel(idle.get(), 161, 91), Color(255, 255, 255)) << "no shadow";
 
     gfx::SurfacePtr hot = gfx::make_opaque_surface(220, 150, Color(255, 255, 255));
-    UiInput over{100, 60, true, 100, 0};
+    UiInput over = pointer_at(100, 60, true, 100);
     EXPECT_FALSE(draw_button(fonts(), over, hot.get(), "Play", rect, Color(0, 255, 0),
                              Color(0, 200, 0), BLACK, WHITE, 500));
     EXPECT_EQ(get_pixel(hot.get(), 60, 45), Color(0, 200, 0));
@@ -224,7 +305,7 @@ TEST(PushButton, HoverLookIsShownEvenWhileGuarded) {
 
 TEST(WindowButtons, UseTheSharedGuardAndTheirOwnLooks) {
     gfx::SurfacePtr screen = gfx::make_opaque_surface(300, 200, Color(255, 255, 255));
-    UiInput input{50, 30, true, 2000, 2100};
+    UiInput input = pointer_at(50, 30, true, 2000, 2100);
     UiWindow window{screen.get(), fonts(), input};
     EXPECT_FALSE(draw_button(window, "Go", 20, 20, 100, 40, Color(0, 0, 255), Color(0, 0, 200)));
     input.now_ms = 2100;
@@ -233,10 +314,12 @@ TEST(WindowButtons, UseTheSharedGuardAndTheirOwnLooks) {
 
     const SDL_Rect small{150, 20, 60, 24};
     input.mouse_x = 160;
+    advance_press(input, true, true);   // the next press
     input.ui_click_block_until = 2100;  // at the guard tick: allowed
     EXPECT_TRUE(_draw_small_button(window, "OK", small, Color(80, 80, 80), Color(120, 0, 0)));
     EXPECT_EQ(get_pixel(screen.get(), 180, 22), Color(120, 0, 0));
     EXPECT_EQ(get_pixel(screen.get(), 180, 21), BLACK) << "2 px outline when hovered";
+    advance_press(input, true, true);
     input.now_ms = 2099;
     EXPECT_FALSE(_draw_small_button(window, "OK", small, Color(80, 80, 80)));
     EXPECT_EQ(get_pixel(screen.get(), 180, 22), Color(80, 80, 80)) << "no hover colour given";
