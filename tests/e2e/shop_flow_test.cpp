@@ -17,13 +17,13 @@
 #include "economy/shop_catalog.h"
 #include "economy/shop_layout.h"
 #include "economy/shop_screen_state.h"
+#include "manual_game.h"
 #include "online/login_screen.h"
 #include "screens/main_menu.h"
 #include "sdl_input.h"
 #include "support/server_child.h"
 #include "support/temp_dir.h"
 #include "support/text_probe.h"
-#include "test_game.h"
 
 namespace kelvaro {
 namespace {
@@ -36,64 +36,8 @@ using test::move_pointer;
 using test::push;
 using test::type_text;
 
-struct Game {
-    test::TempDir dir;
-    ManualClock clock{1000, 1'800'000'000.0};
-    Client client{clock, RandomEngine(5)};
-
-    explicit Game(const std::string& host) {
-        EXPECT_TRUE(test::launch_test_game(client, dir.path(), host));
-    }
-    ~Game() { close_client(client); }
-
-    GameState state() const { return client.game.game_state.load(); }
-    template <typename Done>
-    bool frames_until(Done&& done, int limit, bool real_time = false) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) {
-                return true;
-            }
-            run_frame(client);
-            if (real_time) {
-                std::this_thread::sleep_for(10ms);
-            }
-        }
-        return done();
-    }
-    // Press, a pass, release, a pass; then past every click guard.
-    void click(const SDL_Rect& r) {
-        const int x = r.x + r.w / 2;
-        const int y = r.y + r.h / 2;
-        move_pointer(x, y);
-        left_button(true, x, y);
-        run_frame(client);
-        left_button(false, x, y);
-        run_frame(client);
-        clock.advance_ms(500);
-    }
-    void log_in(const std::string& name, const std::string& password, bool create) {
-        const LoginLayout login = login_layout(client.game.width, client.game.height);
-        click(login.username_box);
-        type_text(name);
-        key(SDLK_TAB);
-        type_text(password);
-        run_frame(client);
-        if (create) {
-            click(login.create_button);
-        }
-        click(login.login_button);
-    }
-    SDL_Rect menu_button(MenuAction action) {
-        const MainMenuLayout layout = main_menu_layout(client);
-        for (std::size_t row = 0; row < MAIN_MENU_ROWS.size(); ++row) {
-            for (std::size_t column = 0; column < 3; ++column) {
-                if (MAIN_MENU_ROWS[row].buttons[column].action == action) {
-                    return layout.buttons[row][column];
-                }
-            }
-        }
-        return {};
-    }
+struct Game : test::ManualGame {
+    using ManualGame::ManualGame;
     std::string redeem(const std::string& code) {
         type_text(code);
         key(SDLK_RETURN);
@@ -108,10 +52,6 @@ struct Game {
             promise->set_value(ok ? data.value("coins", std::int64_t{-1}) : -1);
         });
         return answer.wait_for(10s) == std::future_status::ready ? answer.get() : -2;
-    }
-    bool shows(const std::string& text, int size, Color color, SDL_Rect area) {
-        return test::find_text(client.display.screen, *client.fonts, text, size, true, color, area)
-            .has_value();
     }
 };
 
