@@ -246,6 +246,7 @@ void draw_summer_tab(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
     const SDL_Rect clip{panel.x + 2, panel.y + 2, panel.w - 4, panel.h - 4};
     {
         gfx::ClipScope scope(s, clip);
+        PressClip press_clip(client.ui_input, clip);  // what the scroll cut off cannot be bought
         for (std::size_t i = 0; i < SUMMER_HAT_ITEMS.size(); ++i) {
             const SDL_Rect card =
                 hat_card(panel, grid, static_cast<int>(i), shop.shop_summer_scroll_offset);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "economy/shop_catalog.h"
 #include "economy/shop_layout.h"
@@ -282,6 +283,29 @@ TEST(ShopScreen, SummerTabBuysTheFirstHatAndShowsTheEventsEnd) {
     f.pointer_at(hidden, true);
     draw_shop_screen(f.client);
     EXPECT_EQ(f.client.hats.equipped_hat, "hat_sun");
+}
+
+TEST(ShopScreen, APressCountsOnlyInsideTheHatGridsView) {
+    // At 900 x 700 the third row's buttons, cut off by the panel, reach down over Back to Menu.
+    EconomyFixture f(1'788'220'800.0 - 11 * 86'400.0);
+    f.client.game.wave.summer_coins = 500;
+    f.client.shop->shop_active_tab = SHOP_SUMMER_TAB;
+    const ShopLayout layout = shop_layout(900, 700, SHOP_SUMMER_TAB);
+    const HatGrid grid = hat_grid(layout.panel, 20);
+    std::optional<SDL_Point> under;
+    for (int i = 0; i < 20 && !under; ++i) {
+        const SDL_Rect button = card_button(hat_card(layout.panel, grid, i, 0), 156, 34, 46);
+        SDL_Rect both{};
+        if (SDL_IntersectRect(&button, &layout.back, &both) == SDL_TRUE &&
+            both.y >= layout.panel.y + layout.panel.h) {
+            under = SDL_Point{both.x + both.w / 2, both.y + both.h / 2};
+        }
+    }
+    ASSERT_TRUE(under) << "no hidden hat button lies over Back to Menu in this layout";
+    f.pointer_at(SDL_Rect{under->x, under->y, 1, 1}, true);
+    draw_shop_screen(f.client);
+    EXPECT_TRUE(f.client.hats.owned_hats.empty()) << "bought a hat the panel hides";
+    EXPECT_EQ(f.client.game.wave.summer_coins, 500);
 }
 
 TEST(ShopScreen, AfterTheEventTheSummerTabSaysSoAndHatsStillSell) {
