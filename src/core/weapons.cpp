@@ -49,6 +49,24 @@ bool owns_weapon(const WeaponState& state, std::string_view name) {
            state.owned_weapons.end();
 }
 
+bool weapon_has_ammo(const WeaponState& state, std::string_view weapon) {
+    const WeaponConfig* config = find_weapon(weapon);
+    if (config != nullptr && config->infinite_ammo) {
+        return true;
+    }
+    const auto mag = state.ammo_in_mag.find(weapon);
+    const auto reserve = state.ammo_reserve.find(weapon);
+    if (mag == state.ammo_in_mag.end() || reserve == state.ammo_reserve.end()) {
+        return true;
+    }
+    return mag->second + reserve->second > 0;
+}
+
+bool every_owned_weapon_empty(const WeaponState& state) {
+    return std::none_of(state.owned_weapons.begin(), state.owned_weapons.end(),
+                        [&](const std::string& weapon) { return weapon_has_ammo(state, weapon); });
+}
+
 namespace {
 
 std::int64_t& entry(std::map<std::string, std::int64_t, std::less<>>& table,

@@ -47,6 +47,12 @@ void init_ammo(WeaponState& state);
 
 bool owns_weapon(const WeaponState& state, std::string_view name);
 
+// Whether `weapon` has rounds for a run: infinite, never through a run start yet (which fills
+// it), or its magazine plus reserve above 0.
+bool weapon_has_ammo(const WeaponState& state, std::string_view weapon);
+// No weapon the player owns has ammo: only then is a run or a match start refused.
+bool every_owned_weapon_empty(const WeaponState& state);
+
 void _start_reload(WeaponState& state, AnnouncementBanner& banner, std::int64_t now_ms);
 void _finish_reload(WeaponState& state);
 

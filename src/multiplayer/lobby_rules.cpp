@@ -89,20 +89,6 @@ bool member_ready(const LobbyRecord& lobby, const std::string& username) {
     return it != lobby.members.end() && it->ready;
 }
 
-bool current_weapon_out_of_ammo(const WeaponState& weapons) {
-    const std::string& weapon = weapons.current_weapon;
-    const WeaponConfig* config = find_weapon(weapon);
-    if (config != nullptr && config->infinite_ammo) {
-        return false;
-    }
-    const auto mag = weapons.ammo_in_mag.find(weapon);
-    const auto reserve = weapons.ammo_reserve.find(weapon);
-    if (mag == weapons.ammo_in_mag.end() || reserve == weapons.ammo_reserve.end()) {
-        return false;
-    }
-    return mag->second + reserve->second <= 0;
-}
-
 Json redact_token(Json payload) {
     if (payload.is_object() && payload.contains("token")) {
         payload["token"] = "<redacted>";

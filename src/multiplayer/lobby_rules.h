@@ -46,10 +46,6 @@ std::string member_line(const LobbyMember& member, bool is_leader);
 // Whether `username`'s entry in the lobby is ready (false when absent or a bare name).
 bool member_ready(const LobbyRecord& lobby, const std::string& username);
 
-// A finite weapon with its magazine plus reserve at 0 or less. A weapon missing from either
-// map has never been through a run start, which fills it: that one is not out.
-bool current_weapon_out_of_ammo(const WeaponState& weapons);
-
 // A copy of a request payload fit for the log: the session token replaced.
 Json redact_token(Json payload);
 

@@ -87,7 +87,7 @@ bool weapon_out_of_ammo(Client& client) {
     // A match start pushed to this client refills the magazines on the push thread, under
     // the world lock.
     MutexLock lock(client.game.world.mutex);
-    return current_weapon_out_of_ammo(client.game.weapons);
+    return every_owned_weapon_empty(client.game.weapons);
 }
 
 void bottom_buttons(Client& client, const LobbyLayout& layout, const Viewer& viewer) {

@@ -22,7 +22,7 @@ constexpr double START_TIMEOUT = 5.0;
 bool out_of_ammo(Client& client, std::string& weapon) {
     MutexLock lock(client.game.world.mutex);
     weapon = client.game.weapons.current_weapon;
-    return current_weapon_out_of_ammo(client.game.weapons);
+    return every_owned_weapon_empty(client.game.weapons);
 }
 
 bool created_this_lobby(Client& client) {

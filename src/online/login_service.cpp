@@ -193,6 +193,17 @@ std::string account_nickname(const Client& client) {
     return stored.empty() ? trimmed_nickname(client.online.login.login_username) : stored;
 }
 
+// The record's weapons, the Pistol always among them and first when the record lacked it.
+std::vector<std::string> owned_weapons_of(const Json& record) {
+    auto weapons =
+        text_list(record.is_object() && record.contains("owned_weapons") ? record["owned_weapons"]
+                                                                         : Json(nullptr));
+    if (std::find(weapons.begin(), weapons.end(), "Pistol") == weapons.end()) {
+        weapons.insert(weapons.begin(), "Pistol");
+    }
+    return weapons;
+}
+
 }  // namespace
 
 void complete_login_by_enter(Client& client) {
@@ -204,16 +215,7 @@ void complete_login_by_enter(Client& client) {
     client.game.wave.level = static_cast<int>(int_field(record, "level").value_or(1));
     client.game.wave.score = int_field(record, "score").value_or(0);
     client.online.coins.set_coins(int_field(record, "coins").value_or(0));
-    auto weapons =
-        text_list(record.is_object() && record.contains("owned_weapons") ? record["owned_weapons"]
-                                                                         : Json(nullptr));
-    if (weapons.empty()) {
-        weapons = {"Pistol"};
-    }
-    if (std::find(weapons.begin(), weapons.end(), "Pistol") == weapons.end()) {
-        weapons.insert(weapons.begin(), "Pistol");
-    }
-    client.game.weapons.owned_weapons = weapons;
+    client.game.weapons.owned_weapons = owned_weapons_of(record);
     client.ports.local->recolor_player_sprite(client.game.current_color);
     finish_login(client, record, nickname);
 }
@@ -236,10 +238,7 @@ void complete_login_by_button(Client& client) {
         client.game.wave.score = *score;
     }
     client.online.coins.set_coins(int_field(record, "coins").value_or(0));
-    auto weapons =
-        text_list(record.contains("owned_weapons") ? record["owned_weapons"] : Json(nullptr));
-    client.game.weapons.owned_weapons =
-        weapons.empty() ? std::vector<std::string>{"Pistol"} : weapons;
+    client.game.weapons.owned_weapons = owned_weapons_of(record);
     if (record.contains("banned") && record["banned"].is_boolean() &&
         record["banned"].get<bool>()) {
         show_ban(client, text_field(record, "ban_reason"), text_field(record, "ban_admin"),

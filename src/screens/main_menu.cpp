@@ -80,19 +80,10 @@ bool can_restock(const Client& client, const std::string& weapon) {
 void start_game(Client& client) {
     WeaponState& weapons = client.game.weapons;
     const std::string& weapon = weapons.current_weapon;
-    const auto spec = std::find_if(WEAPONS.begin(), WEAPONS.end(),
-                                   [&](const WeaponConfig& w) { return w.name == weapon; });
-    const bool infinite = spec != WEAPONS.end() && spec->infinite_ammo;
-    // A weapon missing from either map has never been through a run start, which fills its
-    // magazine and gives it a starting reserve: a new player must be able to play.
-    const auto mag = weapons.ammo_in_mag.find(weapon);
-    const auto reserve = weapons.ammo_reserve.find(weapon);
-    const bool never_filled =
-        mag == weapons.ammo_in_mag.end() || reserve == weapons.ammo_reserve.end();
-    // A player who cannot restock still plays: every run start refills the magazines, so
-    // the free Pistol magazine of each run earns the coins for the next pack.
-    if (!infinite && !never_filled && mag->second + reserve->second <= 0 &&
-        can_restock(client, weapon)) {
+    // Any weapon with rounds will do. A player who cannot restock still plays: every run
+    // start refills the magazines, so the free Pistol magazine of each run earns the coins
+    // for the next pack.
+    if (every_owned_weapon_empty(weapons) && can_restock(client, weapon)) {
         client.game.banner.show("Out of " + weapon + " ammo! Visit the Shop to restock.", 120);
         client.menu.banner_on_menu = true;
         return;

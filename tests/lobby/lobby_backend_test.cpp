@@ -223,6 +223,16 @@ TEST(LobbyBackend, OutOfAmmoLeaderStartsNothing) {
     EXPECT_EQ(amy.client.lobby->lobby_message.get(), "Out of Pistol ammo! Visit the Shop first.");
     EXPECT_EQ(amy.state(), GameState::LOBBY);
     EXPECT_TRUE(amy.client.game.world.players.empty());  // the run was not reset
+
+    // A loaded Rifle lets the match start though the Pistol is empty.
+    amy.client.game.weapons.owned_weapons = {"Pistol", "Rifle"};
+    amy.client.game.weapons.ammo_in_mag["Rifle"] = 0;
+    amy.client.game.weapons.ammo_reserve["Rifle"] = 160;
+    amy.client.lobby->lobby_message.set("");
+    amy.draw();
+    amy.press(lobby_layout(900, 700).start_button);
+    EXPECT_NE(amy.client.lobby->lobby_message.get(), "Out of Pistol ammo! Visit the Shop first.");
+    EXPECT_FALSE(amy.client.game.world.players.empty()) << "the match's run began";
 }
 
 TEST(LobbyBackend, ALeaderWhoDidNotCreateTheLobbyStartsWithoutAnAddress) {

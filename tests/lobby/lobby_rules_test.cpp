@@ -143,33 +143,49 @@ TEST(CreationForm, MapCycleVisitsEveryMatchMapThenStartsAgain) {
     EXPECT_EQ(seconds_left(0), 0);
 }
 
-TEST(StartMatch, OutOfAmmoForFiniteWeaponsThatHaveBeenFilled) {
-    struct Case {
+TEST(StartMatch, RefusedOnlyWhenEveryOwnedWeaponIsEmpty) {
+    // A finite weapon is empty once filled and down to 0; one never through a run start is not.
+    struct Rounds {
         const char* weapon;
         std::optional<std::int64_t> mag;
         std::optional<std::int64_t> reserve;
-        bool out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> owned;
+        std::vector<Rounds> rounds;
+        bool refused;
     };
     const std::vector<Case> cases{
-        {"Pistol", 0, 0, true},
-        {"Pistol", 0, -3, true},
-        {"Pistol", 1, 0, false},
-        {"Pistol", 0, 5, false},
-        {"Laser", 0, 0, false},
-        {"Rifle", std::nullopt, 0, false},
-        {"Rifle", 0, std::nullopt, false},
+        {"an empty Pistol", {"Pistol"}, {{"Pistol", 0, 0}}, true},
+        {"a Pistol below zero", {"Pistol"}, {{"Pistol", 0, -3}}, true},
+        {"a round in the magazine", {"Pistol"}, {{"Pistol", 1, 0}}, false},
+        {"rounds in reserve", {"Pistol"}, {{"Pistol", 0, 5}}, false},
+        {"an empty Pistol and a loaded Rifle",
+         {"Pistol", "Rifle"},
+         {{"Pistol", 0, 0}, {"Rifle", 0, 160}},
+         false},
+        {"both empty", {"Pistol", "Rifle"}, {{"Pistol", 0, 0}, {"Rifle", 0, 0}}, true},
+        {"an unowned Rifle's rounds do not count",
+         {"Pistol"},
+         {{"Pistol", 0, 0}, {"Rifle", 30, 160}},
+         true},
+        {"the Laser needs none", {"Pistol", "Laser"}, {{"Pistol", 0, 0}, {"Laser", 0, 0}}, false},
+        {"a Pistol never filled", {"Pistol"}, {{"Pistol", std::nullopt, 0}}, false},
+        {"a reserve never given", {"Pistol"}, {{"Pistol", 0, std::nullopt}}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.weapon);
         WeaponState weapons;
-        weapons.current_weapon = c.weapon;
-        if (c.mag) {
-            weapons.ammo_in_mag[c.weapon] = *c.mag;
+        weapons.owned_weapons = c.owned;
+        for (const Rounds& r : c.rounds) {
+            if (r.mag) {
+                weapons.ammo_in_mag[r.weapon] = *r.mag;
+            }
+            if (r.reserve) {
+                weapons.ammo_reserve[r.weapon] = *r.reserve;
+            }
         }
-        if (c.reserve) {
-            weapons.ammo_reserve[c.weapon] = *c.reserve;
-        }
-        EXPECT_EQ(current_weapon_out_of_ammo(weapons), c.out);
+        EXPECT_EQ(every_owned_weapon_empty(weapons), c.refused) << c.what;
     }
 }
 

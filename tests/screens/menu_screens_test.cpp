@@ -239,8 +239,10 @@ TEST(MainMenu, StartGameNeedsAmmunitionWhenThePlayerCanRestock) {
     const auto out_of_rifle_rounds = [](MenuFixture& f, std::int64_t coins, bool shop) {
         f.client.game.weapons.owned_weapons = {"Pistol", "Rifle"};
         f.client.game.weapons.current_weapon = "Rifle";
-        f.client.game.weapons.ammo_in_mag["Rifle"] = 0;
-        f.client.game.weapons.ammo_reserve["Rifle"] = 0;
+        for (const char* weapon : {"Pistol", "Rifle"}) {
+            f.client.game.weapons.ammo_in_mag[weapon] = 0;
+            f.client.game.weapons.ammo_reserve[weapon] = 0;
+        }
         f.client.online.coins.set_coins(coins);
         if (shop) {
             test::script_screen(f.client.shell.screens, GameState::SHOP).on_draw = [](Client&) {};
@@ -275,6 +277,20 @@ TEST(MainMenu, StartGameNeedsAmmunitionWhenThePlayerCanRestock) {
     draw_main_menu(f.client);
     EXPECT_EQ(f.state(), GameState::MAP_SELECT);
     EXPECT_EQ(f.client.menu.map_menu_open_time, static_cast<std::int64_t>(f.clock.ticks_ms()));
+
+    // One empty weapon does not hold the player back while another has rounds: an empty
+    // Pistol with a loaded Rifle, or the other way round.
+    for (const char* loaded : {"Rifle", "Pistol"}) {
+        MenuFixture armed;
+        out_of_rifle_rounds(armed, 100, true);
+        armed.client.game.weapons.current_weapon =
+            loaded == std::string("Rifle") ? "Pistol" : "Rifle";
+        armed.client.game.weapons.ammo_reserve[loaded] = 160;
+        armed.click(start);
+        draw_main_menu(armed.client);
+        EXPECT_EQ(armed.state(), GameState::MAP_SELECT) << loaded;
+        EXPECT_EQ(armed.client.game.banner.message(), "") << loaded;
+    }
 
     // Out of rounds but unable to buy any (too few coins, or no shop in this build): the
     // run starts anyway, and its start refills the magazines.
