@@ -61,8 +61,11 @@ Json player_update(ServerServices& services, const Json& payload) {
         return error_reply("Player not found");
     }
     ProgressUpdate progress;
-    progress.score = optional_integer(payload, "score", player->score, 0, SCORE_MAX);
-    progress.level = optional_integer(payload, "level", player->level, 1, LEVEL_MAX);
+    // The account keeps its best: a run's save never lowers the total score or the level.
+    progress.score =
+        std::max(player->score, optional_integer(payload, "score", player->score, 0, SCORE_MAX));
+    progress.level =
+        std::max(player->level, optional_integer(payload, "level", player->level, 1, LEVEL_MAX));
     progress.color = optional_text(payload, "color", 16, player->color);
     if (!known_color(progress.color)) {
         throw PayloadError("unknown color " + progress.color);
@@ -96,8 +99,12 @@ Json player_update(ServerServices& services, const Json& payload) {
         return error_reply(summer.refusal);
     }
     progress.owned_hats = summer.owned_hats;
+    progress.summer_coins = summer.summer_coins;
     services.players.update_progress(player_id, progress);
-    return ok_reply({{"msg", "Progress saved"}});
+    // The balance written comes back: below the update's when the credits did not cover it.
+    return ok_reply({{"msg", "Progress saved"},
+                     {"summer_coins", summer.summer_coins},
+                     {"summer_coins_corrected", summer.clamped}});
 }
 
 Json session_start(ServerServices& services, const Json& payload) {

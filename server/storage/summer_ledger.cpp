@@ -102,11 +102,13 @@ SummerVerdict SummerLedger::settle_update(std::int64_t player_id, std::int64_t s
             return refused("Not enough summer coins for the new hats (" +
                            std::to_string(price_of_new_hats) + " needed)");
         }
-        const std::int64_t rise = summer_coins + price_of_new_hats - account->summer_coins;
+        std::int64_t rise = summer_coins + price_of_new_hats - account->summer_coins;
         if (rise > credits) {
-            return refused("summer_coins may rise by at most " + std::to_string(credits) +
-                           ", what this account earned");
+            summer_coins = account->summer_coins + credits - price_of_new_hats;
+            rise = credits;
+            verdict.clamped = true;
         }
+        verdict.summer_coins = summer_coins;
         if (rise > 0) {
             record_summer_credit(db, player_id, -rise, "claim", now);
         }

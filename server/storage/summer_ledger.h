@@ -17,12 +17,15 @@ namespace kelvaro::server {
 // against them. A rise is taken only while the credits cover it.
 
 // What a progress update may leave in the account: `owned_hats` is every hat the account had
-// and the paid ones it asks for (a hat once paid for is never lost); `refusal` is the reply's
-// msg when the update must change nothing.
+// and the paid ones it asks for (a hat once paid for is never lost), `summer_coins` the balance
+// written (the update's, or less when it claimed more than the credits cover: `clamped`);
+// `refusal` is the reply's msg when the update must change nothing.
 struct SummerVerdict {
     bool ok = false;
     std::string refusal;
     Json owned_hats = Json::array();
+    std::int64_t summer_coins = 0;
+    bool clamped = false;
 };
 
 // What a redemption paid (the code's rewards) and the coin balance after it; `refusal` is the
@@ -42,10 +45,12 @@ class SummerLedger {
     explicit SummerLedger(Database& db) : db_(db) {}
 
     // Checks a progress update's `summer_coins` and `owned_hats` against the account and its
-    // credits; when they hold, takes the rise from the credits and writes both into the
-    // account, in one transaction. A hat new to the account must be in the server's price
-    // table, and its price is paid from summer coins: the update's `summer_coins` plus the
-    // prices of its new hats may exceed the account's by no more than the credits left.
+    // credits, takes the rise from the credits and writes both into the account, in one
+    // transaction. A hat new to the account must be in the server's price table, and its price
+    // is paid from summer coins: the update's `summer_coins` plus the prices of its new hats
+    // may exceed the account's by no more than the credits left. A balance above that is cut
+    // down to it (one lost kill report must not block every later save); unknown hats and
+    // hats the coins cannot pay for refuse the update.
     SummerVerdict settle_update(std::int64_t player_id, std::int64_t summer_coins,
                                 const Json& owned_hats, double now);
 

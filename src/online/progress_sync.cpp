@@ -19,6 +19,28 @@ std::filesystem::path account_file(const Client& client) {
                                              : client.online.working_dir / ACCOUNT_FILE;
 }
 
+// Summer coins above what the backend saw earned are cut down to its figure (a lost kill
+// report, another machine's claim): the game takes that balance, here and in its file.
+void take_corrected_summer_coins(Client& client, const Json& reply) {
+    const auto corrected = reply.find("summer_coins");
+    if (!reply.value("summer_coins_corrected", false) || corrected == reply.end() ||
+        !corrected->is_number_integer()) {
+        return;
+    }
+    const auto balance = corrected->get<std::int64_t>();
+    {
+        MutexLock lock(client.game.world.mutex);
+        client.game.wave.summer_coins = balance;
+    }
+    log_warning("Summer coins corrected by the backend to " + std::to_string(balance));
+    client.config["progress"]["summer_coins"] = balance;
+    try {
+        save_json(account_file(client), client.config);
+    } catch (const std::exception& error) {
+        log_exception("Failed to save progress", error);
+    }
+}
+
 }  // namespace
 
 bool online_session_usable(const Client& client) {
@@ -77,12 +99,14 @@ void save_progress(Client& client) {
     payload["equipped_hat"] = progress["equipped_hat"];
     try {
         const auto reply = ws_request(client.online.addresses, "player_update", payload, 5.0);
-        // The backend refuses an update it cannot believe (summer coins it never saw earned,
-        // a hat not paid for); the local progress stands, and the next login takes the
+        // The backend refuses an update it cannot believe (a score no run allows, a hat the
+        // coins cannot pay for); the local progress stands, and the next login takes the
         // backend's record.
         if (reply && reply->is_object() && reply->value("status", "") != "ok") {
             log_warning("Progress not saved on the backend: " +
                         reply->value("msg", std::string("refused")));
+        } else if (reply && reply->is_object()) {
+            take_corrected_summer_coins(client, *reply);
         }
     } catch (const NetError& error) {
         log_exception("Failed to sync progress (WS)", error);

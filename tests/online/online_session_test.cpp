@@ -287,6 +287,34 @@ TEST(OnlinePersistence, ProgressAndSettingsSurviveARestart) {
     EXPECT_EQ(again->settings.controls.at("p1_left"), SDLK_LEFT);
 }
 
+TEST(OnlinePersistence, SummerCoinsTheServerNeverSawEarnedAreCutAndTheRestOfTheSaveStands) {
+    OnlineServer server;
+    test::TempDir folder;
+    std::int64_t corrected = -1;
+    {
+        OnlineClient player(server.host(), folder.path());
+        new_account(player, "gale", "secret-one");
+        // A lost kill report, say: the game believes in 999 summer coins the server never paid.
+        player->game.wave.summer_coins = 999;
+        player->game.current_color = "red";
+        save_progress(player.client);
+        corrected = player->game.wave.summer_coins;
+        EXPECT_LT(corrected, 999);
+        EXPECT_GE(corrected, 0);
+        EXPECT_EQ(player->config["progress"]["summer_coins"], corrected);
+        // The next save is no longer refused or corrected: the balance agrees.
+        player->game.current_color = "yellow";
+        save_progress(player.client);
+        EXPECT_EQ(player->game.wave.summer_coins, corrected);
+    }
+    test::TempDir elsewhere;
+    OnlineClient again(server.host(), elsewhere.path());
+    log_in_by_enter(again, "gale", "secret-one");
+    ASSERT_EQ(again->game.game_state.load(), GameState::MENU);
+    EXPECT_EQ(again->game.current_color, "yellow") << "the colour of both saves was kept";
+    EXPECT_EQ(again->game.wave.summer_coins, corrected);
+}
+
 TEST(OnlinePush, BannedPushedWhilePlayingSwitchesToTheBannedScreen) {
     OnlineServer server;
     test::TempDir folder;

@@ -231,14 +231,22 @@ TEST_F(RankingFixture, ScoreMayRiseOnlyAsFarAsTheRecordedRunAllows) {
     EXPECT_EQ(save(amy, {{"score", free + 300}})["status"], "ok");
     EXPECT_EQ(record_of("amy")["score"], free + 300);
 
-    // Keeping or lowering the score is always fine.
+    // A run below the best is saved (its other fields taken) without lowering the account's
+    // best score or level.
     EXPECT_EQ(save(amy, {{"score", free + 300}, {"color", "red"}})["status"], "ok");
-    EXPECT_EQ(save(amy, {{"score", 40}})["status"], "ok");
+    const auto below = save(amy, {{"score", 40}, {"level", 1}, {"color", "yellow"}});
+    EXPECT_EQ(below["status"], "ok") << below.dump();
+    EXPECT_EQ(record_of("amy")["score"], free + 300);
+    EXPECT_EQ(record_of("amy")["color"], "yellow");
 
-    // A level must follow from the score.
-    EXPECT_EQ(save(amy, {{"score", 250}, {"level", 4}})["status"], "error");
-    EXPECT_EQ(save(amy, {{"score", 250}, {"level", 3}})["status"], "ok");
-    EXPECT_EQ(record_of("amy")["level"], 3);
+    // A level must follow from the best score; it is never lowered either.
+    const std::int64_t top = (free + 300) / 100 + 1;
+    EXPECT_EQ(save(amy, {{"score", 40}, {"level", top + 1}})["status"], "error");
+    EXPECT_EQ(save(amy, {{"score", 40}, {"level", top}})["status"], "ok");
+    EXPECT_EQ(record_of("amy")["level"], top);
+    EXPECT_EQ(save(amy, {{"score", 0}, {"level", 1}})["status"], "ok");
+    EXPECT_EQ(record_of("amy")["level"], top);
+    EXPECT_EQ(record_of("amy")["score"], free + 300);
 }
 
 TEST_F(RankingFixture, MapScoreMultiplierAndPaidCodesRaiseTheBound) {

@@ -44,17 +44,26 @@ struct SummerFixture : ::testing::Test {
     }
 };
 
-TEST_F(SummerFixture, ForgedSummerCoinsAreRefusedAndChangeNothing) {
+TEST_F(SummerFixture, SummerCoinsAboveWhatTheServerBelievesAreCutDownAndTheRestIsSaved) {
     const auto amy = test::login_account(server, "amy");
-    // The day's login bonus is the only summer coin the server has seen.
-    expect_refused(update(amy, {{"score", 500}, {"summer_coins", 21}}), "more than the bonus");
+    // The day's login bonus is the only summer coin the server has seen: a higher balance is
+    // cut to it, and the colour of the same save is kept.
+    const auto cut = update(amy, {{"color", "red"}, {"summer_coins", 21}});
+    ASSERT_EQ(cut["status"], "ok") << cut.dump();
+    EXPECT_EQ(cut["summer_coins"], SUMMER_LOGIN_BONUS);
+    EXPECT_EQ(cut["summer_coins_corrected"], true);
     auto kept = record("amy");
-    EXPECT_EQ(kept["summer_coins"], 0);
-    EXPECT_EQ(kept["score"], 0) << "a refused update changes nothing";
+    EXPECT_EQ(kept["summer_coins"], SUMMER_LOGIN_BONUS);
+    EXPECT_EQ(kept["color"], "red");
+    // A score the runs do not allow still refuses the whole save.
+    expect_refused(update(amy, {{"score", 1000000}, {"color", "yellow"}}), "an unbelievable score");
+    EXPECT_EQ(record("amy")["color"], "red");
 
-    ASSERT_EQ(update(amy, {{"summer_coins", SUMMER_LOGIN_BONUS}})["status"], "ok");
-    expect_refused(update(amy, {{"summer_coins", 2 * SUMMER_LOGIN_BONUS}}),
-                   "a second bonus the same day");
+    const auto again = update(amy, {{"summer_coins", SUMMER_LOGIN_BONUS}});
+    EXPECT_EQ(again["summer_coins_corrected"], false);
+    EXPECT_EQ(update(amy, {{"summer_coins", 2 * SUMMER_LOGIN_BONUS}})["summer_coins"],
+              SUMMER_LOGIN_BONUS)
+        << "a second bonus the same day";
     advance_days(1);
     EXPECT_EQ(update(amy, {{"summer_coins", 2 * SUMMER_LOGIN_BONUS}})["status"], "ok")
         << "the next day's bonus";
@@ -74,8 +83,8 @@ TEST_F(SummerFixture, KillsReportedWhileTheEventRunsPaySummerCoins) {
         test::post(server, "/api/coins/earn", amy.with({{"amount", 12}, {"reason", "kills"}}));
     ASSERT_EQ(kills.status, 200) << kills.body.dump();
     const std::int64_t earned = SUMMER_LOGIN_BONUS + 12;
-    expect_refused(update(amy, {{"summer_coins", earned + 1}}), "one more than the kills");
-    EXPECT_EQ(update(amy, {{"summer_coins", earned}})["status"], "ok");
+    EXPECT_EQ(update(amy, {{"summer_coins", earned + 1}})["summer_coins"], earned)
+        << "one more than the kills";
     EXPECT_EQ(record("amy")["summer_coins"], earned);
 }
 
@@ -95,7 +104,8 @@ TEST_F(SummerFixture, AWaveBonusPaysTheWavesNumberInSummerCoinsWhenItIsPaid) {
     ASSERT_EQ(earn(3, "kills"), 200);
     ASSERT_EQ(earn(4, "wave:2"), 202);
     const std::int64_t before_payment = SUMMER_LOGIN_BONUS + 3;
-    expect_refused(update(amy, {{"summer_coins", before_payment + 2}}), "a held bonus");
+    EXPECT_EQ(update(amy, {{"summer_coins", before_payment + 2}})["summer_coins"], before_payment)
+        << "a held bonus";
     ASSERT_EQ(earn(2, "kills"), 200);
     EXPECT_EQ(update(amy, {{"summer_coins", before_payment + 2 + 2}})["status"], "ok");
     EXPECT_EQ(record("amy")["summer_coins"], before_payment + 4);
@@ -112,7 +122,7 @@ TEST(SummerAfterTheEvent, KillsAndLoginsPayNoSummerCoins) {
                   .status,
               200);
     const auto reply = call(server, "player_update", amy.with({{"summer_coins", 1}}));
-    EXPECT_EQ(reply["status"], "error") << reply.dump();
+    EXPECT_EQ(reply["summer_coins"], 0) << reply.dump();
 }
 
 TEST_F(SummerFixture, AHatIsTakenOnlyWhenItsPriceIsPaidFromSummerCoins) {
@@ -128,18 +138,47 @@ TEST_F(SummerFixture, AHatIsTakenOnlyWhenItsPriceIsPaidFromSummerCoins) {
     const Case refusals[] = {
         {"a hat the price table does not know",
          {{"summer_coins", held}, {"owned_hats", {"hat_golden_throne"}}}},
-        {"a hat not paid for", {{"summer_coins", held}, {"owned_hats", {"hat_sun"}}}},
-        {"a hat paid below its price", {{"summer_coins", held - 39}, {"owned_hats", {"hat_sun"}}}},
         {"a hat dearer than every summer coin held",
          {{"summer_coins", 0}, {"owned_hats", {"hat_crown"}}}},
-        {"two hats paid for one",
-         {{"summer_coins", held - 40}, {"owned_hats", {"hat_sun", "hat_cap"}}}},
     };
     for (const auto& c : refusals) {
         expect_refused(update(amy, c.fields), c.what);
         const auto kept = record("amy");
         EXPECT_EQ(kept["summer_coins"], held) << c.what;
         EXPECT_EQ(kept["owned_hats"], Json::array()) << c.what;
+    }
+
+    // A hat the balance does not pay for in full is paid at the server's price all the same.
+    struct Charged {
+        const char* what;
+        const char* account;
+        Json fields;
+        std::int64_t left;
+    };
+    const std::int64_t two = *hat_price("hat_sun") + *hat_price("hat_cap");
+    const Charged charged[] = {
+        {"a hat not paid for",
+         "bea",
+         {{"summer_coins", held}, {"owned_hats", {"hat_sun"}}},
+         held - 40},
+        {"a hat paid below its price",
+         "cal",
+         {{"summer_coins", held - 39}, {"owned_hats", {"hat_sun"}}},
+         held - 40},
+        {"two hats paid for one",
+         "dee",
+         {{"summer_coins", held - 40}, {"owned_hats", {"hat_sun", "hat_cap"}}},
+         held - two},
+    };
+    for (const auto& c : charged) {
+        const auto buyer = test::login_account(server, c.account);
+        ASSERT_EQ(redeem(buyer, "Sunray")["status"], "ok");
+        const auto reply = update(buyer, c.fields);
+        EXPECT_EQ(reply["status"], "ok") << c.what << ": " << reply.dump();
+        EXPECT_EQ(reply["summer_coins"], c.left) << c.what;
+        const auto after = record(c.account);
+        EXPECT_EQ(after["summer_coins"], c.left) << c.what;
+        EXPECT_EQ(after["owned_hats"], c.fields["owned_hats"]) << c.what;
     }
 
     const std::int64_t sun = *hat_price("hat_sun");
