@@ -28,6 +28,8 @@ Json fresh_entry(const std::string& today) {
     return Json{{"progress", 0}, {"claimed", false}, {"date", today}};
 }
 
+constexpr double PLAY_TIME_FRAMES_PER_SECOND = 60.0;
+
 // Play time is fractional seconds; every other count stays a whole number on disk.
 Json stored_progress(std::string_view event, double value) {
     if (event != "play_time" && std::floor(value) == value) {
@@ -98,8 +100,12 @@ QuestAdvance advance_quests(Json& state, const std::string& today,
             continue;
         }
         const double old_value = number_or_zero(*entry, "progress");
-        const double raised =
-            counts_by_maximum(event) ? std::max(old_value, amount) : old_value + amount;
+        double raised = counts_by_maximum(event) ? std::max(old_value, amount) : old_value + amount;
+        if (event == "play_time") {
+            // Play time comes a frame (1/60 s) at a time: kept on whole frames, or the sum's
+            // rounding leaves 54,000 frames short of 15 minutes.
+            raised = std::round(raised * PLAY_TIME_FRAMES_PER_SECOND) / PLAY_TIME_FRAMES_PER_SECOND;
+        }
         const double new_value = std::min(raised, quest->target);
         if (old_value < quest->target && new_value >= quest->target) {
             advance.newly_completed.push_back(quest);

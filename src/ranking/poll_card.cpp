@@ -110,7 +110,7 @@ std::string header_text(const std::string& time_left, std::int64_t total) {
         header += SEPARATOR + time_left;
     }
     if (total > 0) {
-        header += SEPARATOR + std::to_string(total) + " votes";
+        header += SEPARATOR + std::to_string(total) + (total == 1 ? " vote" : " votes");
     }
     return header;
 }

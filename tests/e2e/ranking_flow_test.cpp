@@ -221,7 +221,7 @@ TEST(EndToEnd, LeaderboardHighlightsThePlayerAndThePollCardTakesOneVote) {
     run_frame(c);
     gfx::SurfacePtr card = test::window_screenshot(c.display, game.dir.path());
     ASSERT_TRUE(card);
-    EXPECT_TRUE(test::find_text(card.get(), fonts, "Poll  \u2022  9m left  \u2022  1 votes", 18,
+    EXPECT_TRUE(test::find_text(card.get(), fonts, "Poll  \u2022  9m left  \u2022  1 vote", 18,
                                 true, Color(10, 90, 90), {54, 12, 500, 40}))
         << "the header counts the vote";
     EXPECT_TRUE(test::find_text(card.get(), fonts, "100% (1)", 14, true, Color(30, 70, 70),
@@ -250,8 +250,8 @@ TEST(EndToEnd, LeaderboardHighlightsThePlayerAndThePollCardTakesOneVote) {
     run_frame(c);
     card = test::window_screenshot(c.display, game.dir.path());
     ASSERT_TRUE(card);
-    EXPECT_TRUE(test::find_text(card.get(), fonts, "Poll  \u2022  Closed  \u2022  1 votes", 18,
-                                true, Color(10, 90, 90), {54, 12, 500, 40}));
+    EXPECT_TRUE(test::find_text(card.get(), fonts, "Poll  \u2022  Closed  \u2022  1 vote", 18, true,
+                                Color(10, 90, 90), {54, 12, 500, 40}));
     EXPECT_TRUE(test::find_text(card.get(), fonts, "0% (0)", 14, true, Color(30, 70, 70),
                                 {600, 12 + 62, 250, 32}))
         << "results instead of vote buttons";

@@ -120,6 +120,24 @@ TEST(QuestProgress, PlayTimeIsFractionalSeconds) {
     EXPECT_DOUBLE_EQ(state["play_5min"]["progress"].get<double>(), 1.0 / 60.0);
 }
 
+TEST(QuestProgress, PlayTimeCountsWholeFrames) {
+    // 15 minutes are 54,000 frames of 1/60 s: a plain sum of the fractions ends short of 900.
+    const std::vector<std::string> ids{"play_15min", "kill_10", "wave_3"};
+    const auto daily = daily_quests_in_pool_order(ids);
+    Json state = Json::object();
+    roll_over_quest_state(state, TODAY, ids);
+    int completions = 0;
+    for (int frame = 0; frame < 54'000; ++frame) {
+        completions += static_cast<int>(
+            advance_quests(state, TODAY, daily, "play_time", 1.0 / 60.0).newly_completed.size());
+        if (frame == 53'998) {
+            EXPECT_LT(state["play_15min"]["progress"].get<double>(), 900.0);
+        }
+    }
+    EXPECT_EQ(completions, 1);
+    EXPECT_DOUBLE_EQ(state["play_15min"]["progress"].get<double>(), 900.0);
+}
+
 TEST(QuestProgress, ClaimedAndOtherDaysEntriesIgnoreEvents) {
     const auto daily = daily_quests_in_pool_order(TODAY_IDS);
     Json state = fresh_day();
