@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "services/profile_rules.h"
 #include "settings_screen/key_rebinding.h"
+#include "settings_screen/settings_screen.h"
 #include "settings_screen/settings_values.h"
 #include "ui/text_entry.h"
 
@@ -61,7 +62,7 @@ void handle_settings_event(Client& client, const SDL_Event& event) {
     }
     if (key_press && event.key.keysym.sym == SDLK_ESCAPE) {
         client.ui_input.block_clicks_for(250);
-        go_to_menu(client);
+        leave_settings_screen(client);
     }
 }
 

@@ -68,7 +68,10 @@ void draw_message(Client& client, SDL_Surface* s, const SettingsLayout& layout) 
     if (message.empty()) {
         return;
     }
-    const bool good = ascii_lowercase(message).find("saved") != std::string::npos;
+    const std::string lower = ascii_lowercase(message);
+    // "Settings saved; profile update failed" is a failure too.
+    const bool good =
+        lower.find("saved") != std::string::npos && lower.find("failed") == std::string::npos;
     ui_effects::draw_text(*client.fonts, s, gfx::utf8_prefix(message, 90), 94,
                           layout.panel.y + layout.panel.h + 8, 16,
                           good ? MESSAGE_GOOD : MESSAGE_BAD);
@@ -146,11 +149,18 @@ void act_on_presses(Client& client, const SettingsLayout& layout) {
     } else if (input.take_press(layout.save_button)) {
         save_settings_from_screen(client);
     } else if (input.take_press(layout.back_button)) {
-        go_to_menu(client);
+        leave_settings_screen(client);
     }
 }
 
 }  // namespace
+
+void leave_settings_screen(Client& client) {
+    if (go_to_menu(client)) {
+        client.settings_screen.settings_rebinding.reset();
+        client.settings_screen.rebind_message.clear();
+    }
+}
 
 void save_settings_from_screen(Client& client) {
     save_player_settings(client, save_profile_about);

@@ -13,4 +13,8 @@ void draw_settings_screen(Client& client);
 // could not be written.
 void save_settings_from_screen(Client& client);
 
+// BACK or Escape: to the main menu; a key rebinding still waiting for its key is dropped, so
+// the next visit does not rebind on the first key pressed.
+void leave_settings_screen(Client& client);
+
 }  // namespace kelvaro

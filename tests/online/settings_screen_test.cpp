@@ -156,6 +156,23 @@ TEST(SettingsScreen, RebindingShowsRefusalsAndEscapeKeepsTheOldKey) {
     EXPECT_EQ(player->game.game_state.load(), GameState::MENU);
 }
 
+TEST(SettingsScreen, BackDropsAKeyRebindingStillWaiting) {
+    OnlineServer server;
+    test::TempDir folder;
+    OnlineClient player(server.host(), folder.path());
+    sign_up(player, "sia");
+    open_settings(player);
+    const SettingsLayout layout = layout_of(player);
+    player.click(control_key_button(layout, 0));  // Move Left: "Press Key..."
+    ASSERT_EQ(player->settings_screen.settings_rebinding, "p1_left");
+    player.click(layout.back_button);
+    ASSERT_EQ(player->game.game_state.load(), GameState::MENU);
+    open_settings(player);
+    EXPECT_FALSE(player->settings_screen.settings_rebinding.has_value());
+    player.key(SDLK_j);
+    EXPECT_EQ(controls_of(player)["p1_left"], "a") << "the first key of the next visit rebound";
+}
+
 TEST(SettingsScreen, VolumesReachTheMixerWhileDragging) {
     OnlineServer server;
     test::TempDir folder;
