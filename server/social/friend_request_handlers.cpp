@@ -79,8 +79,15 @@ Json accept_friend_request(ServerServices& services, const Json& payload) {
         services.friends.drop_request(request->id);
         return error_reply("Player not found");
     }
-    if (!services.friends.accept(*request, services.clock.epoch_seconds())) {
-        return error_reply("Friend request not found");
+    switch (services.friends.accept(*request, services.clock.epoch_seconds(), MAX_FRIENDS)) {
+        case FriendStore::Acceptance::accepted:
+            break;
+        case FriendStore::Acceptance::accepter_full:
+            return error_reply("Your friend list is full");
+        case FriendStore::Acceptance::sender_full:
+            return error_reply(sender->username + "'s friend list is full");
+        case FriendStore::Acceptance::not_pending:
+            return error_reply("Friend request not found");
     }
     push_request_updated(services, *request, "accepted");
     push_friendship_updated(services, me, *sender, "added");

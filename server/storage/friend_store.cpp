@@ -153,13 +153,22 @@ bool FriendStore::drop_request(std::int64_t request_id) {
     });
 }
 
-bool FriendStore::accept(const FriendRequestRow& request, double now) {
+FriendStore::Acceptance FriendStore::accept(const FriendRequestRow& request, double now,
+                                            std::int64_t max_friends) {
     return db_.with([&](SQLite::Database& db) {
         auto transaction = write_transaction(db);
+        // Both counts inside the transaction: two accepts at once cannot pass the cap together.
+        const char* count = "SELECT COUNT(*) FROM friendships WHERE player_id = ?";
+        if (count_of(db, count, request.to_id) >= max_friends) {
+            return Acceptance::accepter_full;
+        }
+        if (count_of(db, count, request.from_id) >= max_friends) {
+            return Acceptance::sender_full;
+        }
         SQLite::Statement erase(db, "DELETE FROM friend_requests WHERE id = ?");
         erase.bind(1, request.id);
         if (erase.exec() != 1) {
-            return false;
+            return Acceptance::not_pending;
         }
         SQLite::Statement reverse(db,
                                   "DELETE FROM friend_requests WHERE from_id = ? AND to_id = ?");
@@ -177,7 +186,7 @@ bool FriendStore::accept(const FriendRequestRow& request, double now) {
             insert.exec();
         }
         transaction.commit();
-        return true;
+        return Acceptance::accepted;
     });
 }
 

@@ -52,8 +52,9 @@ class FriendStore {
     // Deletes the request; false when it was not pending.
     bool drop_request(std::int64_t request_id);
     // Turns the request into a friendship of both players, dropping a request the other way
-    // too, in one transaction. False when the request was no longer pending.
-    bool accept(const FriendRequestRow& request, double now);
+    // too, in one transaction, unless either list already holds `max_friends`.
+    enum class Acceptance { accepted, not_pending, accepter_full, sender_full };
+    Acceptance accept(const FriendRequestRow& request, double now, std::int64_t max_friends);
     // Ends the friendship for both; false when there was none.
     bool remove_friendship(std::int64_t a, std::int64_t b);
 

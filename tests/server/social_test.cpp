@@ -4,6 +4,8 @@
 
 #include "push_test_client.h"
 #include "server/social/friend_privacy.h"
+#include "server/social/social_limits.h"
+#include "server/storage/database.h"
 #include "server_test_client.h"
 
 namespace kelvaro {
@@ -115,6 +117,52 @@ TEST(Social, RefusedRequestsSayWhy) {
     }
     EXPECT_EQ(incoming_of(server, bob).size(), 1u);
     EXPECT_TRUE(incoming_of(server, amy).empty());
+}
+
+// Friendships of `username` with filler accounts until the list holds `count`.
+void fill_friend_list(test::TestBackendServer& server, const std::string& username, int count) {
+    server::Database db(server::database_path(server.data_dir()));
+    db.with([&](SQLite::Database& d) {
+        SQLite::Transaction transaction(d);
+        const auto me =
+            d.execAndGet("SELECT id FROM players WHERE username = '" + username + "'").getInt64();
+        for (int i = 0; i < count; ++i) {
+            SQLite::Statement filler(
+                d, "INSERT INTO players (username, password_hash, created_at) VALUES (?, 'x', 0)");
+            filler.bind(1, username + "_filler" + std::to_string(i));
+            filler.exec();
+            const auto other = d.getLastInsertRowid();
+            for (const auto& [a, b] : {std::pair{me, other}, std::pair{other, me}}) {
+                SQLite::Statement link(
+                    d, "INSERT INTO friendships (player_id, friend_id, since) VALUES (?, ?, 0)");
+                link.bind(1, a);
+                link.bind(2, b);
+                link.exec();
+            }
+        }
+        transaction.commit();
+    });
+}
+
+TEST(Social, AnAcceptIsRefusedWhenEitherListIsFull) {
+    test::TestBackendServer server;
+    const auto amy = login_account(server, "amy");
+    const auto bob = login_account(server, "bob");
+    const auto cat = login_account(server, "cat");
+    // Both requests were sent while the lists had room; then amy's list filled up.
+    ASSERT_EQ(send_request(server, amy, "bob")["status"], "ok");
+    ASSERT_EQ(send_request(server, cat, "amy")["status"], "ok");
+    fill_friend_list(server, "amy", static_cast<int>(server::MAX_FRIENDS));
+
+    const auto by_bob = call(server, "accept_friend_request",
+                             bob.with({{"request_id", incoming_of(server, bob)[0]["id"]}}));
+    EXPECT_EQ(by_bob["status"], "error");
+    EXPECT_EQ(by_bob["msg"], "amy's friend list is full") << "the sender's cap, checked too";
+    const auto by_amy = call(server, "accept_friend_request",
+                             amy.with({{"request_id", incoming_of(server, amy)[0]["id"]}}));
+    EXPECT_EQ(by_amy["msg"], "Your friend list is full");
+    EXPECT_EQ(call(server, "get_friends", bob.auth())["friends"].size(), 0u);
+    EXPECT_EQ(incoming_of(server, bob).size(), 1u) << "the request waits for room";
 }
 
 TEST(Social, PrivacyRefusesRequests) {
