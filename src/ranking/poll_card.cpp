@@ -1,5 +1,6 @@
 #include "ranking/poll_card.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,10 @@ constexpr Color MESSAGE_GOOD{20, 110, 70};
 constexpr Color MESSAGE_BAD{150, 60, 40};
 constexpr int OPTION_HEIGHT = 32;
 constexpr int OPTION_GAP = 8;
+constexpr int COLUMN_GAP = 12;
+constexpr int OPTIONS_TOP = 62;  // below the header and the question
+constexpr int BOTTOM_PADDING = 12;
+constexpr int TWO_COLUMNS_MIN_WIDTH = 560;
 const std::string SEPARATOR = "  \u2022  ";
 
 struct CardView {
@@ -84,7 +89,10 @@ void draw_result(Client& client, SDL_Surface* s, const SDL_Rect& rect, const Car
         fonts.render_text(vote_result_label(option.votes, view.total), 14, RESULT_TEXT, true);
     gfx::blit(s, figures.get(), rect.x + rect.w - 10 - figures->w, rect.y + 8);
     if (chosen) {
-        ui_effects::draw_text(fonts, s, "YOU", rect.x + 10, rect.y + 30, 12, YOU_TEXT, true);
+        // On the answer's own line, after its label: below it would reach into the next row.
+        const int label_w = fonts.get_font(15, true).text_width(option.label);
+        ui_effects::draw_text(fonts, s, "YOU", rect.x + 10 + label_w + 8, rect.y + 10, 12, YOU_TEXT,
+                              true);
     }
 }
 
@@ -104,13 +112,16 @@ void draw_vote_button(Client& client, SDL_Surface* s, const SDL_Rect& rect, cons
     }
 }
 
-std::string header_text(const std::string& time_left, std::int64_t total) {
+std::string header_text(const std::string& time_left, std::int64_t total, int hidden) {
     std::string header = "Poll";
     if (!time_left.empty()) {
         header += SEPARATOR + time_left;
     }
     if (total > 0) {
         header += SEPARATOR + std::to_string(total) + (total == 1 ? " vote" : " votes");
+    }
+    if (hidden > 0) {
+        header += SEPARATOR + "+" + std::to_string(hidden) + " more";
     }
     return header;
 }
@@ -121,17 +132,37 @@ void draw_message(Client& client, SDL_Surface* s, const SDL_Rect& card) {
         return;
     }
     const bool good = ascii_lowercase(message).find("submitted") != std::string::npos;
-    ui_effects::draw_text(*client.fonts, s, truncate_text(message, 90), card.x + 14,
-                          card.y + card.h - 20, 13, good ? MESSAGE_GOOD : MESSAGE_BAD);
+    // At the header line's right end: under the last row it lay over the answers.
+    gfx::SurfacePtr text = client.fonts->render_text(truncate_text(message, 90), 13,
+                                                     good ? MESSAGE_GOOD : MESSAGE_BAD);
+    gfx::blit(s, text.get(), card.x + card.w - 14 - text->w, card.y + 14);
 }
 
 }  // namespace
 
-int poll_card_height(int options) {
-    return 48 + options * (OPTION_HEIGHT + OPTION_GAP) + 14;
+PollCardLayout poll_card_layout(int options, int width, int max_height) {
+    PollCardLayout layout;
+    layout.columns = options > 1 && width >= TWO_COLUMNS_MIN_WIDTH ? 2 : 1;
+    const int wanted = (options + layout.columns - 1) / layout.columns;
+    const int fit = std::max(
+        1, (max_height - OPTIONS_TOP + OPTION_GAP - BOTTOM_PADDING) / (OPTION_HEIGHT + OPTION_GAP));
+    layout.rows = std::min(wanted, fit);
+    layout.shown = std::min(options, layout.rows * layout.columns);
+    layout.height =
+        OPTIONS_TOP + layout.rows * (OPTION_HEIGHT + OPTION_GAP) - OPTION_GAP + BOTTOM_PADDING;
+    return layout;
 }
 
-void draw_poll_card(Client& client, int x, int top, int width) {
+int poll_card_height(Client& client, int width, int max_height) {
+    const auto polls = client.ranking->cached_polls.get();
+    if (!polls || polls->empty()) {
+        return 0;
+    }
+    return poll_card_layout(static_cast<int>(polls->front().options.size()), width, max_height)
+        .height;
+}
+
+void draw_poll_card(Client& client, int x, int top, int width, int max_height) {
     const std::vector<Poll> polls = fetch_polls_data(client, true);
     if (polls.empty()) {
         return;
@@ -141,17 +172,22 @@ void draw_poll_card(Client& client, int x, int top, int width) {
     const CardView view = card_view(client, polls.front(), time_left);
     SDL_Surface* s = client.display.screen;
     const int count = static_cast<int>(view.poll.options.size());
-    const SDL_Rect card{x, top, width, poll_card_height(count)};
+    const PollCardLayout layout = poll_card_layout(count, width, max_height);
+    const SDL_Rect card{x, top, width, layout.height};
     gfx::draw_rect(s, card, CARD_FILL, 0, 14);
     gfx::draw_rect(s, card, CARD_BORDER, 2, 14);
     UiFonts& fonts = *client.fonts;
-    ui_effects::draw_text(fonts, s, header_text(time_left, view.total), x + 14, top + 10, 18,
-                          HEADER_TEXT, true);
+    ui_effects::draw_text(fonts, s, header_text(time_left, view.total, count - layout.shown),
+                          x + 14, top + 10, 18, HEADER_TEXT, true);
     const std::string question = view.poll.question.empty() ? "Poll" : view.poll.question;
     ui_effects::draw_text(fonts, s, truncate_text(question, 80), x + 14, top + 34, 16,
                           QUESTION_TEXT);
-    for (int i = 0; i < count; ++i) {
-        const SDL_Rect rect{x + 14, top + 62 + i * (OPTION_HEIGHT + OPTION_GAP), width - 28,
+    const int column_w = (width - 28 - (layout.columns - 1) * COLUMN_GAP) / layout.columns;
+    for (int i = 0; i < layout.shown; ++i) {
+        const int column = i % layout.columns;
+        const int row = i / layout.columns;
+        const SDL_Rect rect{x + 14 + column * (column_w + COLUMN_GAP),
+                            top + OPTIONS_TOP + row * (OPTION_HEIGHT + OPTION_GAP), column_w,
                             OPTION_HEIGHT};
         const PollOption& option = view.poll.options[static_cast<std::size_t>(i)];
         if (view.results) {

@@ -18,8 +18,11 @@ class MenuStats final : public MenuStatsPort {
     void clear_leaderboard_cache(Client& client) override {
         kelvaro::clear_leaderboard_cache(client);
     }
-    void draw_poll_card(Client& client, int x, int top, int width) override {
-        kelvaro::draw_poll_card(client, x, top, width);
+    int poll_card_height(Client& client, int width, int max_height) override {
+        return kelvaro::poll_card_height(client, width, max_height);
+    }
+    void draw_poll_card(Client& client, int x, int top, int width, int max_height) override {
+        kelvaro::draw_poll_card(client, x, top, width, max_height);
     }
 };
 

@@ -52,6 +52,8 @@ constexpr int PANEL_PADDING = 20;  // the panel's edge above the first row
 constexpr int MIN_ROW_GAP = 10;
 constexpr int MIN_HEADER_GAP = 4;
 constexpr int MIN_TITLE_TOP = 84;   // clear of a one-line announcement strip
+constexpr int STRIP_TOP = 12;       // the announcement strip, or the poll card without one
+constexpr int BAND_GAP = 10;        // between the strip, the card and the title
 constexpr int MIN_ROW_HEIGHT = 36;  // still holds the 28 px label
 constexpr int MIN_COLUMN_GAP = 10;
 constexpr int MIN_COLUMN_WIDTH = 180;
@@ -163,18 +165,33 @@ void draw_sign_out(Client& client, SDL_Surface* s, const SDL_Rect& rect) {
     }
 }
 
-// The announcement strip; returns its bottom edge, or nothing when there is no text.
-std::optional<int> draw_announcement(Client& client, SDL_Surface* s, int width) {
+// The announcement's lines as the strip shows them (collapsed), none without a text.
+std::vector<std::string> announcement_lines(Client& client, int width) {
     const std::string text = client.online.menu_announcement_text.get();
     if (text.empty()) {
-        return std::nullopt;
+        return {};
     }
-    UiFonts& fonts = *client.fonts;
-    std::vector<std::string> lines = wrap_text(text, fonts.get_font(16), width - 28);
+    std::vector<std::string> lines = wrap_text(text, client.fonts->get_font(16), width - 28);
     if (lines.size() > static_cast<std::size_t>(MENU_ANNOUNCEMENT_COLLAPSED_LINES)) {
         lines.resize(static_cast<std::size_t>(MENU_ANNOUNCEMENT_COLLAPSED_LINES));
     }
-    const SDL_Rect box{40, 12, width, 40 + 22 * static_cast<int>(lines.size())};
+    return lines;
+}
+
+// The strip's height, 0 without a text.
+int announcement_height(Client& client, int width) {
+    const auto lines = announcement_lines(client, width);
+    return lines.empty() ? 0 : 40 + 22 * static_cast<int>(lines.size());
+}
+
+// The announcement strip.
+void draw_announcement(Client& client, SDL_Surface* s, int width) {
+    const std::vector<std::string> lines = announcement_lines(client, width);
+    if (lines.empty()) {
+        return;
+    }
+    UiFonts& fonts = *client.fonts;
+    const SDL_Rect box{40, STRIP_TOP, width, 40 + 22 * static_cast<int>(lines.size())};
     gfx::draw_rect(s, box, Color(255, 250, 210), 0, 14);
     gfx::draw_rect(s, box, Color(200, 170, 30), 2, 14);
     draw_text(fonts, s, "Announcement", box.x + 14, box.y + 10, 18, Color(80, 50, 0), true);
@@ -183,7 +200,6 @@ std::optional<int> draw_announcement(Client& client, SDL_Surface* s, int width) 
         draw_text(fonts, s, line, box.x + 14, y, 16, Color(60, 40, 0));
         y += 22;
     }
-    return box.y + box.h;
 }
 
 // Backdrop, title, panel, subtitle and the section headers, in their drawing order.
@@ -234,13 +250,24 @@ int grid_bottom(const GridSpacing& g, const GridFonts& f) {
 
 // Takes up to `excess` pixels out of the gaps, each giving up the same share of what it can
 // spare, so a short window keeps the menu's proportions.
-void shrink_gaps(GridSpacing& g, const GridFonts& f, int natural_title_top, int excess) {
+int min_title_to_grid(const GridFonts& f) {
+    return 10 + f.subtitle + 12;  // the subtitle sits in this gap
+}
+
+// The grid from the title's top to the last row's bottom with every gap and row at its least.
+int least_grid_extent(const GridFonts& f) {
+    const int rows = static_cast<int>(MAIN_MENU_ROWS.size());
+    return f.title + min_title_to_grid(f) + rows * MIN_ROW_HEIGHT +
+           (rows - 1) * (MIN_ROW_GAP + f.header + MIN_HEADER_GAP);
+}
+
+void shrink_gaps(GridSpacing& g, const GridFonts& f, int natural_title_top, int min_title_top,
+                 int excess) {
     const int gaps = static_cast<int>(MAIN_MENU_ROWS.size()) - 1;
-    const int min_title_to_grid = 10 + f.subtitle + 12;  // the subtitle sits in this gap
-    const int min_title_top = std::min(natural_title_top, MIN_TITLE_TOP);
+    const int least_title_to_grid = min_title_to_grid(f);
     const int spare_row = (ROW_GAP - MIN_ROW_GAP) * gaps;
     const int spare_header = (HEADER_GAP - MIN_HEADER_GAP) * gaps;
-    const int spare_title = std::max(0, TITLE_TO_GRID - min_title_to_grid);
+    const int spare_title = std::max(0, TITLE_TO_GRID - least_title_to_grid);
     const int spare_top = natural_title_top - min_title_top;
     const int spare = spare_row + spare_header + spare_title + spare_top;
     if (spare <= 0 || excess <= 0) {
@@ -296,11 +323,32 @@ MainMenuLayout main_menu_layout(Client& client) {
     // A squeezed grid keeps the panel's 20 px of padding inside the floor.
     const int floor = grid_floor(client, layout.grid_left, layout.grid_left + grid_width);
     const int grid_floor_line = floor - PANEL_PADDING;
+
+    // The announcement strip and the poll card sit above the title, never over the grid: the
+    // title moves down below them, and the card shows no more rows than leave the grid room.
+    layout.strip_width = std::max(400, width - 80);
+    const int strip = announcement_height(client, layout.strip_width);
+    layout.poll_top = strip > 0 ? STRIP_TOP + strip + BAND_GAP : STRIP_TOP;
+    const int band_limit = grid_floor_line - least_grid_extent(fonts) - BAND_GAP;
+    layout.poll_max_height = std::max(0, band_limit - layout.poll_top);
+    int band_bottom = strip > 0 ? STRIP_TOP + strip : 0;
+    if (auto& stats = client.menu.ports.stats) {
+        const int card =
+            stats->poll_card_height(client, layout.strip_width, layout.poll_max_height);
+        if (card > 0) {
+            band_bottom = layout.poll_top + card;
+        }
+    }
+    const int below_band = band_bottom > 0 ? band_bottom + BAND_GAP : 0;
+    const int natural_title_top = std::max(height / 4, below_band);
+    const int min_title_top = std::max(std::min(natural_title_top, MIN_TITLE_TOP), below_band);
+
     GridSpacing g;
-    g.title_top = height / 4;
+    g.title_top = natural_title_top;
     const bool fits = grid_bottom(g, fonts) <= floor;
     if (!fits) {
-        shrink_gaps(g, fonts, height / 4, grid_bottom(g, fonts) - grid_floor_line);
+        shrink_gaps(g, fonts, natural_title_top, min_title_top,
+                    grid_bottom(g, fonts) - grid_floor_line);
         const int rows = static_cast<int>(MAIN_MENU_ROWS.size());
         const int excess = grid_bottom(g, fonts) - grid_floor_line;
         if (excess > 0) {
@@ -456,20 +504,20 @@ void draw_menu_body(Client& client, SDL_Surface* s, const MainMenuLayout& layout
     draw_color_preview(client, s, height);
     draw_sign_out(client, s, layout.sign_out);
 
-    const int strip_width = std::max(400, width - 80);
     if (client.backend.backend_available) {
         if (auto& account = client.menu.ports.account) {
             account->load_menu_announcement(client);
         }
     }
-    const std::optional<int> strip_bottom = draw_announcement(client, s, strip_width);
+    draw_announcement(client, s, layout.strip_width);
 
     gfx::SurfacePtr version =
         fonts.render_text("Version " + std::string(GAME_VERSION), 16, Color(100, 100, 100));
     gfx::blit(s, version.get(), width - 20 - version->w, height - 30);
 
     if (auto& stats = client.menu.ports.stats) {
-        stats->draw_poll_card(client, 40, strip_bottom ? *strip_bottom + 10 : 12, strip_width);
+        stats->draw_poll_card(client, 40, layout.poll_top, layout.strip_width,
+                              layout.poll_max_height);
     }
 }
 
@@ -485,11 +533,11 @@ void draw_main_menu(Client& client) {
     const MainMenuLayout layout = main_menu_layout(client);
     // Everything up to the buttons depends only on the window size: drawn once, then copied.
     StaticLayer& layer = client.menu.menu_static;
-    if (layer.fits(s)) {
+    if (layer.fits(s, layout.title_top)) {
         layer.restore(s);
     } else {
         draw_menu_static_parts(fonts, s, layout);
-        layer = StaticLayer{s->w, s->h, gfx::copy_surface(s)};
+        layer = StaticLayer{s->w, s->h, gfx::copy_surface(s), layout.title_top};
     }
 
     auto& redeem = client.menu.ports.redeem;

@@ -53,6 +53,10 @@ struct MainMenuLayout {
     std::array<int, 4> header_tops{};  // where each section header is drawn (row 0 has none)
     SDL_Rect panel{};
     SDL_Rect sign_out{};
+    // The announcement strip's width (the poll card's too), and the card's place and room.
+    int strip_width = 0;
+    int poll_top = 0;
+    int poll_max_height = 0;
 };
 MainMenuLayout main_menu_layout(Client& client);
 

@@ -34,8 +34,10 @@ class MenuStatsPort {
   public:
     virtual ~MenuStatsPort() = default;
     virtual void clear_leaderboard_cache(Client& client) = 0;
-    // The first active poll's card at (x, top) with that width.
-    virtual void draw_poll_card(Client& client, int x, int top, int width) = 0;
+    // The height the first active poll's card takes at that width within `max_height` (0
+    // without a poll), from what is loaded; and the card drawn at (x, top).
+    virtual int poll_card_height(Client& client, int width, int max_height) = 0;
+    virtual void draw_poll_card(Client& client, int x, int top, int width, int max_height) = 0;
 };
 
 // Friends and profiles. Implemented by `FriendsModule` (social/social_wiring.cpp).

@@ -39,7 +39,10 @@ struct StaticLayer {
     int width = 0;
     int height = 0;
     gfx::SurfacePtr image;
-    bool fits(const SDL_Surface* s) const { return image && s->w == width && s->h == height; }
+    int variant = 0;  // what else the picture depends on (the menu's title position)
+    bool fits(const SDL_Surface* s, int wanted_variant = 0) const {
+        return image && s->w == width && s->h == height && variant == wanted_variant;
+    }
     // Puts the picture back: a plain copy, of only the tiles drawn on since the last time when
     // the window keeps a damage map.
     void restore(SDL_Surface* s) const { gfx::lay_background(s, image); }

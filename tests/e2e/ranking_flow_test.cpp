@@ -212,10 +212,12 @@ TEST(EndToEnd, LeaderboardHighlightsThePlayerAndThePollCardTakesOneVote) {
     ASSERT_EQ(polls->size(), 1u);
     const std::string poll_id = poll_id_text(polls->front().id);
 
-    // A vote on "Lava" (the second option; the card starts at y 12 without an announcement).
+    // A vote on "Lava" (the second option, in the right column; the card starts at y 12
+    // without an announcement).
     game.clock.advance_ms(500);
-    const int lava_y = 12 + 62 + 40 + 16;
-    game.click(200, lava_y);
+    const int lava_y = 12 + 62 + 16;
+    const int lava_x = 40 + 14 + 390 + 12;  // the right column: (820 - 28 - 12) / 2 wide
+    game.click(lava_x + 100, lava_y);
     ASSERT_TRUE(game.run_until([&] { return !c.ranking->polls_message.get().empty(); }, 2000));
     EXPECT_EQ(c.ranking->polls_message.get(), "Vote submitted!");
     run_frame(c);
@@ -225,9 +227,10 @@ TEST(EndToEnd, LeaderboardHighlightsThePlayerAndThePollCardTakesOneVote) {
                                 true, Color(10, 90, 90), {54, 12, 500, 40}))
         << "the header counts the vote";
     EXPECT_TRUE(test::find_text(card.get(), fonts, "100% (1)", 14, true, Color(30, 70, 70),
-                                {600, lava_y - 16, 250, 32}));
+                                {lava_x, lava_y - 16, 390, 32}));
     EXPECT_TRUE(test::find_text(card.get(), fonts, "YOU", 12, true, Color(10, 100, 60),
-                                {54, lava_y + 10, 60, 20}));
+                                {lava_x, lava_y - 16, 200, 32}))
+        << "on the chosen answer's own line";
 
     // The next run of the game offers the buttons again; the server refuses a second vote.
     c.ranking->voted_polls.set({});
@@ -253,7 +256,7 @@ TEST(EndToEnd, LeaderboardHighlightsThePlayerAndThePollCardTakesOneVote) {
     EXPECT_TRUE(test::find_text(card.get(), fonts, "Poll  \u2022  Closed  \u2022  1 vote", 18, true,
                                 Color(10, 90, 90), {54, 12, 500, 40}));
     EXPECT_TRUE(test::find_text(card.get(), fonts, "0% (0)", 14, true, Color(30, 70, 70),
-                                {600, 12 + 62, 250, 32}))
+                                {54, 12 + 62, 390, 32}))
         << "results instead of vote buttons";
     (void)poll_id;
 }

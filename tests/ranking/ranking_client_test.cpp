@@ -14,6 +14,33 @@
 namespace kelvaro {
 namespace {
 
+TEST(PollCard, ShowsWhatFitsAndCountsTheRest) {
+    struct Case {
+        int options, width, max_height;
+        int columns, rows, shown;
+    };
+    const std::vector<Case> cases = {
+        {2, 820, 400, 2, 1, 2},     // side by side on a wide card
+        {2, 400, 400, 1, 2, 2},     // one column on a narrow one
+        {3, 820, 153, 2, 2, 3},     // a 900 x 700 menu's room
+        {10, 820, 153, 2, 2, 4},    // the server's most: six counted as more
+        {10, 1840, 400, 2, 5, 10},  // all of them on a tall window
+        {7, 400, 60, 1, 1, 1},      // no room at all: still one row
+    };
+    for (const Case& c : cases) {
+        const PollCardLayout layout = poll_card_layout(c.options, c.width, c.max_height);
+        const std::string what = std::to_string(c.options) + " in " + std::to_string(c.width) +
+                                 "x" + std::to_string(c.max_height);
+        EXPECT_EQ(layout.columns, c.columns) << what;
+        EXPECT_EQ(layout.rows, c.rows) << what;
+        EXPECT_EQ(layout.shown, c.shown) << what;
+        EXPECT_EQ(layout.height, 62 + 40 * layout.rows - 8 + 12) << what;
+        if (layout.rows > 1) {
+            EXPECT_LE(layout.height, c.max_height) << what;
+        }
+    }
+}
+
 using test::OnlineClient;
 using test::OnlineServer;
 
@@ -247,13 +274,13 @@ TEST_F(RankingClient, TheScreenShowsTenRowsAndAClosedPollItsResults) {
     poll.closes_at = format_iso8601_utc(now - 60);
     ranking.cached_polls.set(std::vector<Poll>{poll});
     ranking.polls_last_fetch = now;
-    draw_poll_card(player.client, 40, 12, 820);
+    draw_poll_card(player.client, 40, 12, 820, 400);
     frame = player->display.screen;
     EXPECT_TRUE(test::find_text(frame, fonts, "Poll  \u2022  Closed", 18, true, Color(10, 90, 90),
                                 {54, 12, 400, 40}));
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2; ++i) {  // side by side: (820 - 28 - 12) / 2 wide each
         EXPECT_TRUE(test::find_text(frame, fonts, "0% (0)", 14, true, Color(30, 70, 70),
-                                    {600, 12 + 62 + i * 40, 250, 32}))
+                                    {54 + i * 402, 12 + 62, 390, 32}))
             << "results without a vote, option " << i;
     }
 }

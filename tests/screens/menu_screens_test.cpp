@@ -430,6 +430,56 @@ TEST(MainMenu, AnnouncementStripAndPollCardRoom) {
     EXPECT_EQ(widths, std::vector<int>{400});
 }
 
+TEST(MainMenu, TheStripAndThePollCardNeverCoverTheGrid) {
+    // A card that wants more than it is given takes what it is given, but never less than a
+    // one-row card (122 px), as the real card does.
+    struct Case {
+        int width, height;
+        bool announcement;
+        int wanted;  // the card's own height
+    };
+    const std::vector<Case> cases = {
+        {900, 700, false, 0},    {900, 700, false, 122},  {900, 700, true, 162},
+        {900, 700, true, 402},   {800, 600, true, 162},   {800, 600, false, 402},
+        {1920, 1080, true, 282}, {1920, 1080, true, 402}, {1920, 1080, false, 122},
+    };
+    for (const Case& c : cases) {
+        MenuFixture f(c.width, c.height);
+        std::vector<SDL_Rect> drawn;
+        auto& stats = test::scripted_in<test::ScriptedMenuStats>(f.client.menu.ports.stats);
+        stats.on_poll_card_height = [&](int, int room) {
+            return c.wanted == 0 ? 0 : std::min(c.wanted, std::max(122, room));
+        };
+        stats.on_draw_poll_card = [&](Client&, int x, int top, int width) {
+            drawn.push_back(SDL_Rect{x, top, width, std::min(c.wanted, 10'000)});
+        };
+        if (c.announcement) {
+            f.client.online.menu_announcement_text.set("Double coins all weekend");
+        }
+        f.release();
+        draw_main_menu(f.client);
+        const MainMenuLayout layout = main_menu_layout(f.client);
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                 (c.announcement ? " strip " : " ") + std::to_string(c.wanted);
+        const int card =
+            c.wanted == 0 ? 0 : std::min(c.wanted, std::max(122, layout.poll_max_height));
+        const int band_bottom = card > 0 ? layout.poll_top + card : (c.announcement ? 74 : 0);
+        EXPECT_GE(layout.title_top, band_bottom + 10) << what;
+        for (const auto& row : layout.buttons) {
+            for (const SDL_Rect& button : row) {
+                EXPECT_GE(button.y, band_bottom) << what;
+            }
+        }
+        if (card > 0 && card < c.wanted) {
+            // Cut down: then the grid had to shrink to its least, and it still fits.
+            EXPECT_LE(layout.buttons.back()[0].y + layout.buttons.back()[0].h, c.height - 8)
+                << what;
+        }
+        ASSERT_EQ(drawn.size(), 1u) << what;
+        EXPECT_EQ(drawn[0].y, layout.poll_top) << what;
+    }
+}
+
 TEST(MainMenu, RedeemButtonOpensTheDialogOnlyWhenTheShopDrawsIt) {
     MenuFixture f;
     const SDL_Rect redeem = button_of(main_menu_layout(f.client), MenuAction::RedeemCode);

@@ -37,11 +37,16 @@ struct ScriptedMenuServerList : MenuServerListPort {
 struct ScriptedMenuStats : MenuStatsPort {
     std::function<void(Client&)> on_clear_leaderboard_cache;
     std::function<void(Client&, int, int, int)> on_draw_poll_card;
+    // What the card takes within the room it is given (none unless told).
+    std::function<int(int width, int max_height)> on_poll_card_height;
     void clear_leaderboard_cache(Client& c) override {
         if (on_clear_leaderboard_cache)
             on_clear_leaderboard_cache(c);
     }
-    void draw_poll_card(Client& c, int x, int top, int width) override {
+    int poll_card_height(Client&, int width, int max_height) override {
+        return on_poll_card_height ? on_poll_card_height(width, max_height) : 0;
+    }
+    void draw_poll_card(Client& c, int x, int top, int width, int) override {
         if (on_draw_poll_card)
             on_draw_poll_card(c, x, top, width);
     }
