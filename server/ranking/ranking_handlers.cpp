@@ -124,10 +124,26 @@ void add_ranking_handlers(RpcDispatcher& dispatcher, HttpRouter& router, ServerS
     dispatcher.add("get_leaderboard", [&services](const RpcContext&, const Json& payload) {
         return leaderboard_reply(services, payload);
     });
-    router.add("GET", "/polls", [&services](const HttpRequestData&) {
+    router.add("GET", "/polls", [&services](const HttpRequestData& request) {
+        // With the asker's auth pair in the query, each poll says what that player voted for
+        // (`voted_option`, ours: the option's id, or null), so a restarted game still knows.
+        const auto username = request.query.find("username");
+        const auto token = request.query.find("token");
+        std::optional<std::map<std::string, std::string>> votes;
+        if (username != request.query.end() && token != request.query.end()) {
+            if (const auto player = services.sessions.check(username->second, token->second,
+                                                            services.clock.epoch_seconds())) {
+                votes = services.ranking.polls.votes_of(*player);
+            }
+        }
         Json polls = Json::array();
         for (const PollRow& poll : services.ranking.polls.active(services.clock.epoch_seconds())) {
-            polls.push_back(poll_json(poll));
+            Json entry = poll_json(poll);
+            if (votes) {
+                const auto vote = votes->find(poll.id);
+                entry["voted_option"] = vote == votes->end() ? Json(nullptr) : Json(vote->second);
+            }
+            polls.push_back(std::move(entry));
         }
         return HttpReply{200, ok_reply({{"polls", polls}})};
     });

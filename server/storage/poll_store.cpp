@@ -188,6 +188,19 @@ VoteOutcome PollStore::vote(const std::string& poll_id, std::int64_t player_id,
     });
 }
 
+std::map<std::string, std::string> PollStore::votes_of(std::int64_t player_id) {
+    return db_.with([&](SQLite::Database& db) {
+        std::map<std::string, std::string> votes;
+        SQLite::Statement query(db,
+                                "SELECT poll_id, option_id FROM poll_votes WHERE player_id = ?");
+        query.bind(1, player_id);
+        while (query.executeStep()) {
+            votes[query.getColumn(0).getString()] = query.getColumn(1).getString();
+        }
+        return votes;
+    });
+}
+
 Json poll_json(const PollRow& poll) {
     Json options = Json::array();
     std::int64_t total = 0;

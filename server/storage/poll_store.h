@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ class PollStore {
     // The polls still open at `now`, oldest first, at most ACTIVE_POLLS_LISTED.
     std::vector<PollRow> active(double now);
     std::optional<PollRow> find(const std::string& id);
+    // The option the player voted for, by poll id.
+    std::map<std::string, std::string> votes_of(std::int64_t player_id);
     VoteOutcome vote(const std::string& poll_id, std::int64_t player_id,
                      const std::string& option_id, double now);
 

@@ -57,14 +57,39 @@ void leaderboard_load(Client& client, bool first_load) {
     ranking.leaderboard_loading = false;
 }
 
+// The votes the backend says this player cast (`voted_option` of each poll), kept with the
+// ones cast in this run: a restarted game shows the results, not the buttons, again.
+void take_backend_votes(RankingState& ranking, const Json& polls) {
+    if (!polls.is_array()) {
+        return;
+    }
+    ranking.voted_polls.with([&polls](auto& voted) {
+        for (const Json& poll : polls) {
+            const auto option = poll.is_object() ? poll.find("voted_option") : poll.end();
+            if (poll.is_object() && option != poll.end() && option->is_string() &&
+                poll.contains("id")) {
+                voted[poll_id_text(poll["id"])] = *option;
+            }
+        }
+    });
+}
+
 void polls_load(Client& client) {
     RankingState& ranking = client.ranking;
     try {
+        QueryParams asker;
+        const std::string username = client.backend.nickname.get();
+        const std::string token = client.online.token();
+        if (!username.empty() && !token.empty()) {
+            asker = {{"username", username}, {"token", token}};
+        }
         const BackendHttpResult result =
-            backend_http_get(client.online.addresses, "/polls", {}, LOAD_TIMEOUT);
+            backend_http_get(client.online.addresses, "/polls", asker, LOAD_TIMEOUT);
         if (result.ok() && result.json->is_object() &&
             result.json->value("status", Json()) == "ok") {
-            ranking.cached_polls.set(read_polls(result.json->value("polls", Json::array())));
+            const Json polls = result.json->value("polls", Json::array());
+            take_backend_votes(ranking, polls);
+            ranking.cached_polls.set(read_polls(polls));
             ranking.polls_last_fetch = client.clock.epoch_seconds();
         }
     } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "online/login_service.h"
 #include "online_fixture.h"
 #include "ranking/credits_loader.h"
 #include "ranking/info_tabs.h"
@@ -142,6 +143,38 @@ TEST_F(RankingClient, VoteMessagesInTheirOrder) {
     ASSERT_TRUE(vote_on_poll(player.client, poll.id, poll.options[0].id));
     player->online.tasks.join_all();
     EXPECT_EQ(ranking.polls_message.get(), "Could not reach the server.");
+}
+
+TEST_F(RankingClient, ARestartedGameStillKnowsItsVoteFromTheServer) {
+    ASSERT_EQ(server.admin({"polls", "create", "Best map?", "1d", "Grass", "Lava"}), 0);
+    Json lava;
+    std::string key;
+    {
+        OnlineClient player(server.host(), folder.path());
+        log_in(player, "amy");
+        ASSERT_TRUE(settle(player, [&] { return !fetch_polls_data(player.client, true).empty(); }));
+        const Poll poll = fetch_polls_data(player.client, true).front();
+        lava = poll.options[1].id;
+        key = poll_id_text(poll.id);
+        ASSERT_TRUE(vote_on_poll(player.client, poll.id, lava));
+        player->online.tasks.join_all();
+        ASSERT_EQ(player->ranking->polls_message.get(), "Vote submitted!");
+    }
+    // A new run of the game, on another folder: the poll list says what amy chose...
+    test::TempDir other;
+    OnlineClient again(server.host(), other.path());
+    log_in(again, "amy");
+    invalidate_polls_cache(again.client);
+    ASSERT_TRUE(settle(again, [&] { return !fetch_polls_data(again.client, true).empty(); }));
+    const auto voted = again->ranking->voted_polls.get();
+    ASSERT_TRUE(voted.contains(key));
+    EXPECT_EQ(voted.at(key), lava);
+    // ...and nothing for an account that did not vote.
+    sign_out(again.client);
+    log_in(again, "bob");
+    invalidate_polls_cache(again.client);
+    ASSERT_TRUE(settle(again, [&] { return !fetch_polls_data(again.client, true).empty(); }));
+    EXPECT_FALSE(again->ranking->voted_polls.get().contains(key));
 }
 
 TEST_F(RankingClient, CreditsLoadOnceFromTheBackendAndPageByTwenty) {
