@@ -4,6 +4,7 @@
 #include "server/coins/coin_admin_commands.h"
 #include "server/coins/redeem_code_admin_commands.h"
 #include "server/moderation/moderation_admin_commands.h"
+#include "server/moderation/report_admin_commands.h"
 #include "server/operator/admin_command.h"
 #include "server/ranking/poll_admin_commands.h"
 
@@ -16,6 +17,7 @@ AdminCommandTable admin_command_table() {
     add_availability_admin_commands(table);
     add_poll_admin_commands(table);
     add_moderation_admin_commands(table);
+    add_report_admin_commands(table);
     add_coin_admin_commands(table);
     add_redeem_code_admin_commands(table);
     return table;

@@ -13,6 +13,7 @@
 #include "server/lobbies/lobby_presence_sweep.h"
 #include "server/matches/match_handlers.h"
 #include "server/moderation/moderation_handlers.h"
+#include "server/moderation/report_handlers.h"
 #include "server/progress/progress_handlers.h"
 #include "server/push/operator_event_watcher.h"
 #include "server/push/push_handlers.h"
@@ -45,6 +46,7 @@ struct BackendServer::Impl {
     std::optional<LobbyIdStore> lobby_ids;
     std::optional<RankingStore> ranking;
     std::optional<FriendStore> friends;
+    std::optional<ReportStore> reports;
     ConnectionRegistry connections;
     std::optional<ServerMatchRunner> match_runner;
     std::optional<LobbyHall> lobbies;
@@ -90,6 +92,7 @@ void BackendServer::start() {
     impl.webhook.emplace(impl.options.webhook_url);
     impl.lobby_ids.emplace(*impl.database);
     impl.friends.emplace(*impl.database);
+    impl.reports.emplace(*impl.database);
     impl.ranking.emplace(*impl.database);
     impl.match_runner.emplace(
         MatchRunnerParts{impl.clock, *impl.players, impl.connections,
@@ -104,10 +107,11 @@ void BackendServer::start() {
         [&connections = impl.connections](std::uint64_t id) { return connections.contains(id); });
     impl.connections.on_remove(
         [&queue = *impl.hash_queue](std::uint64_t id) { queue.drop_connection(id); });
-    impl.services.emplace(ServerServices{
-        impl.clock, *impl.players, *impl.sessions, *impl.values, *impl.hasher, impl.connections,
-        *impl.game_sessions, *impl.coins, *impl.codes, *impl.events, *impl.webhook,
-        *impl.hash_queue, *impl.login_throttle, *impl.summer, *impl.ranking, *impl.friends});
+    impl.services.emplace(ServerServices{impl.clock, *impl.players, *impl.sessions, *impl.values,
+                                         *impl.hasher, impl.connections, *impl.game_sessions,
+                                         *impl.coins, *impl.codes, *impl.events, *impl.webhook,
+                                         *impl.hash_queue, *impl.login_throttle, *impl.summer,
+                                         *impl.ranking, *impl.friends, *impl.reports});
     add_availability_handlers(impl.dispatcher, *impl.services);
     add_account_handlers(impl.dispatcher, *impl.services);
     add_profile_about_handler(impl.dispatcher, *impl.services);
@@ -115,6 +119,7 @@ void BackendServer::start() {
     add_push_handlers(impl.dispatcher, *impl.services, lobby_members(*impl.lobbies));
     add_lobby_handlers(impl.dispatcher, *impl.services, *impl.lobbies, *impl.lobby_ids);
     add_moderation_handlers(impl.dispatcher, *impl.services);
+    add_report_handlers(impl.dispatcher, *impl.services);
     add_match_handlers(impl.dispatcher, *impl.services, *impl.match_runner);
     add_economy_handlers(impl.dispatcher, *impl.services);
     add_social_handlers(impl.dispatcher, *impl.services);

@@ -11,6 +11,7 @@
 #include "server/storage/player_store.h"
 #include "server/storage/ranking_store.h"
 #include "server/storage/redeem_code_store.h"
+#include "server/storage/report_store.h"
 #include "server/storage/server_values.h"
 #include "server/storage/session_store.h"
 #include "server/storage/summer_ledger.h"
@@ -37,6 +38,7 @@ struct ServerServices {
     SummerLedger& summer;
     RankingStore& ranking;  // leaderboard and polls
     FriendStore& friends;
+    ReportStore& reports;
 };
 
 }  // namespace kelvaro::server

@@ -11,7 +11,7 @@ namespace kelvaro::server {
 namespace {
 
 // Append new steps at the end; never edit a step that has shipped.
-constexpr std::array<const char*, 7> MIGRATIONS{
+constexpr std::array<const char*, 8> MIGRATIONS{
     R"sql(
 CREATE TABLE players (
     id INTEGER PRIMARY KEY,
@@ -195,6 +195,20 @@ CREATE TABLE friendships (
     since REAL NOT NULL,
     PRIMARY KEY (player_id, friend_id)
 ) WITHOUT ROWID;
+)sql",
+    // Player reports, kept for staff.
+    R"sql(
+CREATE TABLE player_reports (
+    id INTEGER PRIMARY KEY,
+    reporter_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    target_id INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
+    reason TEXT NOT NULL,
+    message TEXT NOT NULL DEFAULT '',
+    at REAL NOT NULL,
+    closed_at REAL,
+    closed_note TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX player_reports_open ON player_reports(reporter_id, target_id) WHERE closed_at IS NULL;
 )sql",
 };
 

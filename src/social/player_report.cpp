@@ -8,6 +8,7 @@
 #include "net/http_client.h"
 #include "net/url.h"
 #include "platform/client_logging.h"
+#include "social/social_requests.h"
 
 namespace kelvaro {
 
@@ -41,6 +42,20 @@ bool post_report(const std::string& webhook, const Json& body) {
         // The error text would carry the address's path, which holds the webhook's secret.
         log_warning("Report could not be delivered");
         return false;
+    }
+}
+
+// What the backend said of the report, in words for the player.
+std::string send_report_to_backend(Client& client, const Json& fields) {
+    try {
+        const auto reply = send_social_request(client, "report_player", fields);
+        if (!reply) {
+            return "Report not sent: the server did not answer.";
+        }
+        return social_reply_ok(reply) ? reply_msg_or(reply, "Report submitted. Thank you!")
+                                      : reply_msg_or(reply, "Report not sent.");
+    } catch (const std::exception&) {
+        return "Report not sent: the server could not be reached.";
     }
 }
 
@@ -80,20 +95,25 @@ void report_player(Client& client, const std::string& target, const std::string&
     const Json body = build_report_body(target, client.backend.nickname.get(), reason,
                                         client.clock.epoch_seconds());
     const std::string webhook = client.deployment.report_webhook;
-    auto post = [&client, body, webhook] {
-        const bool thanked = !webhook.empty() && post_report(webhook, body);
-        if (webhook.empty()) {
-            log_warning("No report webhook is configured");
+    const Json fields{{"target", target}, {"reason", reason}};
+    auto post = [&client, body, webhook, fields] {
+        // The backend keeps the report for staff; the webhook, when one is set, gets a copy.
+        const std::string outcome = send_report_to_backend(client, fields);
+        if (!webhook.empty()) {
+            (void)post_report(webhook, body);
         }
-        client.social.report_modal_message.set(thanked ? "Report submitted. Thank you!"
-                                                       : "Report submitted.");
-        client.social.report_modal_message_timer = client.clock.ticks_ms() + REPORT_RESULT_SHOWN_MS;
+        SocialState& social = client.social;
+        social.report_modal_message.set(outcome);
+        social.report_modal_message_timer = client.clock.ticks_ms() + REPORT_RESULT_SHOWN_MS;
+        // The dialog has closed by now: the Friends screen's status line says how it went.
+        social.friends_message.set(outcome);
     };
     try {
         client.online.tasks.run(std::move(post));
     } catch (const std::exception& error) {
         log_exception("Failed to start the report post", error);
-        social.report_modal_message.set("Report submitted.");
+        social.report_modal_message.set("Report not sent.");
+        social.friends_message.set("Report not sent.");
     }
 }
 

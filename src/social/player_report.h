@@ -19,9 +19,11 @@ Json build_report_body(const std::string& target, const std::string& reporter,
 // "%Y-%m-%d %H:%M UTC" of `epoch_seconds`.
 std::string report_time_text(double epoch_seconds);
 
-// Posts the report to the report webhook on a background thread; `report_modal_message`
-// says "Sending report..." now and the outcome when the webhook answers. The address is a
-// secret: it never reaches a log line or a message.
+// Sends the report to the backend ("report_player", which keeps it for staff) and, when one
+// is configured, a copy to the report webhook, on a background thread; `report_modal_message`
+// says "Sending report..." now, and it and the Friends screen's status line say the backend's
+// answer when it comes. The webhook's address is a secret: it never reaches a log line or a
+// message.
 void report_player(Client& client, const std::string& target, const std::string& reason);
 
 }  // namespace kelvaro

@@ -165,6 +165,49 @@ TEST(Social, AnAcceptIsRefusedWhenEitherListIsFull) {
     EXPECT_EQ(incoming_of(server, bob).size(), 1u) << "the request waits for room";
 }
 
+TEST(Social, ReportsAreKeptWithTheReporterFromTheSession) {
+    test::TestBackendServer server;
+    const auto amy = login_account(server, "amy");
+    const auto bob = login_account(server, "bob");
+    const auto sent =
+        call(server, "report_player",
+             amy.with({{"target", "BOB"}, {"reason", "Hacking"}, {"message", "aimbot"}}));
+    ASSERT_EQ(sent["status"], "ok") << sent.dump();
+    struct Case {
+        const char* what;
+        Json payload;
+        const char* msg;  // null: any refusal
+    };
+    const std::vector<Case> refusals = {
+        {"the same pair while open", amy.with({{"target", "bob"}, {"reason", "Bullying"}}),
+         "You already reported bob; staff will look at it"},
+        {"oneself", amy.with({{"target", "amy"}, {"reason", "Hacking"}}),
+         "You cannot report yourself"},
+        {"nobody", amy.with({{"target", "ghost"}, {"reason", "Hacking"}}), "Player not found"},
+        {"no reason", amy.with({{"target", "bob"}}), nullptr},
+        {"a reporter named but not signed in",
+         {{"username", "amy"}, {"token", bob.token}, {"target", "bob"}, {"reason", "Hacking"}},
+         nullptr},
+    };
+    for (const Case& c : refusals) {
+        const auto reply = call(server, "report_player", c.payload);
+        EXPECT_EQ(reply["status"], "error") << c.what << ": " << reply.dump();
+        if (c.msg) {
+            EXPECT_EQ(reply["msg"], c.msg) << c.what;
+        }
+    }
+    // Bob's token reports as bob, whatever name the payload carries.
+    EXPECT_EQ(call(server, "report_player",
+                   bob.with({{"target", "amy"}, {"reason", "Bullying"}}))["status"],
+              "ok");
+    std::string out;
+    ASSERT_EQ(server.admin({"reports"}, &out), 0);
+    EXPECT_NE(out.find("amy reported bob for Hacking: aimbot"), std::string::npos) << out;
+    EXPECT_NE(out.find("bob reported amy for Bullying"), std::string::npos) << out;
+    EXPECT_EQ(server.admin({"reports", "close", "99"}, &out), 1);
+    EXPECT_EQ(server.admin({"reports", "close", "x"}, &out), 2);
+}
+
 TEST(Social, PrivacyRefusesRequests) {
     test::TestBackendServer server;
     const auto amy = login_account(server, "amy");

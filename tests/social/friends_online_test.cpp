@@ -265,7 +265,7 @@ TEST_F(FriendsOnline, EscapeClosesTheDialogFirstAndTheSearchTakesAtMost32Charact
     EXPECT_EQ(amy->game.game_state.load(), GameState::MENU);
 }
 
-TEST_F(FriendsOnline, AReportFromTheOnlineTabReachesTheWebhook) {
+TEST_F(FriendsOnline, AReportFromTheOnlineTabReachesTheServerAndTheWebhook) {
     test::WebhookSink sink;
     amy->deployment.report_webhook = sink.url();
     open_friends(amy);
@@ -293,6 +293,38 @@ TEST_F(FriendsOnline, AReportFromTheOnlineTabReachesTheWebhook) {
     EXPECT_EQ(embed["fields"][2]["value"], "Hacking");
     EXPECT_TRUE(eventually(
         [&] { return amy->social.report_modal_message.get() == "Report submitted. Thank you!"; }));
+    // The dialog is gone; the screen's status line says how it went.
+    EXPECT_EQ(amy->social.friends_message.get(), "Report submitted. Thank you!");
+
+    // The server keeps it for staff, who list and close it.
+    std::string listed;
+    ASSERT_EQ(server.admin({"reports"}, &listed), 0);
+    EXPECT_NE(listed.find("amy reported bob for Hacking"), std::string::npos) << listed;
+    const std::string id = listed.substr(1, listed.find(' ') - 1);
+
+    // While it is open a second one on bob is refused, and the player is told.
+    amy->deployment.report_webhook.clear();  // the webhook is an optional copy
+    open_report_dialog(*amy, "bob");
+    amy->social.report_modal_reason = "Bullying";
+    amy.click(SDL_Rect{center_x - 165, box_y + 208, 150, 44});
+    EXPECT_TRUE(eventually([&] {
+        return amy->social.friends_message.get() ==
+               "You already reported bob; staff will look at it";
+    })) << amy->social.friends_message.get();
+
+    std::string closed;
+    ASSERT_EQ(server.admin({"reports", "close", id, "warned"}, &closed), 0) << closed;
+    ASSERT_EQ(server.admin({"reports"}, &listed), 0);
+    EXPECT_EQ(listed, "no open reports\n");
+    ASSERT_EQ(server.admin({"reports", "all"}, &listed), 0);
+    EXPECT_NE(listed.find("warned]"), std::string::npos) << listed;
+    open_report_dialog(*amy, "bob");
+    amy->social.report_modal_reason = "Bullying";
+    amy.click(SDL_Rect{center_x - 165, box_y + 208, 150, 44});
+    EXPECT_TRUE(eventually(
+        [&] { return amy->social.friends_message.get() == "Report submitted. Thank you!"; }));
+    ASSERT_EQ(server.admin({"reports"}, &listed), 0);
+    EXPECT_NE(listed.find("amy reported bob for Bullying"), std::string::npos) << listed;
 }
 
 TEST_F(FriendsOnline, SignOutForgetsTheFriendData) {

@@ -154,7 +154,7 @@ TEST(PlayerReport, EmbedFieldsAndColours) {
                         "Hacking", 16746496);
 }
 
-TEST(PlayerReport, PostedToTheWebhookWithTheOutcomeShown) {
+TEST(PlayerReport, TheWebhookGetsACopyWhateverItAnswers) {
     test::WebhookSink sink;
     ManualClock clock{1000, REPORT_TIME};
     Client client{clock, RandomEngine(3)};
@@ -166,14 +166,17 @@ TEST(PlayerReport, PostedToTheWebhookWithTheOutcomeShown) {
         int status;
         const char* message;
     };
-    const Case cases[] = {{204, "Report submitted. Thank you!"},
-                          {200, "Report submitted. Thank you!"},
-                          {500, "Report submitted."},
-                          {404, "Report submitted."}};
+    // No backend here: the outcome says the report was not sent, whatever the webhook said (the
+    // backend is where reports are kept; the real server's answer is tested with the server).
+    const Case cases[] = {{204, "Report not sent: the server could not be reached."},
+                          {200, "Report not sent: the server could not be reached."},
+                          {500, "Report not sent: the server could not be reached."},
+                          {404, "Report not sent: the server could not be reached."}};
     for (const auto& c : cases) {
         sink.status = c.status;
         report_player(client, "bob", "Bullying");
         EXPECT_EQ(client.social.report_modal_message.get(), c.message) << c.status;
+        EXPECT_EQ(client.social.friends_message.get(), c.message) << c.status;
         EXPECT_EQ(client.social.report_modal_message_timer.load(), 1000u + 3500u);
     }
     std::lock_guard lock(sink.mutex);
@@ -181,7 +184,7 @@ TEST(PlayerReport, PostedToTheWebhookWithTheOutcomeShown) {
     expect_report_embed(sink.bodies[0], "bob", "amy", "Bullying", 16729156);
 }
 
-TEST(PlayerReport, UnreachableWebhookStillSaysSubmittedAndLogsNoAddress) {
+TEST(PlayerReport, AnUnreachableWebhookLogsNoAddress) {
     ManualClock clock{1000, REPORT_TIME};
     Client client{clock, RandomEngine(3)};
     client.online.tasks.synchronous = true;
@@ -195,7 +198,8 @@ TEST(PlayerReport, UnreachableWebhookStillSaysSubmittedAndLogsNoAddress) {
     for (const std::string& webhook : {url, std::string(), std::string("not a url")}) {
         client.deployment.report_webhook = webhook;
         report_player(client, "bob", "Hacking");
-        EXPECT_EQ(client.social.report_modal_message.get(), "Report submitted.");
+        EXPECT_EQ(client.social.report_modal_message.get(),
+                  "Report not sent: the server could not be reached.");
     }
     for (const auto& line : get_recent_logs(0)) {
         EXPECT_EQ(line.find("very-secret-token"), std::string::npos) << line;
