@@ -103,9 +103,10 @@ void draw_debug_console(SDL_Surface* surface, UiFonts& fonts, int width, int hei
     gfx::draw_rect(surface, panel, BORDER, 2, 8);
     draw_label(surface, fonts, "Debug Console | rank: " + (rank.empty() ? "staff" : rank), 18,
                TITLE, true, 30, 26);
-    draw_label(surface, fonts,
-               "F2: hide/show | newest logs at bottom | full log: Client/logs/client.log", 12, HINT,
-               false, 30, 50);
+    draw_label(
+        surface, fonts,
+        "F2: hide/show | newest logs at bottom | full log: logs/client.log beside the program", 12,
+        HINT, false, 30, 50);
     gfx::draw_line(surface, gfx::Point{28, 74}, gfx::Point{16 + panel.w - 12, 74}, SEPARATOR, 1);
     std::vector<std::string> lines = get_recent_logs(max_lines);
     if (lines.empty()) {

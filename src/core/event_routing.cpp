@@ -100,7 +100,7 @@ bool screen_shortcut(Client& client, GameState state, const SDL_Event& event) {
             go_to_menu(client);
             return true;
         case GameState::PROFILE:
-            client.game.game_state = GameState::FRIENDS;
+            leave_profile_screen(client);
             return true;
         case GameState::INFO:
             go_to_menu(client);

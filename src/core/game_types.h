@@ -5,6 +5,8 @@
 
 #include "match/field_geometry.h"  // rectangles, points, colours and the bars, shared with matches
 
+#include "build_version.h"  // GAME_VERSION
+
 namespace kelvaro {
 
 // The screen number held in `game_state`; the numbers travel to other parts of the system.
@@ -30,7 +32,6 @@ enum class GameState : int {
     BANNED = 18,
 };
 
-inline constexpr std::string_view GAME_VERSION = "Full Release v3.5.0";
 inline constexpr int DEFAULT_WIDTH = 900;
 inline constexpr int DEFAULT_HEIGHT = 700;
 

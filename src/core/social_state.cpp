@@ -17,6 +17,7 @@ void SocialState::forget_account() {
     friend_search_message.clear();
     friend_search_focused = false;
     selected_profile_username.clear();
+    profile_return = GameState::FRIENDS;
     selected_profile.reset();
     profile_message.clear();
     report_modal_open = false;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/game_types.h"
 #include "platform/account_bound.h"
 #include "platform/guarded.h"
 #include "platform/json_store.h"
@@ -47,6 +48,8 @@ struct SocialState final : AccountBound {
     SDL_Rect friend_search_rect{};
 
     std::string selected_profile_username;
+    // Where the profile screen's Back and Escape lead: the screen it was opened from.
+    GameState profile_return = GameState::FRIENDS;
     // {"profile": the backend's profile object, "relationship": text}, or none.
     std::optional<Json> selected_profile;
     std::string profile_message;

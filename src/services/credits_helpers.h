@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "build_version.h"  // CREDITS_VERSION_LABEL
+
 namespace kelvaro {
 
 // One block of the credits: a header and its description (lines joined by line feeds). The
@@ -13,8 +15,6 @@ struct CreditEntry {
     std::string description;
     bool operator==(const CreditEntry&) const = default;
 };
-
-inline constexpr const char* CREDITS_VERSION_LABEL = "Kelvaro 2D 5.5.0 Beta";
 
 // The credits text of the backend, a small markdown-like format: "#" headers, "-" bullets,
 // "**header**" lines, "key: value" lines, plain lines under the current header, blank lines

@@ -26,7 +26,7 @@ constexpr Color REFUSAL_TEXT{150, 50, 40};
 constexpr std::array<const char*, 4> VOLUME_LABELS{"Background Music", "Sound Effects",
                                                    "Explosions", "UI Sounds"};
 constexpr std::array<const char*, 3> DISPLAY_LABELS{
-    "Show FPS (top-left)", "Show Network Stats (top-right)",
+    "Show FPS (top-right)", "Show Network Stats (top-right)",
     "Start Fullscreen (restart applies immediately)"};
 
 bool pressed(Client& client, const SDL_Rect& rect) {

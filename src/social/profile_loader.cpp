@@ -15,6 +15,9 @@ bool open_profile(Client& client, const std::string& username) {
         return false;
     }
     social.selected_profile_username = name;
+    if (client.game.game_state != GameState::PROFILE) {
+        social.profile_return = client.game.game_state;
+    }
     social.selected_profile.reset();
     social.profile_message = "Loading profile...";
     try {

@@ -71,8 +71,14 @@ void draw_action(Client& client, const SDL_Rect& card, const std::string& relati
     const std::string name = client.social.selected_profile_username;
     const SDL_Rect rect{card.x + card.w - 190, card.y + 38, 150, 38};
     if (relationship_widget(client, relationship, rect, true)) {
+        client.social.friends_message.set("");
         press_relationship(client, relationship, name);
+        // The action's outcome (a refusal above all) stays on this screen after the reload.
+        const std::string outcome = client.social.friends_message.get();
         open_profile(client, name);
+        if (!outcome.empty() && client.social.profile_message.empty()) {
+            client.social.profile_message = outcome;
+        }
     }
 }
 
@@ -105,7 +111,7 @@ void draw_profile_screen(Client& client) {
     if (social_button(client, "Back",
                       SDL_Rect{card.x + card.w - 190, card.y + card.h - 58, 150, 38},
                       Color(130, 130, 140), Color(160, 160, 170))) {
-        client.game.game_state = GameState::FRIENDS;
+        leave_profile_screen(client);
     }
     if (!social.profile_message.empty()) {
         ui_effects::draw_text(*client.fonts, s, first_chars(social.profile_message, 90), 80,

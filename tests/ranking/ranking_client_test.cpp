@@ -212,7 +212,8 @@ TEST_F(RankingClient, CreditsFallBackToTheDeploymentNames) {
     // No credits on the server: the defaults, with the names the deployment gives.
     const auto defaults = ranking.cached_credits.get();
     ASSERT_EQ(defaults->size(), 6u);
-    EXPECT_EQ((*defaults)[4], (CreditEntry{"VERSION", "Kelvaro 2D 5.5.0 Beta"}));
+    // The one version of the build, the menu's too.
+    EXPECT_EQ((*defaults)[4], (CreditEntry{"VERSION", "Kelvaro 2D " + std::string(GAME_VERSION)}));
     player->deployment.credit_names = {"Ada", "Bo", "Cy"};
     ranking.cached_credits.set(std::nullopt);
     EXPECT_EQ(fetch_credits_data(player.client)[1].description, "Bo - Testing & Balance");

@@ -46,9 +46,12 @@ TEST(ParseCreditsMarkdown, Cases) {
 
 TEST(DefaultCredits, NamesFromTheDeploymentAndTheVersionLabel) {
     const Entries expected{
-        {"CREATOR", "Ada - Game Design & Direction"}, {"CO-CREATOR", "Bo - Testing & Balance"},
-        {"DEVELOPER", "Cy - Full Stack Development"}, {"", ""},
-        {"VERSION", "Kelvaro 2D 5.5.0 Beta"},         {"THANKS", "Thanks for playing!"},
+        {"CREATOR", "Ada - Game Design & Direction"},
+        {"CO-CREATOR", "Bo - Testing & Balance"},
+        {"DEVELOPER", "Cy - Full Stack Development"},
+        {"", ""},
+        {"VERSION", "Kelvaro 2D " + std::string(GAME_VERSION)},
+        {"THANKS", "Thanks for playing!"},
     };
     EXPECT_EQ(default_credits(CREDITS_VERSION_LABEL, {"Ada", "Bo", "Cy"}), expected);
     const Entries unnamed = default_credits("v", {});

@@ -236,8 +236,13 @@ TEST_F(FriendsOnline, ProfileShowsTheOtherPlayerAndItsButtonSendsARequest) {
     amy.click(SDL_Rect{card.x + card.w - 190, card.y + 38, 150, 38});  // "Add Friend"
     ASSERT_TRUE(amy->social.selected_profile);
     EXPECT_EQ((*amy->social.selected_profile)["relationship"], "request_sent");
-    // Escape leads back to the Friends screen.
+    // Escape leads back to where the profile was opened: here the menu, then the Friends screen.
     amy.key(SDLK_ESCAPE);
+    EXPECT_EQ(amy->game.game_state.load(), GameState::MENU);
+    open_friends(amy);
+    ASSERT_TRUE(open_profile(*amy, "bob"));
+    amy.frames(1);
+    amy.click(SDL_Rect{card.x + card.w - 190, card.y + card.h - 58, 150, 38});  // Back
     EXPECT_EQ(amy->game.game_state.load(), GameState::FRIENDS);
 
     EXPECT_TRUE(open_profile(*amy, "nobody"));
