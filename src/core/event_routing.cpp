@@ -24,9 +24,6 @@ constexpr const char* LOCKED_MESSAGES[] = {
     "Laser Gun locked! Buy it in the Shop.",
 };
 
-const Color REDEEM_SUCCESS_COLOR{40, 120, 72};
-const Color REDEEM_FAILURE_COLOR{180, 50, 50};
-
 bool is_enter(SDL_Keycode key) {
     return key == SDLK_RETURN || key == SDLK_KP_ENTER;
 }
@@ -73,12 +70,7 @@ void redeem_dialog_event(Client& client, const SDL_Event& event) {
     const TextEntryKey key = edit_text_field(dialog.input, event, REDEEM_INPUT_LIMIT);
     if (key == TextEntryKey::enter) {
         if (auto& redeem = client.menu.ports.redeem) {
-            const RedeemResult result = redeem->redeem_code(client, dialog.input);
-            dialog.message = result.message;
-            dialog.message_color = result.ok ? REDEEM_SUCCESS_COLOR : REDEEM_FAILURE_COLOR;
-            if (result.ok) {
-                dialog.input.clear();
-            }
+            redeem->start_redeem(client, dialog.input);
         }
     } else if (key == TextEntryKey::escape) {
         dialog.redeem_modal_open = false;

@@ -69,18 +69,12 @@ std::int64_t whole_number_of(const Json& reply, const char* key) {
     return it != reply.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
 }
 
-// The server's answer: a payout (its coins already on the account, its balance applied), a
-// refusal, or nothing when the server could not be asked.
-std::optional<std::variant<Payout, RedeemResult>> ask_server(Client& client,
-                                                             const std::string& code) {
-    std::optional<Json> reply;
-    try {
-        reply = ws_request(client.online.addresses, "redeem_code",
-                           player_auth_payload(client, Json{{"code", code}}), 5.0);
-    } catch (const std::exception& error) {
-        log_exception("Failed to redeem code on the backend", error);
-        return std::nullopt;
-    }
+constexpr const char* UNREACHABLE = "Could not reach the server; try again.";
+
+// The server's answer as a payout (its coins already on the account, its balance applied)
+// or a refusal; nothing when no answer came. Main thread.
+std::optional<std::variant<Payout, RedeemResult>> read_server_answer(
+    Client& client, const std::optional<Json>& reply) {
     if (!reply || !reply->is_object()) {
         return std::nullopt;
     }
@@ -100,6 +94,38 @@ std::optional<std::variant<Payout, RedeemResult>> ask_server(Client& client,
         client.online.coins.set_coins(balance->get<std::int64_t>());
     }
     return payout;
+}
+
+// A refusal this installation gives before anybody is asked: a one-time code it redeemed.
+std::optional<RedeemResult> installation_refusal(const Json& redeemed, const std::string& code) {
+    if (!redeemed.contains(code)) {
+        return std::nullopt;
+    }
+    const auto& table = REDEMPTION_CODES();
+    const auto found = table.find(code);
+    if (found != table.end() && found->second.expired) {
+        return RedeemResult{false, "This code has expired."};
+    }
+    return RedeemResult{false, "This code has already been redeemed."};
+}
+
+RedeemResult settle(Client& client, const std::string& code, Json& redeemed,
+                    const std::variant<Payout, RedeemResult>& answer, bool from_server) {
+    if (const auto* refusal = std::get_if<RedeemResult>(&answer)) {
+        return *refusal;
+    }
+    const Payout& payout = std::get<Payout>(answer);
+    if (payout.one_time) {
+        try {
+            remember_redemption(client, redeemed, code);
+        } catch (const std::exception& error) {
+            log_exception("Failed to save redeemed codes", error);
+            if (!from_server) {
+                return {false, "Could not record the code; try again."};
+            }
+        }
+    }
+    return pay(client, payout, from_server, code);
 }
 
 std::variant<Payout, RedeemResult> look_up_locally(const std::string& code) {
@@ -159,40 +185,100 @@ std::string redemption_time_text(double epoch_seconds) {
     return out;
 }
 
+std::optional<Json> ask_server_to_redeem(const BackendAddresses& backend, const Json& payload) {
+    try {
+        return ws_request(backend, "redeem_code", payload, 5.0);
+    } catch (const std::exception& error) {
+        log_exception("Failed to redeem code on the backend", error);
+        return std::nullopt;
+    }
+}
+
+RedeemResult finish_redeem(Client& client, const RedeemAnswered& answered) {
+    Json redeemed = load_redeemed_codes(client.online.working_dir);
+    if (const auto refusal = installation_refusal(redeemed, answered.code)) {
+        return *refusal;  // redeemed meanwhile through the other way in
+    }
+    const auto answer = read_server_answer(client, answered.reply);
+    if (!answer) {
+        return {false, UNREACHABLE};
+    }
+    return settle(client, answered.code, redeemed, *answer, true);
+}
+
 RedeemResult redeem_code(Client& client, std::string_view typed) {
     const std::string code = trim(typed);
     Json redeemed = load_redeemed_codes(client.online.working_dir);
-    if (redeemed.contains(code)) {
-        const auto& table = REDEMPTION_CODES();
-        const auto found = table.find(code);
-        if (found != table.end() && found->second.expired) {
-            return {false, "This code has expired."};
-        }
-        return {false, "This code has already been redeemed."};
-    }
-    std::optional<std::variant<Payout, RedeemResult>> answer;
-    if (online_session_usable(client)) {
-        answer = ask_server(client, code);
-    }
-    const bool from_server = answer.has_value();
-    if (!answer) {
-        answer = look_up_locally(code);
-    }
-    if (const auto* refusal = std::get_if<RedeemResult>(&*answer)) {
+    if (const auto refusal = installation_refusal(redeemed, code)) {
         return *refusal;
     }
-    const Payout& payout = std::get<Payout>(*answer);
-    if (payout.one_time) {
-        try {
-            remember_redemption(client, redeemed, code);
-        } catch (const std::exception& error) {
-            log_exception("Failed to save redeemed codes", error);
-            if (!from_server) {
-                return {false, "Could not record the code; try again."};
-            }
+    if (online_session_usable(client)) {
+        const auto reply = ask_server_to_redeem(client.online.addresses,
+                                                player_auth_payload(client, Json{{"code", code}}));
+        const auto answer = read_server_answer(client, reply);
+        if (!answer) {
+            return {false, UNREACHABLE};  // the server decides while it is in use
         }
+        return settle(client, code, redeemed, *answer, true);
     }
-    return pay(client, payout, from_server, code);
+    return settle(client, code, redeemed, look_up_locally(code), false);
+}
+
+bool start_redeem(Client& client, std::string_view typed,
+                  const std::shared_ptr<InboxReceiver<RedeemAnswered>>& receiver) {
+    RedeemDialog& dialog = client.menu.redeem;
+    if (dialog.redeeming) {
+        return false;  // one at a time: its answer comes first
+    }
+    const std::string code = trim(typed);
+    const auto show = [&dialog](const RedeemResult& result) {
+        dialog.message = result.message;
+        dialog.message_color = result.ok ? REDEEM_SUCCESS_COLOR : REDEEM_FAILURE_COLOR;
+        if (result.ok) {
+            dialog.input.clear();
+        }
+    };
+    const Json redeemed = load_redeemed_codes(client.online.working_dir);
+    if (const auto refusal = installation_refusal(redeemed, code)) {
+        show(*refusal);
+        return true;
+    }
+    if (!online_session_usable(client)) {
+        show(redeem_code(client, code));  // the built-in table: nothing to wait for
+        return true;
+    }
+    dialog.redeeming = true;
+    dialog.message = "Redeeming...";
+    dialog.message_color = REDEEM_PENDING_COLOR;
+    RedeemAnswered answered{code, client.backend.nickname.get(), std::nullopt};
+    const Json payload = player_auth_payload(client, Json{{"code", code}});
+    auto ask = [&client, receiver, payload, answered]() mutable {
+        answered.reply = ask_server_to_redeem(client.online.addresses, payload);
+        client.inbox.post(receiver, std::move(answered));
+    };
+    try {
+        client.online.tasks.run(std::move(ask));
+    } catch (const std::exception& error) {
+        log_exception("Failed to start the redemption", error);
+        dialog.redeeming = false;
+        show(RedeemResult{false, UNREACHABLE});
+    }
+    return true;
+}
+
+void take_redeem_answer(Client& client, const RedeemAnswered& answered) {
+    RedeemDialog& dialog = client.menu.redeem;
+    dialog.redeeming = false;
+    if (answered.account != client.backend.nickname.get()) {
+        log_warning("A code redeemed for a player who has signed out since was not applied here");
+        return;
+    }
+    const RedeemResult result = finish_redeem(client, answered);
+    dialog.message = result.message;
+    dialog.message_color = result.ok ? REDEEM_SUCCESS_COLOR : REDEEM_FAILURE_COLOR;
+    if (result.ok) {
+        dialog.input.clear();
+    }
 }
 
 }  // namespace kelvaro

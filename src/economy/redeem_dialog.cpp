@@ -10,9 +10,6 @@ namespace kelvaro {
 
 namespace {
 
-constexpr Color SUCCESS{40, 120, 72};
-constexpr Color FAILURE{180, 50, 50};
-
 bool pressed(UiInput& input, const SDL_Rect& rect) {
     return input.take_press(rect);
 }
@@ -62,11 +59,8 @@ void draw_redeem_modal(Client& client) {
 
     UiInput& input = client.ui_input;
     if (pressed(input, redeem)) {
-        const RedeemResult result = redeem_code(client, dialog.input);
-        dialog.message = result.message;
-        dialog.message_color = result.ok ? SUCCESS : FAILURE;
-        if (result.ok) {
-            dialog.input.clear();
+        if (auto& port = client.menu.ports.redeem) {
+            port->start_redeem(client, dialog.input);
         }
         input.block_clicks_for(350);
     } else if (pressed(input, cancel)) {

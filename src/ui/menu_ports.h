@@ -55,7 +55,9 @@ class MenuRedeemPort {
   public:
     virtual ~MenuRedeemPort() = default;
     virtual void draw_redeem_dialog(Client& client) = 0;
-    virtual RedeemResult redeem_code(Client& client, const std::string& code) = 0;
+    // Redeems the typed code; the dialog says "Redeeming..." while the server is asked, then
+    // the outcome (the frame never waits for the server).
+    virtual void start_redeem(Client& client, const std::string& code) = 0;
 };
 
 struct MenuPorts {

@@ -18,13 +18,17 @@ inline constexpr std::int64_t MAP_MENU_COOLDOWN = 400;  // ms after the map choi
 inline constexpr std::int64_t COLOR_CHANGE_COOLDOWN = 600;
 inline constexpr int MENU_ANNOUNCEMENT_COLLAPSED_LINES = 1;
 inline constexpr std::size_t REDEEM_INPUT_LIMIT = 32;
+inline constexpr Color REDEEM_SUCCESS_COLOR{40, 120, 72};
+inline constexpr Color REDEEM_FAILURE_COLOR{180, 50, 50};
+inline constexpr Color REDEEM_PENDING_COLOR{90, 100, 120};
 
 // The redeem dialog's text; the dialog captures every key press while open.
 struct RedeemDialog {
     bool redeem_modal_open = false;
     std::string input;
     std::string message;
-    Color message_color = BLACK;
+    Color message_color = REDEEM_PENDING_COLOR;
+    bool redeeming = false;  // the server is being asked: the next Redeem waits for it
 };
 
 // What a redeem attempt gave: success and the message to show.

@@ -449,11 +449,17 @@ TEST(EventRouting, CapturingHandlersComeFirst) {
     r.client.game.weapons.owned_weapons = {"Pistol", "Rifle"};
     r.client.menu.redeem.redeem_modal_open = true;
     std::vector<std::string> tried;
-    test::scripted_in<test::ScriptedMenuRedeem>(r.client.menu.ports.redeem)
-        .on_redeem_code = [&tried](Client&, const std::string& code) {
-        tried.push_back(code);
-        return RedeemResult{code == "SUMMER2", code == "SUMMER2" ? "Redeemed!" : "Invalid code"};
-    };
+    // The module shows its outcome in the dialog, as the shop's does.
+    test::scripted_in<test::ScriptedMenuRedeem>(r.client.menu.ports.redeem).on_start_redeem =
+        [&tried](Client& c, const std::string& code) {
+            tried.push_back(code);
+            const bool ok = code == "SUMMER2";
+            c.menu.redeem.message = ok ? "Redeemed!" : "Invalid code";
+            c.menu.redeem.message_color = ok ? REDEEM_SUCCESS_COLOR : REDEEM_FAILURE_COLOR;
+            if (ok) {
+                c.menu.redeem.input.clear();
+            }
+        };
     r.type("p2");
     r.button(SDL_MOUSEBUTTONDOWN);
     EXPECT_EQ(r.state(), GameState::PLAYING);

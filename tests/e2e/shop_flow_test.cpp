@@ -38,10 +38,12 @@ using test::type_text;
 
 struct Game : test::ManualGame {
     using ManualGame::ManualGame;
+    // Types the code and Enter; the dialog says "Redeeming..." until the server's answer.
     std::string redeem(const std::string& code) {
         type_text(code);
         key(SDLK_RETURN);
         run_frame(client);
+        frames_until([&] { return !client.menu.redeem.redeeming; }, 500, true);
         return client.menu.redeem.message;
     }
     // The balance the server holds, through the coin API's refresh.

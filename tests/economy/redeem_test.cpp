@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/app_shell.h"
 #include "core/event_routing.h"
 #include "economy/redeem_codes.h"
@@ -7,6 +10,7 @@
 #include "economy/shop_wiring.h"
 #include "economy/summer_login_bonus.h"
 #include "economy_fixture.h"
+#include "net_support/scripted_ws_peer.h"
 #include "platform/json_store.h"
 #include "services/summer_event.h"
 #include "support/text_probe.h"
@@ -116,6 +120,42 @@ TEST(RedeemDialog, ButtonsMessagesAndColours) {
     EXPECT_FALSE(dialog.redeem_modal_open);
     EXPECT_TRUE(dialog.message.empty());
     EXPECT_EQ(f.client.ui_input.ui_click_block_until, f.clock.ticks_ms() + 250);
+}
+
+TEST(RedeemDialog, AStalledServerNeitherHoldsTheFrameNorFallsBackToTheBuiltInTable) {
+    // The server takes the request and never answers.
+    test::ScriptedWsPeer stalled(test::PeerScript{
+        {}, {test::PeerStep::wait(std::chrono::seconds(8)), test::PeerStep::drop()}});
+    EconomyFixture f;
+    wire_shop(f.client);
+    f.client.online.addresses.enabled = true;
+    f.client.online.addresses.ws_url = stalled.url();
+    f.client.backend.backend_available = true;
+    f.client.backend.nickname.set("amy");
+    f.client.online.current_player_data.set(Json{{"username", "amy"}, {"token", "t0ken"}});
+    f.client.menu.redeem = RedeemDialog{true, "Mendy", "", BLACK};
+
+    f.client.menu.ports.redeem->start_redeem(f.client, "Mendy");
+    // Back at once, while the server still holds the request: the dialog says so.
+    RedeemDialog& dialog = f.client.menu.redeem;
+    EXPECT_TRUE(dialog.redeeming);
+    EXPECT_EQ(dialog.message, "Redeeming...");
+    f.client.menu.ports.redeem->start_redeem(f.client, "Mendy");  // a second press waits
+    EXPECT_EQ(stalled.session(0).first_frame.find("Mendy") != std::string::npos, true);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (dialog.redeeming && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        f.client.inbox.drain();
+    }
+    EXPECT_FALSE(dialog.redeeming);
+    EXPECT_EQ(dialog.message, "Could not reach the server; try again.")
+        << "the built-in table would have said the code is fine or unknown";
+    EXPECT_EQ(dialog.message_color, Color(180, 50, 50));
+    EXPECT_EQ(dialog.input, "Mendy") << "kept for another try";
+    EXPECT_EQ(f.client.online.coins.coins(), 0);
+    EXPECT_FALSE(codes_file(f).is_object() && codes_file(f).contains("Mendy"));
+    EXPECT_EQ(stalled.connections(), 1) << "one request for the two presses";
 }
 
 TEST(RedeemDialog, KeysTypeAtMost32CharactersAndReturnRedeems) {

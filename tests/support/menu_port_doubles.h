@@ -68,13 +68,14 @@ struct ScriptedMenuFriends : MenuFriendsPort {
 
 struct ScriptedMenuRedeem : MenuRedeemPort {
     std::function<void(Client&)> on_draw_redeem_dialog;
-    std::function<RedeemResult(Client&, const std::string&)> on_redeem_code;
+    std::function<void(Client&, const std::string&)> on_start_redeem;
     void draw_redeem_dialog(Client& c) override {
         if (on_draw_redeem_dialog)
             on_draw_redeem_dialog(c);
     }
-    RedeemResult redeem_code(Client& c, const std::string& code) override {
-        return on_redeem_code ? on_redeem_code(c, code) : RedeemResult{};
+    void start_redeem(Client& c, const std::string& code) override {
+        if (on_start_redeem)
+            on_start_redeem(c, code);
     }
 };
 
