@@ -90,8 +90,12 @@ bool CoinLedger::_apply_balance_from_response(const Json& data) {
     return true;
 }
 
-void CoinLedger::earn_coins(std::int64_t amount, const std::string& reason, bool batch) {
+void CoinLedger::earn_coins(std::int64_t amount, const std::string& reason, bool batch,
+                            EarnSettled settled) {
     if (amount <= 0) {
+        if (settled) {
+            settled(EarnOutcome::kept_locally, "");
+        }
         return;
     }
     {
@@ -102,8 +106,15 @@ void CoinLedger::earn_coins(std::int64_t amount, const std::string& reason, bool
         }
     }
     if (!batch) {
-        _send_earn(amount, reason);
+        _send_earn(amount, reason, std::move(settled));
+    } else if (settled) {
+        settled(EarnOutcome::kept_locally, "");
     }
+}
+
+void CoinLedger::take_back(std::int64_t amount) {
+    MutexLock lock(_coins_sync_lock);
+    coins_ -= amount;
 }
 
 void CoinLedger::flush_kill_coin_batch(bool force) {
@@ -135,32 +146,49 @@ void CoinLedger::ChangeInFlight::finish() {
     }
 }
 
-void CoinLedger::_send_earn(std::int64_t amount, const std::string& reason) {
+void CoinLedger::_send_earn(std::int64_t amount, const std::string& reason, EarnSettled settled) {
     if (!can_sync()) {
+        if (settled) {
+            settled(EarnOutcome::kept_locally, "");
+        }
         return;  // the local credit stays until the next balance refresh replaces it
     }
     // Named copies, not a structured binding: clang before 16 cannot capture those.
     const auto credentials = *sync_.auth();
     sync_.run_background([this, amount, reason, username = credentials.first,
-                          token = credentials.second,
+                          token = credentials.second, settled = std::move(settled),
                           change = std::make_shared<ChangeInFlight>(*this)]() mutable {
         const auto done = std::move(change);  // the change ends when this task returns
+        EarnOutcome outcome = EarnOutcome::unreachable;
+        std::string message;
         try {
             const Json body{
                 {"username", username}, {"token", token}, {"amount", amount}, {"reason", reason}};
             const BackendHttpResult result = sync_.post("/api/coins/earn", body);
             if (result.status == 200) {
                 _apply_balance_from_response(json_of_success(result));
+                outcome = EarnOutcome::paid;
             } else if (result.status == 202) {
                 // Held by the server until the kill reports that cover it arrive; their reply
                 // brings the balance with it, so the local credit stands until then.
                 log_info("[COINS] earn held (" + reason + ", +" + std::to_string(amount) + ")");
+                outcome = EarnOutcome::held;
             } else {
                 log_info("[COINS] earn rejected (" + reason + ", +" + std::to_string(amount) +
                          "): HTTP " + std::to_string(result.status));
+                outcome = result.status == 0 ? EarnOutcome::unreachable : EarnOutcome::refused;
+                if (result.json && result.json->is_object()) {
+                    message = result.json->value("error", result.json->value("msg", std::string()));
+                }
             }
         } catch (const std::exception& error) {
             log_exception("Failed to sync coin earn (" + reason + ")", error);
+        }
+        if (settled) {
+            if (outcome == EarnOutcome::refused || outcome == EarnOutcome::unreachable) {
+                take_back(amount);  // told to the caller, not left to the next refresh
+            }
+            settled(outcome, message);
         }
     });
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "backend/backend_http.h"
+#include "backend/earn_outcome.h"
 #include "platform/mutex.h"
 
 namespace kelvaro {
@@ -44,7 +45,9 @@ class CoinLedger {
     // Replaces the balance (the saved progress at start-up, a login record, sign-out).
     void set_coins(std::int64_t value);
 
-    void earn_coins(std::int64_t amount, const std::string& reason, bool batch = false);
+    // With `settled`, the caller hears how the backend took it (a claim that must be told).
+    void earn_coins(std::int64_t amount, const std::string& reason, bool batch = false,
+                    EarnSettled settled = nullptr);
     void flush_kill_coin_batch(bool force = false);
     // True when the purchase may go ahead locally.
     bool spend_coins(std::int64_t amount, const std::string& item,
@@ -70,7 +73,8 @@ class CoinLedger {
         CoinLedger* ledger_;
     };
 
-    void _send_earn(std::int64_t amount, const std::string& reason);
+    void _send_earn(std::int64_t amount, const std::string& reason, EarnSettled settled = nullptr);
+    void take_back(std::int64_t amount);
     bool can_sync() const;
 
     CoinSync sync_;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "backend/earn_outcome.h"
 #include "platform/json_store.h"
 
 namespace kelvaro {
@@ -33,6 +34,10 @@ class OnlineRunPort {
   public:
     virtual ~OnlineRunPort() = default;
     virtual void earn_coins(std::int64_t amount, const std::string& reason, bool batch) = 0;
+    // One earning whose outcome the caller must show (a quest reward): `settled` hears it, on
+    // whatever thread the answer comes.
+    virtual void earn_coins_settled(std::int64_t amount, const std::string& reason,
+                                    EarnSettled settled) = 0;
     virtual void flush_kill_coin_batch(bool force) = 0;
     // The blocking settings load of a run start.
     virtual void load_player_settings() = 0;
@@ -78,6 +83,9 @@ class NoLocalPlayer : public LocalPlayerPort {
 class NoOnlineRun : public OnlineRunPort {
   public:
     void earn_coins(std::int64_t, const std::string&, bool) override {}
+    void earn_coins_settled(std::int64_t, const std::string&, EarnSettled settled) override {
+        settled(EarnOutcome::kept_locally, "");
+    }
     void flush_kill_coin_batch(bool) override {}
     void load_player_settings() override {}
     std::optional<std::string> start_game_session(const std::string&, const Json&) override {

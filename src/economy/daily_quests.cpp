@@ -2,12 +2,56 @@
 
 #include "core/app_shell.h"
 #include "core/client.h"
+#include "core/main_thread_inbox.h"
+#include "services/quest_pool.h"
 
 namespace kelvaro {
 
 namespace {
 
 constexpr Rgb QUEST_READY_COLOR{255, 215, 80};
+
+// How the backend took a quest's coins, for the main thread.
+struct QuestRewardSettled {
+    std::string quest_id;
+    std::string account;  // who claimed: another account's answer is not shown
+    EarnOutcome outcome = EarnOutcome::unreachable;
+    std::string message;
+};
+
+class QuestRewardReceiver final : public InboxReceiver<QuestRewardSettled> {
+  public:
+    explicit QuestRewardReceiver(Client& client) : client_(client) {}
+    void receive(QuestRewardSettled settled) override {
+        if (settled.account != client_.backend.nickname.get()) {
+            return;
+        }
+        DailyQuests& quests = *client_.quests;
+        const QuestDefinition* quest = find_quest(settled.quest_id);
+        switch (settled.outcome) {
+            case EarnOutcome::paid:
+            case EarnOutcome::held:
+            case EarnOutcome::kept_locally:
+                quests.quests_message =
+                    "Claimed! " + std::string(quest ? quest->reward_description : "");
+                break;
+            case EarnOutcome::refused:
+                quests.quests_message = settled.message.empty()
+                                            ? "The server refused this reward."
+                                            : "Reward refused: " + settled.message;
+                break;
+            case EarnOutcome::unreachable:
+                // Nothing was paid: the quest stays claimable for another try.
+                quests.tracker.unclaim(settled.quest_id);
+                quests.quests_message = "Could not reach the server; claim it again later.";
+                break;
+        }
+        invalidate_quests_cache(client_);
+    }
+
+  private:
+    Client& client_;
+};
 
 }  // namespace
 
@@ -44,13 +88,23 @@ bool claim_quest_reward(Client& client, const std::string& quest_id) {
         MutexLock lock(client.game.world.mutex);
         client.game.wave.score += quest.reward_score;
     }
+    quests.quests_message = "Claimed! " + std::string(quest.reward_description);
     if (quest.reward_coins != 0) {
-        client.ports.online->earn_coins(quest.reward_coins, "quest:" + quest_id, false);
+        // The server pays the coins, or refuses: the message waits for its answer.
+        quests.quests_message = "Claiming...";
+        auto receiver = std::make_shared<QuestRewardReceiver>(client);
+        QuestRewardSettled pending{quest_id, client.backend.nickname.get(), {}, {}};
+        client.ports.online->earn_coins_settled(
+            quest.reward_coins, "quest:" + quest_id,
+            [&client, receiver, pending](EarnOutcome outcome, const std::string& message) mutable {
+                pending.outcome = outcome;
+                pending.message = message;
+                client.inbox.post<QuestRewardSettled>(receiver, std::move(pending));
+            });
     }
     if (quest.reward_score != 0 || quest.reward_coins != 0) {
         client.shell.online->save_progress();
     }
-    quests.quests_message = "Claimed! " + std::string(quest.reward_description);
     invalidate_quests_cache(client);
     return true;
 }

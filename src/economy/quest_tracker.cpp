@@ -88,6 +88,25 @@ std::vector<QuestView> QuestTracker::views() {
     return views;
 }
 
+bool QuestTracker::unclaim(std::string_view quest_id) {
+    roll_over_if_needed();
+    bool taken_back = false;
+    writer_.edit([&](Json& document) {
+        const auto entry = document.find(std::string(quest_id));
+        if (entry == document.end() || !entry->is_object() ||
+            entry->value("date", std::string()) != today_ || !entry->value("claimed", false)) {
+            return false;
+        }
+        (*entry)["claimed"] = false;
+        taken_back = true;
+        return true;
+    });
+    if (taken_back) {
+        writer_.write_now();
+    }
+    return taken_back;
+}
+
 QuestTracker::Claim QuestTracker::claim(std::string_view quest_id) {
     roll_over_if_needed();
     Claim claim;

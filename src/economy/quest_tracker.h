@@ -40,6 +40,9 @@ class QuestTracker {
         std::string refusal;
     };
     Claim claim(std::string_view quest_id);
+    // Takes today's claim of the quest back (its reward could not be paid); false when it
+    // was not claimed today.
+    bool unclaim(std::string_view quest_id);
 
     QuestFileWriter& writer() { return writer_; }
 

@@ -88,6 +88,10 @@ class OnlineSession final : public OnlineRunPort,
     void earn_coins(std::int64_t amount, const std::string& reason, bool batch) override {
         client_.online.coins.earn_coins(amount, reason, batch);
     }
+    void earn_coins_settled(std::int64_t amount, const std::string& reason,
+                            EarnSettled settled) override {
+        client_.online.coins.earn_coins(amount, reason, false, std::move(settled));
+    }
     void flush_kill_coin_batch(bool force) override {
         client_.online.coins.flush_kill_coin_batch(force);
     }

@@ -126,6 +126,8 @@ TEST(QuestsScreen, ClaimingACoinQuestPaysCoinsThroughTheLedger) {
     EXPECT_FALSE(f.earned[0].batch) << "reported to the backend at once";
     EXPECT_EQ(f.client.game.wave.score, 40) << "a coin quest pays no score";
     EXPECT_EQ(f.saves, 1);
+    EXPECT_EQ(f.client.quests->quests_message, "Claiming...") << "until the ledger answers";
+    f.client.inbox.drain();
     EXPECT_EQ(f.client.quests->quests_message, "Claimed! +30 Coins");
     // The claim is in the file.
     const Json disk = load_json(f.folder / "settings/quests.json", Json());
@@ -177,6 +179,30 @@ TEST(QuestsScreen, LoggedOutShowsTheLoginText) {
     EXPECT_TRUE(f.shows("Login required to view quests.", 20, false, Color(150, 40, 40),
                         {panel.x + 20, panel.y + 44, 500, 34}));
     EXPECT_FALSE(f.row_named(0, "Pest Control"));
+}
+
+TEST(QuestsScreen, ARewardTheServerRefusesOrCannotTakeIsSaidSo) {
+    struct Case {
+        EarnOutcome outcome;
+        const char* message;
+        bool still_claimable;
+    };
+    const Case cases[] = {
+        {EarnOutcome::paid, "Claimed! +30 Coins", false},
+        {EarnOutcome::held, "Claimed! +30 Coins", false},
+        {EarnOutcome::refused, "The server refused this reward.", false},
+        {EarnOutcome::unreachable, "Could not reach the server; claim it again later.", true},
+    };
+    for (const Case& c : cases) {
+        QuestsFixture f(JUNE_1_2026 + DAY + 3600);  // 2026-06-02: coin_bonus_30 is drawn
+        test::scripted<test::ScriptedOnlineRun>(f.client.ports.online).settled_outcome = c.outcome;
+        f.event("wave_reached", 3);
+        ASSERT_TRUE(claim_quest_reward(f.client, "coin_bonus_30"));
+        f.client.inbox.drain();
+        EXPECT_EQ(f.client.quests->quests_message, c.message) << static_cast<int>(c.outcome);
+        EXPECT_EQ(claim_quest_reward(f.client, "coin_bonus_30"), c.still_claimable)
+            << static_cast<int>(c.outcome);
+    }
 }
 
 TEST(QuestsScreen, TheEndOfARunCountsForCompleteAMatch) {

@@ -89,7 +89,10 @@ TEST(OnlineQuests, AFinishedQuestClaimedOnTheScreenIsPaidByTheServer) {
     ASSERT_NE(row, daily.end());
     player.click(quests_layout(player->game.width, player->game.height)
                      .action(static_cast<int>(row - daily.begin())));
-    EXPECT_EQ(player->quests->quests_message, "Claimed! +15 Coins");
+    // "Claiming..." until the server's answer comes back to the game's thread.
+    EXPECT_TRUE(player.frames_until([&] {
+        return player->quests->quests_message == "Claimed! +15 Coins";
+    })) << player->quests->quests_message;
 
     // The earning goes out at once on its own thread; the server's reply sets the balance.
     EXPECT_TRUE(player.frames_until([&] {

@@ -41,6 +41,14 @@ struct ScriptedOnlineRun : NoOnlineRun {
         if (on_earn_coins)
             on_earn_coins(amount, reason, batch);
     }
+    // Recorded as an earning, answered as the script says (kept locally unless told).
+    EarnOutcome settled_outcome = EarnOutcome::kept_locally;
+    void earn_coins_settled(std::int64_t amount, const std::string& reason,
+                            EarnSettled settled) override {
+        if (on_earn_coins)
+            on_earn_coins(amount, reason, false);
+        settled(settled_outcome, "");
+    }
     void flush_kill_coin_batch(bool force) override {
         if (on_flush_kill_coin_batch)
             on_flush_kill_coin_batch(force);
