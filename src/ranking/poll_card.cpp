@@ -7,6 +7,7 @@
 #include "core/client.h"
 #include "gfx/compositing.h"
 #include "gfx/shapes.h"
+#include "gfx/utf8.h"
 #include "platform/text.h"
 #include "ranking/ranking_caches.h"
 #include "ranking/ranking_state.h"
@@ -133,7 +134,7 @@ void draw_message(Client& client, SDL_Surface* s, const SDL_Rect& card) {
     }
     const bool good = ascii_lowercase(message).find("submitted") != std::string::npos;
     // At the header line's right end: under the last row it lay over the answers.
-    gfx::SurfacePtr text = client.fonts->render_text(truncate_text(message, 90), 13,
+    gfx::SurfacePtr text = client.fonts->render_text(gfx::utf8_prefix(message, 90), 13,
                                                      good ? MESSAGE_GOOD : MESSAGE_BAD);
     gfx::blit(s, text.get(), card.x + card.w - 14 - text->w, card.y + 14);
 }

@@ -34,11 +34,17 @@ void start_task(Client& client, std::atomic<bool>& flag, std::function<void()> t
     }
 }
 
-void leaderboard_load(Client& client, bool first_load) {
+void leaderboard_load(Client& client, bool first_load, std::uint64_t generation) {
     RankingState& ranking = client.ranking;
+    const auto current = [&ranking, generation] {
+        return ranking.leaderboard_generation.load() == generation;
+    };
     try {
         const auto reply = ws_request(client.online.addresses, "get_leaderboard",
                                       Json{{"limit", LEADERBOARD_REQUEST_LIMIT}}, LOAD_TIMEOUT);
+        if (!current()) {
+            return;  // cleared meanwhile: a newer visit has its own load
+        }
         if (reply_is_ok(reply)) {
             ranking.cached_leaderboard.set(read_leaderboard(extract_leaderboard(*reply)));
             ranking.leaderboard_last_fetch = client.clock.epoch_seconds();
@@ -50,11 +56,13 @@ void leaderboard_load(Client& client, bool first_load) {
         }
     } catch (const std::exception& error) {
         std::cout << "[Leaderboard] Error loading: " << error.what() << std::endl;
-        if (first_load) {
+        if (first_load && current()) {
             ranking.cached_leaderboard.set(std::vector<LeaderboardRow>{});
         }
     }
-    ranking.leaderboard_loading = false;
+    if (current()) {
+        ranking.leaderboard_loading = false;
+    }
 }
 
 // The votes the backend says this player cast (`voted_option` of each poll), kept with the
@@ -175,14 +183,17 @@ std::vector<LeaderboardRow> fetch_leaderboard_data(Client& client, bool force_re
                                                       LEADERBOARD_REFRESH_INTERVAL);
     if (due && backend_usable(client) && !ranking.leaderboard_loading.exchange(true)) {
         const bool first_load = !cached;
-        start_task(client, ranking.leaderboard_loading,
-                   [&client, first_load] { leaderboard_load(client, first_load); });
+        const std::uint64_t generation = ranking.leaderboard_generation.load();
+        start_task(client, ranking.leaderboard_loading, [&client, first_load, generation] {
+            leaderboard_load(client, first_load, generation);
+        });
         cached = ranking.cached_leaderboard.get();  // tests run tasks on the calling thread
     }
     return cached.value_or(std::vector<LeaderboardRow>{});
 }
 
 void clear_leaderboard_cache(Client& client) {
+    client.ranking->leaderboard_generation += 1;
     client.ranking->cached_leaderboard.set(std::nullopt);
     client.ranking->leaderboard_loading = false;
 }

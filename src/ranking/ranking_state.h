@@ -26,6 +26,8 @@ inline constexpr double POLLS_REFRESH_INTERVAL = 15.0;        // seconds
 struct RankingState final : AccountBound {
     Guarded<std::optional<std::vector<LeaderboardRow>>> cached_leaderboard;
     std::atomic<bool> leaderboard_loading{false};
+    // Bumped when the cache is cleared: a load started before lands nowhere.
+    std::atomic<std::uint64_t> leaderboard_generation{0};
     std::atomic<double> leaderboard_last_fetch{0.0};  // seconds since the epoch
     SDL_Rect leaderboard_back_button_rect{};          // as last drawn
 

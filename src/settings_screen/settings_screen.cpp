@@ -156,9 +156,20 @@ void act_on_presses(Client& client, const SettingsLayout& layout) {
 }  // namespace
 
 void leave_settings_screen(Client& client) {
-    if (go_to_menu(client)) {
-        client.settings_screen.settings_rebinding.reset();
-        client.settings_screen.rebind_message.clear();
+    if (!go_to_menu(client)) {
+        return;
+    }
+    SettingsScreenState& screen = client.settings_screen;
+    screen.settings_rebinding.reset();
+    screen.rebind_message.clear();
+    if (screen.saved_audio) {
+        // Unsaved levels were heard while dragging; without SAVE they go back at once.
+        Json& settings = client.settings.settings_state;
+        if (settings.value("audio", Json()) != *screen.saved_audio) {
+            settings["audio"] = *screen.saved_audio;
+            apply_audio_volumes(client.audio, settings);
+        }
+        screen.saved_audio.reset();
     }
 }
 
@@ -168,6 +179,7 @@ void save_settings_from_screen(Client& client) {
         return;  // only the message changes
     }
     apply_audio_volumes(client.audio, client.settings.settings_state);
+    client.settings_screen.saved_audio = client.settings.settings_state.value("audio", Json());
     const bool wanted = display_option(client.settings.settings_state, "start_fullscreen");
     if (wanted != client.settings.START_FULLSCREEN) {
         client.online.restart_want_full = wanted;
@@ -182,6 +194,9 @@ void draw_settings_screen(Client& client) {
         return;
     }
     const SettingsLayout layout = settings_layout(s->w, s->h);
+    if (!client.settings_screen.saved_audio) {
+        client.settings_screen.saved_audio = client.settings.settings_state.value("audio", Json());
+    }
     draw_backdrop(client, s, layout);
     draw_tabs(client, s, layout);
     draw_message(client, s, layout);

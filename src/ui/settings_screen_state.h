@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/account_bound.h"
+#include "platform/json_store.h"
 #include "ui/menu_state.h"
 
 namespace kelvaro {
@@ -24,6 +25,9 @@ struct SettingsScreenState final : AccountBound {
     // The Audio tab's slider held since the left button went down on it: it follows the
     // pointer, past either end too, until the button is let go.
     std::optional<int> dragged_volume;
+    // The volumes as they were saved (or loaded) when the screen opened, and after each SAVE:
+    // what leaving without SAVE puts back, so dragged levels are not left playing.
+    std::optional<Json> saved_audio;
     // Backdrop, title and empty panel, which depend only on the window size.
     StaticLayer backdrop;
 
@@ -33,6 +37,7 @@ struct SettingsScreenState final : AccountBound {
         rebind_message.clear();
         settings_profile_focused = false;
         dragged_volume.reset();
+        saved_audio.reset();
     }
 };
 

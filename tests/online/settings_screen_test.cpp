@@ -219,6 +219,15 @@ TEST(SettingsScreen, VolumesReachTheMixerWhileDragging) {
     player.click(layout.save_button);
     EXPECT_EQ(player->settings.settings_message, "Settings and profile saved");
     EXPECT_EQ(chunk_volume("game_over"), mixer_volume(0.2));
+
+    // Dragged again without SAVE: BACK puts the saved levels back at once.
+    const SDL_Rect effects = volume_track(layout, 1);
+    drag(player, effects.x + 10, effects.y + 10, effects.x + 250);
+    EXPECT_EQ(chunk_volume("shoot"), mixer_volume(1.0)) << "heard while dragging";
+    player.click(layout.back_button);
+    ASSERT_EQ(player->game.game_state.load(), GameState::MENU);
+    EXPECT_EQ(chunk_volume("shoot"), mixer_volume(0.5));
+    EXPECT_DOUBLE_EQ(player->settings.settings_state["audio"]["effects"].get<double>(), 0.5);
 }
 
 TEST(SettingsScreen, SettingsSurviveARestartAndASecondFolder) {
