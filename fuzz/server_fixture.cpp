@@ -17,6 +17,7 @@
 #include "server/progress/progress_handlers.h"
 #include "server/push/push_handlers.h"
 #include "server/ranking/ranking_handlers.h"
+#include "server/moderation/report_handlers.h"
 #include "server/server_services.h"
 #include "server/social/profile_about_handler.h"
 #include "server/social/social_handlers.h"
@@ -53,6 +54,7 @@ struct Backend {
     LobbyIdStore lobby_ids{database};
     FriendStore friends{database};
     RankingStore ranking{database};
+    ReportStore reports{database};
     // Without its threads: matches start and take inputs, nothing ticks.
     ServerMatchRunner match_runner{MatchRunnerParts{clock, players, connections,
                                                     MatchRecords(database, game_sessions, coins)}};
@@ -64,7 +66,7 @@ struct Backend {
                          [this](std::uint64_t id) { return connections.contains(id); }};
     ServerServices services{clock,         players, sessions, values, hasher,  connections,
                             game_sessions, coins,   codes,    events, webhook, hash_queue,
-                            throttle,      summer,  ranking,  friends};
+                            throttle,      summer,  ranking,  friends, reports};
 
     static LoginLimits generous_limits() {
         LoginLimits l;
@@ -90,6 +92,7 @@ struct Backend {
         add_push_handlers(dispatcher, services, lobby_members(lobbies));
         add_lobby_handlers(dispatcher, services, lobbies, lobby_ids);
         add_moderation_handlers(dispatcher, services);
+        add_report_handlers(dispatcher, services);
         add_match_handlers(dispatcher, services, match_runner);
         add_economy_handlers(dispatcher, services);
         add_social_handlers(dispatcher, services);

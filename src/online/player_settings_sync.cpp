@@ -137,7 +137,8 @@ void save_player_settings(Client& client, const ProfileAboutSaver& save_profile_
         save_profile_about(client, about);
         profile_saved = true;
     } catch (const std::exception& error) {
-        player.settings_message = std::string("Profile save failed: ") + error.what();
+        // The message below says it; a failed settings save keeps its own reason.
+        log_exception("Failed to save the profile", error);
     }
 
     if (settings_saved && profile_saved) {

@@ -315,6 +315,18 @@ TEST(OnlinePersistence, SummerCoinsTheServerNeverSawEarnedAreCutAndTheRestOfTheS
     EXPECT_EQ(again->game.wave.summer_coins, corrected);
 }
 
+TEST(OnlinePersistence, ASaveWithTheServerGoneSaysTheSettingsFailedAndIsNotDrawnAsSaved) {
+    OnlineServer server;
+    test::TempDir folder;
+    OnlineClient player(server.host(), folder.path());
+    new_account(player, "hale", "secret-one");
+    server.stop();
+    save_player_settings(player.client, save_profile_about);
+    const std::string message = player->settings.settings_message;
+    EXPECT_EQ(message.rfind("Settings save failed", 0), 0u)
+        << message << ": the profile's failure hid the settings' reason";
+}
+
 TEST(OnlinePush, BannedPushedWhilePlayingSwitchesToTheBannedScreen) {
     OnlineServer server;
     test::TempDir folder;
