@@ -14,10 +14,10 @@
 #include "server/lobbies/lobby_handlers.h"
 #include "server/matches/match_handlers.h"
 #include "server/moderation/moderation_handlers.h"
+#include "server/moderation/report_handlers.h"
 #include "server/progress/progress_handlers.h"
 #include "server/push/push_handlers.h"
 #include "server/ranking/ranking_handlers.h"
-#include "server/moderation/report_handlers.h"
 #include "server/server_services.h"
 #include "server/social/profile_about_handler.h"
 #include "server/social/social_handlers.h"
@@ -64,8 +64,8 @@ struct Backend {
     LoginThrottle throttle{limits};
     HashQueue hash_queue{1, HashQueue::Limits{limits.queue_max, limits.queue_max_per_address},
                          [this](std::uint64_t id) { return connections.contains(id); }};
-    ServerServices services{clock,         players, sessions, values, hasher,  connections,
-                            game_sessions, coins,   codes,    events, webhook, hash_queue,
+    ServerServices services{clock,         players, sessions, values,  hasher,  connections,
+                            game_sessions, coins,   codes,    events,  webhook, hash_queue,
                             throttle,      summer,  ranking,  friends, reports};
 
     static LoginLimits generous_limits() {

@@ -15,6 +15,8 @@ void SocialState::forget_account() {
     friend_search_query.clear();
     friend_search_last_query.set("");
     friend_search_message.clear();
+    friend_search_in_flight = false;  // its answer, when it comes, is for the last account
+    friend_search_again = false;
     friend_search_focused = false;
     selected_profile_username.clear();
     profile_return = GameState::FRIENDS;

@@ -42,6 +42,9 @@ struct SocialState final : AccountBound {
     std::string friend_search_query;
     Guarded<std::string> friend_search_last_query;
     std::string friend_search_message;
+    // A search is out; a newer query typed meanwhile goes out when its answer is in.
+    bool friend_search_in_flight = false;
+    bool friend_search_again = false;
     bool friend_search_focused = false;
     // Where the tabs and the search field were drawn, for the click events of the next pass.
     std::array<SDL_Rect, 3> friend_tab_rects{};

@@ -4,13 +4,58 @@
 
 #include "backend/login.h"
 #include "core/client.h"
+#include "core/main_thread_inbox.h"
 #include "platform/text.h"
 #include "social/friend_caches.h"
 #include "social/social_requests.h"
 
 namespace kelvaro {
 
-void search_players_sync(Client& client, bool force) {
+namespace {
+
+// A search's answer, for the main thread.
+struct SearchAnswered {
+    std::string query;
+    std::string account;
+    std::optional<Json> reply;  // none: no answer
+    std::string error;          // what went wrong when the request itself failed
+};
+
+class SearchReceiver final : public InboxReceiver<SearchAnswered> {
+  public:
+    explicit SearchReceiver(Client& client) : client_(client) {}
+    void receive(SearchAnswered answered) override {
+        SocialState& social = client_.social;
+        social.friend_search_in_flight = false;
+        if (answered.account != client_.backend.nickname.get()) {
+            return;  // signed out meanwhile
+        }
+        if (answered.query == trim(social.friend_search_query)) {
+            if (!answered.error.empty()) {
+                social.friend_search_results.set(Json::array());
+                social.friend_search_message = "Search failed: " + answered.error;
+            } else if (social_reply_ok(answered.reply)) {
+                Json players = reply_list(*answered.reply, "players");
+                social.friend_search_message = players.empty() ? "No matching players" : "";
+                social.friend_search_results.set(std::move(players));
+            } else {
+                social.friend_search_results.set(Json::array());
+                social.friend_search_message = reply_msg_or(answered.reply, "Search failed");
+            }
+        }
+        if (social.friend_search_again) {
+            social.friend_search_again = false;
+            search_players(client_, true);  // what was typed while this one ran
+        }
+    }
+
+  private:
+    Client& client_;
+};
+
+}  // namespace
+
+void search_players(Client& client, bool force) {
     SocialState& social = client.social;
     const std::string query = trim(social.friend_search_query);
     if (query.empty()) {
@@ -26,20 +71,26 @@ void search_players_sync(Client& client, bool force) {
         social.friend_search_message = "Login required";
         return;
     }
+    if (social.friend_search_in_flight) {
+        social.friend_search_again = true;
+        return;
+    }
+    social.friend_search_in_flight = true;
+    social.friend_search_last_query.set(query);
+    auto receiver = std::make_shared<SearchReceiver>(client);
+    SearchAnswered answered{query, client.backend.nickname.get(), std::nullopt, {}};
     try {
-        const auto reply =
-            send_social_request(client, "search_players", {{"query", query}, {"limit", 10}});
-        if (social_reply_ok(reply)) {
-            Json players = reply_list(*reply, "players");
-            social.friend_search_message = players.empty() ? "No matching players" : "";
-            social.friend_search_results.set(std::move(players));
-            social.friend_search_last_query.set(query);
-        } else {
-            social.friend_search_results.set(Json::array());
-            social.friend_search_message = reply_msg_or(reply, "Search failed");
-        }
+        client.online.tasks.run([&client, receiver, answered]() mutable {
+            try {
+                answered.reply = send_social_request(client, "search_players",
+                                                     {{"query", answered.query}, {"limit", 10}});
+            } catch (const std::exception& error) {
+                answered.error = error.what();
+            }
+            client.inbox.post<SearchAnswered>(receiver, std::move(answered));
+        });
     } catch (const std::exception& error) {
-        social.friend_search_results.set(Json::array());
+        social.friend_search_in_flight = false;
         social.friend_search_message = std::string("Search failed: ") + error.what();
     }
 }

@@ -9,9 +9,12 @@ namespace kelvaro {
 
 class Client;
 
-// Runs a search for the trimmed query (at once, blocking up to 4 s); unless forced, not again
-// for the query whose results are held. An empty query clears the results and sends nothing.
-void search_players_sync(Client& client, bool force);
+// Searches for the trimmed query on a background task (the frame never waits for it); the
+// answer comes back through the main-thread inbox and is kept only while the query is still
+// the one typed. Unless forced, not again for the query whose results are held or asked for;
+// while one search runs, a newer query waits for it and then goes out. An empty query clears
+// the results and sends nothing.
+void search_players(Client& client, bool force);
 
 // Sends `action` ("send_friend_request", "accept_friend_request", "decline_friend_request",
 // "cancel_friend_request" or "remove_friend") with `target` and `request_id` when given. On

@@ -222,7 +222,7 @@ void draw_search_dropdown(Client& client, SDL_Surface* s, const SDL_Rect& field)
         const std::string relation = text_field(entry, "relationship");
         if (relationship_widget(client, relation, SDL_Rect{right - 92, top + 9, 84, 28})) {
             press_relationship(client, relation, name);
-            search_players_sync(client, true);
+            search_players(client, true);
         }
     }
 }

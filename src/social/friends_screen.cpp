@@ -99,7 +99,7 @@ void search_key(Client& client, const SDL_Event& event) {
     if (key == TextEntryKey::escape) {
         social.friend_search_focused = false;
     } else if (key == TextEntryKey::enter || social.friend_search_query != before) {
-        search_players_sync(client, true);
+        search_players(client, true);
     }
 }
 
@@ -118,7 +118,7 @@ void left_click(Client& client, int x, int y) {
     }
     if (inside(social.friend_search_rect, x, y)) {
         social.friend_search_focused = true;
-        search_players_sync(client, false);
+        search_players(client, false);
         return;
     }
     social.friend_search_focused = false;
@@ -154,6 +154,11 @@ void draw_friends_screen(Client& client) {
                           "Manage requests, see online players, and open profiles.", 60, 82, 18,
                           SOFT_TEXT);
     const bool dropdown = !trim(social.friend_search_query).empty();
+    if (dropdown && social.friend_search_last_query.get().empty()) {
+        // The results were dropped (a pushed friend change, a refresh): ask again, so the
+        // open drop-down shows the query's players, not "No matching players".
+        search_players(client, false);
+    }
     const bool over_dropdown =
         dropdown && client.ui_input.hovered(search_dropdown_rect(client, layout.search));
     {

@@ -119,6 +119,9 @@ TEST_F(FriendsOnline, SearchSendAcceptSeeEachOtherOnlineThenRemove) {
     ASSERT_TRUE(amy->social.friend_search_focused);
     amy.type("bo");
     EXPECT_EQ(amy->social.friend_search_query, "bo");
+    // The search runs in the background; its answer lands a few frames later.
+    ASSERT_TRUE(
+        friends_until(amy, [&] { return !amy->social.friend_search_results.get().empty(); }));
     const Json hits = amy->social.friend_search_results.get();
     ASSERT_EQ(names_of(hits), std::vector<std::string>{"bob"});
     EXPECT_EQ(hits[0]["relationship"], "none");
@@ -127,7 +130,10 @@ TEST_F(FriendsOnline, SearchSendAcceptSeeEachOtherOnlineThenRemove) {
     const SDL_Rect dropdown = search_dropdown_rect(*amy, layout_of(amy).search);
     amy.click(SDL_Rect{dropdown.x + dropdown.w - 92, dropdown.y + 11, 84, 28});
     EXPECT_EQ(amy->social.friends_message.get(), "Friend request sent to bob");
-    EXPECT_EQ(amy->social.friend_search_results.get()[0]["relationship"], "request_sent");
+    EXPECT_TRUE(friends_until(amy, [&] {
+        const Json results = amy->social.friend_search_results.get();
+        return !results.empty() && results[0]["relationship"] == "request_sent";
+    }));
 
     // bob hears of it on the push channel and accepts on the Requests tab.
     ASSERT_TRUE(bob.frames_until([&] {
@@ -178,6 +184,25 @@ TEST_F(FriendsOnline, SearchSendAcceptSeeEachOtherOnlineThenRemove) {
                    (*player)->social.friends_cache.get().empty();
         }));
     }
+}
+
+TEST_F(FriendsOnline, APushedChangeKeepsTheOpenSearchShowingItsPlayers) {
+    open_friends(amy);
+    amy.click(layout_of(amy).search);
+    amy.type("bo");
+    ASSERT_TRUE(
+        friends_until(amy, [&] { return !amy->social.friend_search_results.get().empty(); }));
+    // bob's request reaches amy on the push channel, which drops her cached lists.
+    ASSERT_EQ(request(bob, "send_friend_request", {{"target", "amy"}})["status"], "ok");
+    ASSERT_TRUE(friends_until(amy, [&] { return has_toast(*amy, "Friend request from bob"); }));
+    ASSERT_TRUE(friends_until(amy,
+                              [&] {
+                                  const Json results = amy->social.friend_search_results.get();
+                                  return !results.empty() && results[0]["relationship"] != "none";
+                              }))
+        << "the drop-down asked again: " << amy->social.friend_search_message;
+    EXPECT_EQ(names_of(amy->social.friend_search_results.get()), std::vector<std::string>{"bob"});
+    EXPECT_EQ(amy->social.friend_search_message, "");
 }
 
 TEST_F(FriendsOnline, DeclineAndCancel) {
@@ -256,7 +281,8 @@ TEST_F(FriendsOnline, EscapeClosesTheDialogFirstAndTheSearchTakesAtMost32Charact
     amy.click(layout_of(amy).search);
     amy.type(std::string(33, 'a'));
     EXPECT_EQ(amy->social.friend_search_query, std::string(32, 'a'));
-    EXPECT_EQ(amy->social.friend_search_message, "No matching players");
+    EXPECT_TRUE(friends_until(
+        amy, [&] { return amy->social.friend_search_message == "No matching players"; }));
     amy.key(SDLK_ESCAPE);  // leaves the field, not the screen
     EXPECT_FALSE(amy->social.friend_search_focused);
     EXPECT_EQ(amy->game.game_state.load(), GameState::FRIENDS);

@@ -65,12 +65,12 @@ TEST(FriendCaches, WithoutALoginNothingIsSent) {
     EXPECT_FALSE(client.social.friends_refreshing.load());
 
     client.social.friend_search_query = "  bob ";
-    search_players_sync(client, true);
+    search_players(client, true);
     EXPECT_EQ(client.social.friend_search_message, "Login required");
     // An empty query clears the results and sends nothing.
     client.social.friend_search_results.set(Json::array({1}));
     client.social.friend_search_query = "   ";
-    search_players_sync(client, true);
+    search_players(client, true);
     EXPECT_TRUE(client.social.friend_search_results.get().empty());
     EXPECT_EQ(client.social.friend_search_message, "");
 }
