@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include "backend/ws_request.h"
 #include "core/client.h"
+#include "online/login_service.h"
 #include "platform/client_logging.h"
 #include "social/social_requests.h"
 
@@ -26,18 +28,25 @@ void clear_refresh_message(SocialState& social) {
     });
 }
 
-void load_friend_data(Client& client, std::uint64_t generation) {
+// `auth` is the auth pair of the player the refresh began for, taken once: the three requests
+// speak for one account even when a sign-out comes in between.
+void load_friend_data(Client& client, std::uint64_t generation, const Json& auth) {
     SocialState& social = client.social;
     try {
-        const auto friends = send_social_request(client, "get_friends");
-        const auto requests = send_social_request(client, "get_friend_requests");
-        const auto online = send_social_request(client, "get_online_players");
-        apply_friend_replies(social, friends, requests, online);
-        // An invalidation while the replies were coming leaves the data stale: the next
-        // frame loads again.
-        if (social.friends_generation.load() == generation) {
-            social.friends_last_fetch = client.clock.epoch_seconds();
+        const auto ask = [&](const char* type) {
+            return ws_request(client.online.addresses, type, auth, SOCIAL_REQUEST_TIMEOUT);
+        };
+        const auto friends = ask("get_friends");
+        const auto requests = ask("get_friend_requests");
+        const auto online = ask("get_online_players");
+        // An invalidation (a sign-out above all) while the replies were coming leaves them
+        // stale: they are dropped, and the next frame loads again.
+        if (social.friends_generation.load() != generation) {
+            social.friends_refreshing = false;
+            return;
         }
+        apply_friend_replies(social, friends, requests, online);
+        social.friends_last_fetch = client.clock.epoch_seconds();
         clear_refresh_message(social);
     } catch (const std::exception& error) {
         set_refresh_message(social, std::string("Friends unavailable: ") + error.what());
@@ -86,8 +95,10 @@ void refresh_friend_data(Client& client, bool force) {
         return;
     }
     const std::uint64_t generation = social.friends_generation.load();
+    const Json auth = player_auth_payload(client);
     try {
-        client.online.tasks.run([&client, generation] { load_friend_data(client, generation); });
+        client.online.tasks.run(
+            [&client, generation, auth] { load_friend_data(client, generation, auth); });
     } catch (const std::exception& error) {
         social.friends_refreshing = false;
         log_exception("Failed to start the friends refresh", error);

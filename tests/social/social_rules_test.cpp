@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "core/client.h"
 #include "core/game_types.h"
+#include "net_support/scripted_ws_peer.h"
 #include "platform/client_logging.h"
 #include "social/friend_actions.h"
 #include "social/friend_caches.h"
@@ -73,6 +75,36 @@ TEST(FriendCaches, WithoutALoginNothingIsSent) {
     search_players(client, true);
     EXPECT_TRUE(client.social.friend_search_results.get().empty());
     EXPECT_EQ(client.social.friend_search_message, "");
+}
+
+TEST(FriendCaches, ARefreshUnderWayAtSignOutWritesNothingForTheNextAccount) {
+    // A server slow enough that the sign-out comes while the refresh waits for it.
+    test::ScriptedWsPeer slow(test::PeerScript{
+        {},
+        {test::PeerStep::wait(std::chrono::milliseconds(300)),
+         test::PeerStep::send(
+             R"({"id": "{id}", "status": "ok", "friends": [{"username": "old"}],)"
+             R"( "incoming": [], "outgoing": [], "players": [{"username": "old"}]})")}});
+    ManualClock clock{1000, 1'800'000'000.0};
+    Client client{clock, RandomEngine(3)};
+    client.online.addresses.enabled = true;
+    client.online.addresses.ws_url = slow.url();
+    client.backend.nickname.set("amy");
+    client.online.current_player_data.set(Json{{"username", "amy"}, {"token", "amy-token"}});
+    refresh_friend_data(client, true);
+    // Signed out, and the next player in, before the first reply.
+    client.social.forget_account();
+    client.backend.nickname.set("bob");
+    client.online.current_player_data.set(Json{{"username", "bob"}, {"token", "bob-token"}});
+    client.online.tasks.join_all();
+    EXPECT_TRUE(client.social.friends_cache.get().empty()) << "amy's friends shown to bob";
+    EXPECT_TRUE(client.social.online_players_cache.get().empty());
+    EXPECT_FALSE(client.social.friends_refreshing.load());
+    // The three requests went out with the one account the refresh began for.
+    for (int i = 0; i < 3; ++i) {
+        const std::string frame = slow.session(i).first_frame;
+        EXPECT_NE(frame.find("amy-token"), std::string::npos) << i << ": " << frame;
+    }
 }
 
 TEST(FriendCaches, RefreshFailureKeepsTheCachesAndSaysWhy) {
