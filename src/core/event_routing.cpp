@@ -248,7 +248,8 @@ bool screen_takes_event(GameState state, const SDL_Event& event) {
         case GameState::LOBBY:
             return button_press;
         case GameState::FRIENDS:
-            return key_press || (button_press && event.button.button == SDL_BUTTON_LEFT);
+            return key_press || (button_press && event.button.button == SDL_BUTTON_LEFT) ||
+                   event.type == SDL_MOUSEWHEEL;
         case GameState::SHOP:
             return event.type == SDL_MOUSEWHEEL;
         default:

@@ -12,6 +12,7 @@ void SocialState::forget_account() {
     friends_message.set("");
     friends_refresh_message.set("");
     friend_active_tab = FRIENDS_TAB;
+    friend_list_scroll = 0;
     friend_search_query.clear();
     friend_search_last_query.set("");
     friend_search_message.clear();

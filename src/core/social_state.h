@@ -39,6 +39,7 @@ struct SocialState final : AccountBound {
     std::atomic<std::uint64_t> friends_generation{0};
 
     int friend_active_tab = FRIENDS_TAB;
+    int friend_list_scroll = 0;  // rows of the Friends or Online list scrolled past
     std::string friend_search_query;
     Guarded<std::string> friend_search_last_query;
     std::string friend_search_message;

@@ -17,7 +17,7 @@ namespace kelvaro {
 
 namespace {
 
-constexpr std::size_t FRIEND_ROWS_MAX = 10;
+constexpr int ROW_STEP = 52;
 constexpr std::size_t REQUEST_ROWS_MAX = 5;
 constexpr std::size_t SEARCH_ROWS_MAX = 6;
 constexpr int ROW_START = 46;
@@ -60,6 +60,28 @@ void draw_player_row(Client& client, SDL_Surface* s, const SDL_Rect& panel, int 
                           panel.x + 46, y, 18, BLACK, true);
 }
 
+// The rows of a player list that fit the panel, from the list's scroll (kept in range here),
+// and the line that says there are more.
+struct ShownRows {
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
+
+ShownRows shown_rows(Client& client, SDL_Surface* s, const SDL_Rect& panel, std::size_t count) {
+    const int fit = std::max(1, (panel.h - ROW_START - 34) / ROW_STEP);
+    int& scroll = client.social.friend_list_scroll;
+    scroll = std::clamp(scroll, 0, std::max(0, static_cast<int>(count) - fit));
+    ShownRows rows{static_cast<std::size_t>(scroll),
+                   std::min(count, static_cast<std::size_t>(scroll + fit))};
+    if (rows.first > 0 || rows.end < count) {
+        ui_effects::draw_text(*client.fonts, s,
+                              std::to_string(rows.first + 1) + "-" + std::to_string(rows.end) +
+                                  " of " + std::to_string(count) + " (the mouse wheel scrolls)",
+                              panel.x + 18, panel.y + panel.h - 26, 14, SOFT_TEXT);
+    }
+    return rows;
+}
+
 void report_button(Client& client, const SDL_Rect& rect, const std::string& name) {
     if (social_button(client, "Report", rect, Color(160, 60, 60), Color(200, 80, 80))) {
         open_report_dialog(client, name);
@@ -87,12 +109,13 @@ void draw_friends_tab(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
         return;
     }
     const int right = panel.x + panel.w;
-    for (std::size_t i = 0; i < std::min(friends.size(), FRIEND_ROWS_MAX); ++i) {
+    const ShownRows rows = shown_rows(client, s, panel, friends.size());
+    for (std::size_t i = rows.first; i < rows.end; ++i) {
         const Json& entry = friends[i];
         if (!entry.is_object()) {
             continue;
         }
-        const int y = panel.y + ROW_START + static_cast<int>(i) * 52;
+        const int y = panel.y + ROW_START + static_cast<int>(i - rows.first) * ROW_STEP;
         const std::string name = text_field(entry, "username");
         draw_player_row(client, s, panel, y, entry);
         ui_effects::draw_text(
@@ -161,12 +184,13 @@ void draw_online_tab(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
         return;
     }
     const int right = panel.x + panel.w;
-    for (std::size_t i = 0; i < std::min(players.size(), FRIEND_ROWS_MAX); ++i) {
+    const ShownRows rows = shown_rows(client, s, panel, players.size());
+    for (std::size_t i = rows.first; i < rows.end; ++i) {
         const Json& entry = players[i];
         if (!entry.is_object()) {
             continue;
         }
-        const int y = panel.y + ROW_START + static_cast<int>(i) * 52;
+        const int y = panel.y + ROW_START + static_cast<int>(i - rows.first) * ROW_STEP;
         const std::string name = text_field(entry, "username");
         draw_player_row(client, s, panel, y, entry);
         ui_effects::draw_text(*client.fonts, s,

@@ -112,6 +112,7 @@ void left_click(Client& client, int x, int y) {
     for (std::size_t i = 0; i < social.friend_tab_rects.size(); ++i) {
         if (inside(social.friend_tab_rects[i], x, y)) {
             social.friend_active_tab = static_cast<int>(i);
+            social.friend_list_scroll = 0;
             social.friend_search_focused = false;
             return;
         }
@@ -184,6 +185,12 @@ void handle_friends_event(Client& client, const SDL_Event& event) {
         if (event.button.button == SDL_BUTTON_LEFT && !social.report_modal_open) {
             left_click(client, event.button.x, event.button.y);
         }
+        return;
+    }
+    if (event.type == SDL_MOUSEWHEEL && !social.report_modal_open) {
+        const int notches =
+            event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        social.friend_list_scroll -= notches;  // kept in range where the list is drawn
         return;
     }
     const bool escape = event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE;

@@ -14,6 +14,7 @@
 #include "social/friends_screen.h"
 #include "social/profile_loader.h"
 #include "social/report_dialog.h"
+#include "support/text_probe.h"
 #include "webhook_sink.h"
 
 namespace kelvaro {
@@ -203,6 +204,41 @@ TEST_F(FriendsOnline, APushedChangeKeepsTheOpenSearchShowingItsPlayers) {
         << "the drop-down asked again: " << amy->social.friend_search_message;
     EXPECT_EQ(names_of(amy->social.friend_search_results.get()), std::vector<std::string>{"bob"});
     EXPECT_EQ(amy->social.friend_search_message, "");
+}
+
+TEST_F(FriendsOnline, ALongListShowsWhatFitsAndTheWheelReachesTheRest) {
+    open_friends(amy);
+    Json many = Json::array();
+    for (int i = 1; i <= 12; ++i) {
+        many.push_back({{"username", "pal" + std::to_string(i)}, {"online", false}, {"level", 1}});
+    }
+    // Twelve friends as a refresh would leave them (set again before each frame: a pushed
+    // presence change may reload the real, empty list meanwhile).
+    const auto frame_with_twelve = [&] {
+        amy->social.friends_cache.set(many);
+        amy->social.friends_last_fetch = amy.clock.epoch_seconds();
+        draw_friends_screen(*amy);
+    };
+    const SDL_Rect panel = layout_of(amy).panel;
+    const auto shown_in_panel = [&](const std::string& name) {
+        return test::find_text(amy->display.screen, *amy->fonts, name, 18, true, BLACK,
+                               {panel.x, panel.y, panel.w, panel.h})
+            .has_value();
+    };
+    frame_with_twelve();
+    EXPECT_TRUE(shown_in_panel("pal1"));
+    EXPECT_FALSE(shown_in_panel("pal12")) << "a 900 x 700 panel holds fewer than twelve rows";
+    for (int i = 0; i < 12; ++i) {
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.y = -1;
+        SDL_PushEvent(&wheel);
+    }
+    amy.frames(1);  // the wheel goes through the game's event routing
+    frame_with_twelve();
+    EXPECT_TRUE(shown_in_panel("pal12")) << "scroll " << amy->social.friend_list_scroll;
+    EXPECT_FALSE(shown_in_panel("pal2")) << "scrolled past the first rows";
+    EXPECT_GT(amy->social.friend_list_scroll, 0);
 }
 
 TEST_F(FriendsOnline, DeclineAndCancel) {
