@@ -387,7 +387,7 @@ TEST(EventRouting, WhichScreensTakeWhichEvents) {
         {GameState::CREATE_SERVER, true, true, true, true, true},
         {GameState::LEADERBOARD, true, true, true, true, true},
         {GameState::SETTINGS, true, true, true, true, true},
-        {GameState::FRIENDS, true, true, false, false, false},
+        {GameState::FRIENDS, true, true, false, true, false},  // the wheel scrolls its lists
         {GameState::PROFILE, true, true, true, true, true},
         {GameState::QUESTS, true, true, true, true, true},
         {GameState::INFO, true, true, true, true, true},
