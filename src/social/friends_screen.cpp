@@ -86,8 +86,9 @@ void draw_panel(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
     }
     const std::string message = client.social.friends_message.get();
     if (!message.empty()) {
+        // Under the panel: inside it the line lay over the tab's header.
         ui_effects::draw_text(*client.fonts, s, first_chars(message, 90), panel.x + 18,
-                              panel.y + 12, 16, STATUS_TEXT);
+                              panel.y + panel.h + 10, 16, STATUS_TEXT);
     }
 }
 
