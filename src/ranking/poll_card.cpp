@@ -113,7 +113,8 @@ void draw_vote_button(Client& client, SDL_Surface* s, const SDL_Rect& rect, cons
     }
 }
 
-std::string header_text(const std::string& time_left, std::int64_t total, int hidden) {
+std::string header_text(const std::string& time_left, std::int64_t total, int first, int end,
+                        int count) {
     std::string header = "Poll";
     if (!time_left.empty()) {
         header += SEPARATOR + time_left;
@@ -121,8 +122,9 @@ std::string header_text(const std::string& time_left, std::int64_t total, int hi
     if (total > 0) {
         header += SEPARATOR + std::to_string(total) + (total == 1 ? " vote" : " votes");
     }
-    if (hidden > 0) {
-        header += SEPARATOR + "+" + std::to_string(hidden) + " more";
+    if (end - first < count) {
+        header += SEPARATOR + "answers " + std::to_string(first + 1) + "-" + std::to_string(end) +
+                  " of " + std::to_string(count) + " (click here for more)";
     }
     return header;
 }
@@ -133,10 +135,10 @@ void draw_message(Client& client, SDL_Surface* s, const SDL_Rect& card) {
         return;
     }
     const bool good = ascii_lowercase(message).find("submitted") != std::string::npos;
-    // At the header line's right end: under the last row it lay over the answers.
+    // At the question line's right end: under the last row it lay over the answers.
     gfx::SurfacePtr text = client.fonts->render_text(gfx::utf8_prefix(message, 90), 13,
                                                      good ? MESSAGE_GOOD : MESSAGE_BAD);
-    gfx::blit(s, text.get(), card.x + card.w - 14 - text->w, card.y + 14);
+    gfx::blit(s, text.get(), card.x + card.w - 14 - text->w, card.y + 36);
 }
 
 }  // namespace
@@ -178,15 +180,24 @@ void draw_poll_card(Client& client, int x, int top, int width, int max_height) {
     gfx::draw_rect(s, card, CARD_FILL, 0, 14);
     gfx::draw_rect(s, card, CARD_BORDER, 2, 14);
     UiFonts& fonts = *client.fonts;
-    ui_effects::draw_text(fonts, s, header_text(time_left, view.total, count - layout.shown),
-                          x + 14, top + 10, 18, HEADER_TEXT, true);
+    // Answers that do not fit are shown a page at a time; a press on the header turns it.
+    int& page = client.ranking->poll_card_page;
+    const int pages = layout.shown > 0 ? (count + layout.shown - 1) / layout.shown : 1;
+    if (pages > 1 && client.ui_input.take_press(SDL_Rect{x, top, width, OPTIONS_TOP - 6})) {
+        page += 1;
+    }
+    page = pages > 0 ? page % pages : 0;
+    const int first = page * layout.shown;
+    const int end = std::min(count, first + layout.shown);
+    ui_effects::draw_text(fonts, s, header_text(time_left, view.total, first, end, count), x + 14,
+                          top + 10, 18, HEADER_TEXT, true);
     const std::string question = view.poll.question.empty() ? "Poll" : view.poll.question;
     ui_effects::draw_text(fonts, s, truncate_text(question, 80), x + 14, top + 34, 16,
                           QUESTION_TEXT);
     const int column_w = (width - 28 - (layout.columns - 1) * COLUMN_GAP) / layout.columns;
-    for (int i = 0; i < layout.shown; ++i) {
-        const int column = i % layout.columns;
-        const int row = i / layout.columns;
+    for (int i = first; i < end; ++i) {
+        const int column = (i - first) % layout.columns;
+        const int row = (i - first) / layout.columns;
         const SDL_Rect rect{x + 14 + column * (column_w + COLUMN_GAP),
                             top + OPTIONS_TOP + row * (OPTION_HEIGHT + OPTION_GAP), column_w,
                             OPTION_HEIGHT};

@@ -3,6 +3,7 @@
 namespace kelvaro {
 
 void RankingState::forget_account() {
+    poll_card_page = 0;
     voted_polls.set({});
     poll_vote_in_flight.set({});
     polls_message.set("");

@@ -38,6 +38,9 @@ struct RankingState final : AccountBound {
     Guarded<std::map<std::string, Json>> voted_polls;
     Guarded<std::set<std::string>> poll_vote_in_flight;
     Guarded<std::string> polls_message;
+    // Which page of a poll's answers the menu's card shows when they do not all fit
+    // (main thread).
+    int poll_card_page = 0;
 
     Guarded<std::optional<std::vector<CreditEntry>>> cached_credits;
     std::atomic<bool> credits_loading{false};  // set once, never cleared: one load per run

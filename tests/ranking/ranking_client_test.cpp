@@ -177,6 +177,48 @@ TEST_F(RankingClient, ARestartedGameStillKnowsItsVoteFromTheServer) {
     EXPECT_FALSE(again->ranking->voted_polls.get().contains(key));
 }
 
+TEST_F(RankingClient, APollWithMoreAnswersThanTheCardHoldsPagesThroughThem) {
+    OnlineClient player(server.host(), folder.path());
+    log_in(player, "amy");
+    player->online.tasks.join_all();  // the menu's own poll load must not land over ours
+    Poll poll;
+    poll.id = "p";
+    poll.question = "Which map next?";
+    poll.options = {{"1", "Ice", 0},
+                    {"2", "Lava", 0},
+                    {"3", "Jungle", 0},
+                    {"4", "Desert", 0},
+                    {"5", "Swamp", 0}};
+    poll.closes_at = format_iso8601_utc(player.clock.epoch_seconds() + 3600);
+    player->ranking->cached_polls.set(std::vector<Poll>{poll});
+    player->ranking->polls_last_fetch = player.clock.epoch_seconds();
+    UiFonts& fonts = *player->fonts;
+    const auto shows = [&](const std::string& text, int size, Color color) {
+        return test::find_text(player->display.screen, fonts, text, size, true, color,
+                               {40, 12, 820, 160})
+            .has_value();
+    };
+    // Room for two rows of two (a 900 x 700 menu with an announcement): four, then the fifth.
+    const std::string header = "Poll  \u2022  " +
+                               format_time_remaining(poll.closes_at, player.clock.epoch_seconds()) +
+                               "  \u2022  answers ";
+    draw_poll_card(player.client, 40, 12, 820, 153);
+    EXPECT_TRUE(shows(header + "1-4 of 5 (click here for more)", 18, Color(10, 90, 90)));
+    player->ui_input.mouse_x = 300;
+    player->ui_input.mouse_y = 20;              // the header line
+    player->ui_input.ui_click_block_until = 0;  // past the login's click guard
+    advance_press(player->ui_input, true, true);
+    draw_poll_card(player.client, 40, 12, 820, 153);
+    advance_press(player->ui_input, false, false);
+    draw_poll_card(player.client, 40, 12, 820, 153);
+    EXPECT_TRUE(shows(header + "5-5 of 5 (click here for more)", 18, Color(10, 90, 90)))
+        << "the next page";
+    // And round again.
+    advance_press(player->ui_input, true, true);
+    draw_poll_card(player.client, 40, 12, 820, 153);
+    EXPECT_EQ(player->ranking->poll_card_page, 0);
+}
+
 TEST_F(RankingClient, CreditsLoadOnceFromTheBackendAndPageByTwenty) {
     std::string text = "# Team\n";
     for (int i = 0; i < 40; ++i) {
