@@ -215,6 +215,7 @@ TEST_F(FriendsOnline, ALongListShowsWhatFitsAndTheWheelReachesTheRest) {
     // Twelve friends as a refresh would leave them (set again before each frame: a pushed
     // presence change may reload the real, empty list meanwhile).
     const auto frame_with_twelve = [&] {
+        amy->online.tasks.join_all();  // a refresh under way would land over the list
         amy->social.friends_cache.set(many);
         amy->social.friends_last_fetch = amy.clock.epoch_seconds();
         draw_friends_screen(*amy);
