@@ -14,6 +14,7 @@ constexpr int CARD_GAP = 20;
 constexpr int HAT_COLUMNS = 4;
 constexpr int HAT_GAP = 18;
 constexpr int HAT_CARD_HEIGHT = 210;
+constexpr int CARD_BUTTON_INSET = 8;  // a card button keeps this clear of its card's sides
 
 }  // namespace
 
@@ -59,7 +60,9 @@ int clamp_hat_scroll(int offset, const HatGrid& grid) {
 }
 
 SDL_Rect card_button(const SDL_Rect& card, int w, int h, int from_bottom) {
-    return SDL_Rect{card.x + card.w / 2 - w / 2, card.y + card.h - from_bottom, w, h};
+    // Never wider than its card (a narrow window makes the cards narrower than the button).
+    const int width = std::min(w, card.w - 2 * CARD_BUTTON_INSET);
+    return SDL_Rect{card.x + card.w / 2 - width / 2, card.y + card.h - from_bottom, width, h};
 }
 
 ScrollBar hat_scroll_bar(const SDL_Rect& panel, const HatGrid& grid, int offset) {

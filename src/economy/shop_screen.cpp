@@ -41,7 +41,12 @@ bool card_button_pressed(Client& client, SDL_Surface* s, const SDL_Rect& rect, i
     if (border) {
         gfx::draw_rect(s, rect, *border, 2, radius);
     }
-    gfx::SurfacePtr text = client.fonts->render_text(label, label_size, label_color, true);
+    // A label wider than its button is drawn smaller until it fits.
+    int size = label_size;
+    while (size > 10 && client.fonts->get_font(size, true).text_width(label) > rect.w - 10) {
+        --size;
+    }
+    gfx::SurfacePtr text = client.fonts->render_text(label, size, label_color, true);
     gfx::blit(s, text.get(), rect.x + rect.w / 2 - text->w / 2, rect.y + rect.h / 2 - text->h / 2);
     return client.ui_input.take_press(rect);
 }
@@ -90,7 +95,12 @@ void draw_card_text(Client& client, SDL_Surface* s, const SDL_Rect& card, const 
                     const std::vector<std::string>& lines, std::string_view description) {
     UiFonts& fonts = *client.fonts;
     const int centre = card.x + card.w / 2;
-    draw_centered_text(fonts, s, name, centre, card.y + 20, 28, TITLE, true);
+    // A name wider than the card ("Shotgun Shells" on a narrow window) is drawn smaller.
+    int size = 28;
+    while (size > 14 && fonts.get_font(size, true).text_width(name) > card.w - 16) {
+        --size;
+    }
+    draw_centered_text(fonts, s, name, centre, card.y + 20 + (28 - size) / 2, size, TITLE, true);
     int y = card.y + 68;
     for (const std::string& line : lines) {
         draw_centered_text(fonts, s, line, centre, y, 16, CARD_TEXT);

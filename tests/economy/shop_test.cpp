@@ -285,6 +285,21 @@ TEST(ShopScreen, SummerTabBuysTheFirstHatAndShowsTheEventsEnd) {
     EXPECT_EQ(f.client.hats.equipped_hat, "hat_sun");
 }
 
+TEST(ShopLayout, CardButtonsStayInsideTheirCards) {
+    for (const int width : {800, 900, 1280, 1920}) {
+        const SDL_Rect panel = shop_layout(width, 700, 0).panel;
+        for (int i = 0; i < 4; ++i) {
+            const SDL_Rect card = item_card(panel, 4, i);
+            for (const int wanted : {180, 156}) {
+                const SDL_Rect button = card_button(card, wanted, 42, 56);
+                EXPECT_GE(button.x, card.x) << width << " card " << i;
+                EXPECT_LE(button.x + button.w, card.x + card.w) << width << " card " << i;
+                EXPECT_LE(button.w, wanted);
+            }
+        }
+    }
+}
+
 TEST(ShopScreen, APressCountsOnlyInsideTheHatGridsView) {
     // At 900 x 700 the third row's buttons, cut off by the panel, reach down over Back to Menu.
     EconomyFixture f(1'788'220'800.0 - 11 * 86'400.0);
