@@ -23,7 +23,8 @@ void centered(UiFonts& fonts, SDL_Surface* s, std::string_view text, int top, in
 }  // namespace
 
 SDL_Rect game_over_panel_rect(int width, int height) {
-    return {width / 2 - 210, height / 2 - 130, 420, 300};
+    // Tall enough for the Main Menu button and the hint under it.
+    return {width / 2 - 210, height / 2 - 130, 420, 356};
 }
 
 void draw_game_over(Client& client) {
@@ -75,7 +76,7 @@ void draw_game_over(Client& client) {
             client.ui_input.block_clicks_for(250);
         }
     }
-    centered(fonts, s, "Press R to return to menu", panel.y + 318, 15, Color(110, 122, 138), false);
+    centered(fonts, s, "Press R to return to menu", panel.y + 326, 15, Color(110, 122, 138), false);
     present_frame(client);
     client.ports.local->stop_music();
 }

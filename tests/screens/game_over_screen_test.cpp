@@ -22,6 +22,8 @@ TEST(GameOver, PanelRowsAndPillsSitWhereTheLayoutSays) {
     const SDL_Rect panel = game_over_panel_rect(900, 700);
     EXPECT_EQ(panel.x, 240);
     EXPECT_EQ(panel.y, 220);
+    EXPECT_GE(panel.y + panel.h, panel.y + 270 + 48)
+        << "the Main Menu button lies inside the panel";
     EXPECT_EQ(f.at(panel.x + 10, panel.y + 150), Color(250, 253, 255)) << "panel fill";
     EXPECT_EQ(f.at(panel.x + 210, panel.y), WHITE) << "panel border";
     const Color pills[] = {Color(70, 130, 255), Color(180, 130, 40), Color(64, 170, 110)};
