@@ -1,5 +1,7 @@
 #include "screens/map_select.h"
 
+#include <algorithm>
+
 #include "core/app_shell.h"
 #include "core/client.h"
 #include "gfx/compositing.h"
@@ -31,6 +33,12 @@ constexpr int CARD_WIDTH = 220;
 constexpr int CARD_HEIGHT = 150;
 constexpr int CARD_GAP = 20;
 constexpr int CARDS_PER_ROW = 4;
+constexpr int CARD_MIN_WIDTH = 150;
+constexpr int CARD_MIN_HEIGHT = 112;  // still holds the band, the name and the description
+constexpr int CARD_MIN_GAP = 10;
+constexpr int SIDE_MARGIN = 10;
+constexpr int GRID_MIN_TOP = 136;      // under the subtitle
+constexpr int BACK_BUTTON_ROOM = 100;  // Back to Menu's 50 px at height - 92, and a gap
 const Color TITLE_COLOR{24, 35, 52};
 
 void centered(UiFonts& fonts, SDL_Surface* s, std::string_view text, int center_x, int top,
@@ -46,13 +54,30 @@ std::size_t cached_event_count(const Json& events) {
 }  // namespace
 
 SDL_Rect map_card_rect(int width, int height, std::size_t index) {
-    const int grid_width = CARDS_PER_ROW * CARD_WIDTH + (CARDS_PER_ROW - 1) * CARD_GAP;
+    // The cards keep their size where the window has room, and give way where it has not:
+    // narrower to stay inside the window's sides, lower and closer to stay clear of the title
+    // above and Back to Menu below (a 900 x 700 window cut the outer columns off and put the
+    // button over the last row's text).
+    const int rows = static_cast<int>((MAP_CARDS.size() + CARDS_PER_ROW - 1) / CARDS_PER_ROW);
+    const int card_width =
+        std::max(CARD_MIN_WIDTH,
+                 std::min(CARD_WIDTH, (width - 2 * SIDE_MARGIN - (CARDS_PER_ROW - 1) * CARD_GAP) /
+                                          CARDS_PER_ROW));
+    const int grid_width = CARDS_PER_ROW * card_width + (CARDS_PER_ROW - 1) * CARD_GAP;
     const int left = width / 2 - grid_width / 2;
-    const int top = height / 2 - 190;
+    const int natural_top = height / 2 - 190;
+    const int top = std::max(natural_top, GRID_MIN_TOP);
+    const int bottom_limit = height - BACK_BUTTON_ROOM;
+    int card_height = CARD_HEIGHT;
+    int gap = CARD_GAP;
+    if (top + rows * card_height + (rows - 1) * gap > bottom_limit) {
+        gap = CARD_MIN_GAP;
+        card_height = std::max(CARD_MIN_HEIGHT, (bottom_limit - top - (rows - 1) * gap) / rows);
+    }
     const int column = static_cast<int>(index % CARDS_PER_ROW);
     const int row = static_cast<int>(index / CARDS_PER_ROW);
-    return SDL_Rect{left + column * (CARD_WIDTH + CARD_GAP), top + row * (CARD_HEIGHT + CARD_GAP),
-                    CARD_WIDTH, CARD_HEIGHT};
+    return SDL_Rect{left + column * (card_width + CARD_GAP), top + row * (card_height + gap),
+                    card_width, card_height};
 }
 
 void start_map(Client& client, const std::string& map_name) {
@@ -96,9 +121,10 @@ void draw_map_select(Client& client) {
         const bool hovered = input.hovered(r);
         draw_panel(s, r, Color(250, 253, 255), hovered ? card.hover_border : WHITE, hovered ? 3 : 2,
                    20, true);
-        gfx::draw_rect(s, SDL_Rect{r.x + 14, r.y + 14, 192, 44}, card.band, 0, 14);
+        gfx::draw_rect(s, SDL_Rect{r.x + 14, r.y + 14, r.w - 28, 44}, card.band, 0, 14);
         centered(fonts, s, card.label, r.x + r.w / 2, r.y + 68, 22, TITLE_COLOR, true);
-        centered(fonts, s, card.description, r.x + r.w / 2, r.y + 98, 13, Color(90, 104, 124));
+        centered(fonts, s, card.description, r.x + r.w / 2, r.y + std::min(98, r.h - 16), 13,
+                 Color(90, 104, 124));
         if (accept_clicks && client.game.game_state == GameState::MAP_SELECT &&
             input.take_press(r)) {
             start_map(client, std::string(card.map));

@@ -503,14 +503,28 @@ TEST(MainMenu, RedeemButtonOpensTheDialogOnlyWhenTheShopDrawsIt) {
 TEST(MapSelect, CardsGeometryAndHover) {
     MenuFixture f;
     f.client.game.game_state = GameState::MAP_SELECT;
+    // Full size where the window has room; in a 900 x 700 window narrower and shorter, every
+    // card inside the window and clear of Back to Menu (at y 608).
+    const SDL_Rect roomy = map_card_rect(1280, 900, 11);
+    EXPECT_EQ(roomy.w, 220);
+    EXPECT_EQ(roomy.h, 150);
+    EXPECT_EQ(roomy.y, 900 / 2 - 190 + 2 * 170);
     const SDL_Rect first = map_card_rect(900, 700, 0);
-    EXPECT_EQ(first.x, -20);
+    EXPECT_EQ(first.x, 10);
     EXPECT_EQ(first.y, 160);
     const SDL_Rect last = map_card_rect(900, 700, 11);
-    EXPECT_EQ(last.x, -20 + 3 * 240);
-    EXPECT_EQ(last.y, 160 + 2 * 170);
-    EXPECT_EQ(last.w, 220);
-    EXPECT_EQ(last.h, 150);
+    EXPECT_EQ(last.x, 10 + 3 * 225);
+    EXPECT_EQ(last.y, 160 + 2 * 150);
+    EXPECT_EQ(last.w, 205);
+    EXPECT_EQ(last.h, 140);
+    for (const auto& [w, h] : {std::pair{900, 700}, std::pair{800, 600}, std::pair{1920, 1080}}) {
+        for (std::size_t i = 0; i < MAP_CARDS.size(); ++i) {
+            const SDL_Rect r = map_card_rect(w, h, i);
+            EXPECT_GE(r.x, 0) << w << "x" << h << " card " << i;
+            EXPECT_LE(r.x + r.w, w) << w << "x" << h << " card " << i;
+            EXPECT_LE(r.y + r.h, h - 92) << w << "x" << h << " card " << i;
+        }
+    }
 
     const SDL_Rect cyber = map_card_rect(900, 700, 6);
     f.pointer(cyber.x + 100, cyber.y + 120, false);
