@@ -5,15 +5,13 @@
 #include <string>
 
 #include "match/match_rules.h"
+#include "match/server_field.h"
 #include "server/lobbies/lobby.h"
 
 namespace kelvaro::server {
 
-// The field a server-run match is played on: the game's window size with its bars, so every
-// member's pointer and square are in the same pixels whatever the size of their own window.
-// "match_start" tells the members these.
-inline constexpr int SERVER_MATCH_WIDTH = 900;
-inline constexpr int SERVER_MATCH_HEIGHT = 700;
+// The field a server-run match is played on is SERVER_MATCH_WIDTH x SERVER_MATCH_HEIGHT
+// (match/server_field.h, shared with the game); "match_start" tells the members these.
 // The same tick as a peer host's; a state goes to the members after every tick.
 inline constexpr int SERVER_MATCH_TICK_RATE = MATCH_TICK_RATE;
 

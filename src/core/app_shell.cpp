@@ -1,9 +1,11 @@
 #include "core/app_shell.h"
-#include "core/local_player.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <mutex>
+
+#include "core/local_player.h"
 
 #include "core/event_routing.h"
 #include "core/plain_screens.h"
@@ -162,12 +164,12 @@ void move_and_fire(Client& client) {
     client.input.local_input_state = read_local_input(
         client.settings.controls, [&held](SDL_Keycode key) { return held.contains(key); },
         client.input.left_mouse_held);
+    const PlayField field = play_field(client.game);
     const std::vector<IntRect> scenery = client.shell.play->scenery_hitboxes(
-        client.game.width, client.game.height, client.game.current_map, BOTTOM_BAR_HEIGHT);
+        field.width, field.height, client.game.current_map, BOTTOM_BAR_HEIGHT);
     IntRect& player = client.game.world.players.front();
     const LocalInputState& input = client.input.local_input_state;
-    step_local_player(player, input, scenery, client.game.player_speed, client.game.width,
-                      client.game.height);
+    step_local_player(player, input, scenery, client.game.player_speed, field.width, field.height);
     if (input.shoot) {
         const bool in_match = client.game.match.is_match_host || client.game.match.is_match_client;
         std::optional<std::string> owner;
@@ -181,7 +183,7 @@ void move_and_fire(Client& client) {
             client.ports.local->play_sound("shoot");
         }
     }
-    clamp_local_player(player, client.game.width, client.game.height);
+    clamp_local_player(player, field.width, field.height);
 }
 
 void run_frame(Client& client) {
@@ -279,6 +281,12 @@ void publish_match_input(Client& client) {
         input.keys = client.input.local_input_state;
     }
     input.mouse = client.input.mouse_pos;
+    if (client.game.match.is_backend_match) {
+        // The server reads the pointer in its field: a window larger than it aims from inside.
+        const PlayField field = play_field(client.game);
+        input.mouse.x = std::clamp(input.mouse.x, 0, field.width - 1);
+        input.mouse.y = std::clamp(input.mouse.y, 0, field.height - 1);
+    }
     input.weapon = client.game.weapons.current_weapon;
     input.color = client.game.current_color;
     input.map = client.game.current_map;

@@ -17,6 +17,7 @@
 #include "core/screen_state.h"
 #include "core/weapons.h"
 #include "match/match_state.h"
+#include "match/server_field.h"
 #include "platform/mutex.h"
 
 namespace kelvaro {
@@ -110,5 +111,18 @@ struct GameSession {
     AnnouncementBanner banner;
     NotificationQueue notifications;
 };
+
+// Where the local square moves and the pointer aims: the window, or in a server-run match the
+// server's field (the same pixels on every member's screen).
+struct PlayField {
+    int width = DEFAULT_WIDTH;
+    int height = DEFAULT_HEIGHT;
+};
+inline PlayField play_field(const GameSession& game) {
+    if (game.match.is_backend_match) {
+        return {SERVER_MATCH_WIDTH, SERVER_MATCH_HEIGHT};
+    }
+    return {game.width, game.height};
+}
 
 }  // namespace kelvaro

@@ -375,7 +375,8 @@ void update_game(GameSession& game, const SimulationEnv& env) {
 
     if (in_match) {
         if (game.match.is_backend_match) {
-            const int floor_y = game.height - BOTTOM_BAR_HEIGHT;
+            const PlayField field = play_field(game);
+            const int floor_y = field.height - BOTTOM_BAR_HEIGHT;
             for (auto& bot : game.world.bots) {
                 bot.rect.y += 2;
             }
@@ -386,7 +387,7 @@ void update_game(GameSession& game, const SimulationEnv& env) {
                 }
                 return gone;
             });
-            drop_power_ups(game.world.power_ups, game.height);
+            drop_power_ups(game.world.power_ups, field.height);
         }
         return;
     }

@@ -429,6 +429,33 @@ TEST(MainLoop, TheMatchThreadsSeeNoKeysWhileALineIsOpenOrTheGameIsPaused) {
     }
 }
 
+TEST(MainLoop, AServerRunMatchPredictsAndAimsInTheServersFieldWhateverTheWindow) {
+    HeadlessClient h;
+    ASSERT_TRUE(h.start());
+    h.client.backend.nickname.set("amy");
+    begin_single_player_run(h.client, "grass");
+    // A window larger than the server's 900 x 700 field, as fullscreen gives.
+    h.client.game.width = 1600;
+    h.client.game.height = 1000;
+    h.client.game.match.is_match_client = true;
+    h.client.game.match.is_backend_match = true;
+    push_mouse(SDL_MOUSEMOTION, 1500, 950);
+    push_key(SDL_KEYDOWN, SDLK_d);
+    for (int frame = 0; frame < 400; ++frame) {
+        run_frame(h.client);
+    }
+    const IntRect square = h.client.game.world.players.front();
+    EXPECT_LE(square.x + square.w, SERVER_MATCH_WIDTH) << "moved past the field the server keeps";
+    const LocalMatchInput seen = h.client.match_input.get();
+    EXPECT_LT(seen.mouse.x, SERVER_MATCH_WIDTH);
+    EXPECT_LT(seen.mouse.y, SERVER_MATCH_HEIGHT);
+    EXPECT_TRUE(seen.keys.right);
+    // A peer match's field is the host's window: nothing is cut there.
+    h.client.game.match.is_backend_match = false;
+    run_frame(h.client);
+    EXPECT_EQ(h.client.match_input.get().mouse.x, 1500);
+}
+
 TEST(MainLoop, ShutdownFlagEndsTheLoop) {
     HeadlessClient h;
     ASSERT_TRUE(h.start());

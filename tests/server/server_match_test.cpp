@@ -95,8 +95,8 @@ TEST(ServerMatches, AStartWithoutAnAddressRunsTheMatchOnTheServer) {
         EXPECT_EQ(start["data"], (Json{{"server_id", m.id},
                                        {"map", "desert"},
                                        {"mode", "backend"},
-                                       {"width", server::SERVER_MATCH_WIDTH},
-                                       {"height", server::SERVER_MATCH_HEIGHT},
+                                       {"width", SERVER_MATCH_WIDTH},
+                                       {"height", SERVER_MATCH_HEIGHT},
                                        {"tick_rate", server::SERVER_MATCH_TICK_RATE}}));
         const Json state = state_where(member->push, [](const Json&) { return true; });
         ASSERT_TRUE(state.is_object()) << "states follow the start";
