@@ -105,10 +105,13 @@ std::optional<DiscordFrame> take_discord_frame(std::string& bytes) {
     return frame;
 }
 
-std::vector<std::filesystem::path> discord_ipc_paths(const std::filesystem::path& runtime_dir) {
+std::vector<std::filesystem::path> discord_ipc_paths(
+    const std::vector<std::filesystem::path>& folders) {
     std::vector<std::filesystem::path> paths;
-    for (int i = 0; i < 10; ++i) {
-        paths.push_back(runtime_dir / ("discord-ipc-" + std::to_string(i)));
+    for (const auto& folder : folders) {
+        for (int i = 0; i < 10; ++i) {
+            paths.push_back(folder / ("discord-ipc-" + std::to_string(i)));
+        }
     }
     return paths;
 }
@@ -137,8 +140,16 @@ DiscordIpcSocket DiscordIpcSocket::connect_first(const std::vector<std::filesyst
             // The next one: Discord takes the first free name.
         }
     }
-    const std::string where =
-        paths.empty() ? std::string("?") : paths.front().parent_path().string();
+    std::string where;
+    for (const auto& path : paths) {
+        const std::string folder = path.parent_path().string();
+        if (where.find(folder) == std::string::npos) {
+            where += (where.empty() ? "" : ", ") + folder;
+        }
+    }
+    if (where.empty()) {
+        where = "?";
+    }
     throw std::runtime_error("Discord is not running (no discord-ipc socket in " + where +
                              " accepts a connection)");
 }

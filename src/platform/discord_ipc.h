@@ -34,8 +34,9 @@ std::string encode_discord_frame(DiscordOpcode opcode, std::string_view payload)
 // std::runtime_error when the header announces more than DISCORD_FRAME_MAX_BYTES.
 std::optional<DiscordFrame> take_discord_frame(std::string& bytes);
 
-// discord-ipc-0 .. discord-ipc-9 in `runtime_dir`, in the order Discord's clients try them.
-std::vector<std::filesystem::path> discord_ipc_paths(const std::filesystem::path& runtime_dir);
+// discord-ipc-0 .. discord-ipc-9 in each folder in turn, in the order Discord's clients try them.
+std::vector<std::filesystem::path> discord_ipc_paths(
+    const std::vector<std::filesystem::path>& folders);
 
 using DiscordDeadline = std::chrono::steady_clock::time_point;
 

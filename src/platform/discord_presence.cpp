@@ -66,7 +66,7 @@ void DiscordPresence::start(DiscordPresenceOptions options) {
 void DiscordPresence::connect_and_set() {
     try {
         DiscordIpcSocket socket =
-            DiscordIpcSocket::connect_first(discord_ipc_paths(options_.runtime_dir));
+            DiscordIpcSocket::connect_first(discord_ipc_paths(options_.socket_folders));
         {
             MutexLock lock(mutex_);
             if (closing_) {
@@ -78,7 +78,12 @@ void DiscordPresence::connect_and_set() {
         const DiscordDeadline deadline = deadline_after(options_.reply_timeout);
         socket_.send(DiscordOpcode::handshake,
                      dump(Json{{"v", 1}, {"client_id", options_.client_id}}), deadline);
-        const DiscordFrame ready = socket_.receive(deadline);
+        // Discord may ask for a pong before it says READY: answered until READY comes.
+        DiscordFrame ready = socket_.receive(deadline);
+        while (ready.opcode == static_cast<std::uint32_t>(DiscordOpcode::ping)) {
+            socket_.send(DiscordOpcode::pong, ready.payload, deadline);
+            ready = socket_.receive(deadline);
+        }
         if (ready.opcode != static_cast<std::uint32_t>(DiscordOpcode::frame) ||
             is_error_event(parse_payload(ready))) {
             throw std::runtime_error(refusal_text(parse_payload(ready)));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/discord_ipc.h"
 #include "platform/mutex.h"
@@ -15,10 +16,11 @@ namespace kelvaro {
 inline constexpr const char* DISCORD_ACTIVITY_DETAILS = "Playing Kelvaro 2D";
 
 struct DiscordPresenceOptions {
-    std::string client_id;              // the Discord application id; empty = no presence
-    std::filesystem::path runtime_dir;  // where Discord's discord-ipc-N sockets live
-    std::int64_t start_time = 0;        // seconds since the epoch: the game's start
-    std::int64_t pid = 0;               // the process the activity belongs to
+    std::string client_id;  // the Discord application id; empty = no presence
+    // Where Discord's discord-ipc-N sockets may live, tried in order.
+    std::vector<std::filesystem::path> socket_folders;
+    std::int64_t start_time = 0;  // seconds since the epoch: the game's start
+    std::int64_t pid = 0;         // the process the activity belongs to
     std::chrono::milliseconds reply_timeout{5000};
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 #include "platform/deployment_settings.h"
 
@@ -13,7 +14,10 @@ class Client;
 // `launch_client` calls it once the deployment settings are known, before the window opens.
 void wire_settings(Client& client);
 
-// Where Discord's sockets are: $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp.
-std::filesystem::path discord_runtime_dir(const EnvironmentLookup& env = process_environment);
+// Where Discord's sockets may be, in the order tried: $XDG_RUNTIME_DIR, its folders of the
+// Flatpak (app/com.discordapp.Discord) and Snap (snap.discord) clients, $TMPDIR, $TMP, $TEMP,
+// and /tmp; each once.
+std::vector<std::filesystem::path> discord_socket_folders(
+    const EnvironmentLookup& env = process_environment);
 
 }  // namespace kelvaro

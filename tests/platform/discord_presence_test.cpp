@@ -36,7 +36,7 @@ class Presence : public ::testing::Test {
     DiscordPresenceOptions options(std::string client_id = CLIENT_ID) const {
         DiscordPresenceOptions o;
         o.client_id = std::move(client_id);
-        o.runtime_dir = dir.path();
+        o.socket_folders = {dir.path()};
         o.start_time = 1'800'000'000;
         o.pid = 4242;
         return o;
@@ -112,6 +112,24 @@ TEST_F(Presence, PingsAndOtherRepliesBeforeTheAnswerAreHandled) {
     ASSERT_GE(frames.size(), 3u);
     EXPECT_EQ(frames[2].opcode, 4u);  // PONG
     EXPECT_EQ(frames[2].payload, R"({"ping":1})");
+}
+
+TEST_F(Presence, APingBeforeReadyIsAnsweredAndThePresenceStillComes) {
+    ScriptedDiscordPeer peer(socket_path(0), [](const DiscordFrame& received) {
+        auto answer = ScriptedDiscordPeer::discord_like(received);
+        if (received.opcode == HANDSHAKE) {
+            answer.insert(answer.begin(), DiscordFrame{3, R"({"ping":7})"});
+        }
+        return answer;
+    });
+    DiscordPresence presence;
+    presence.start(options());
+    ASSERT_EQ(settled(presence), DiscordPresence::Status::active);
+    const auto frames = peer.frames(3);
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(frames[1].opcode, 4u);  // PONG, before the activity
+    EXPECT_EQ(frames[1].payload, R"({"ping":7})");
+    EXPECT_EQ(payload_of(frames[2])["cmd"], "SET_ACTIVITY");
 }
 
 TEST_F(Presence, TakesTheFirstSocketThatAnswers) {
@@ -239,11 +257,12 @@ TEST(DiscordFrames, EncodeAndTakeBack) {
     EXPECT_THROW(take_discord_frame(huge), std::runtime_error);
 }
 
-TEST(DiscordFrames, TheTenSocketNamesInOrder) {
-    const auto paths = discord_ipc_paths("/run/user/1000");
-    ASSERT_EQ(paths.size(), 10u);
+TEST(DiscordFrames, TheTenSocketNamesOfEachFolderInOrder) {
+    const auto paths = discord_ipc_paths({"/run/user/1000", "/tmp"});
+    ASSERT_EQ(paths.size(), 20u);
     EXPECT_EQ(paths.front(), "/run/user/1000/discord-ipc-0");
-    EXPECT_EQ(paths.back(), "/run/user/1000/discord-ipc-9");
+    EXPECT_EQ(paths[9], "/run/user/1000/discord-ipc-9");
+    EXPECT_EQ(paths[10], "/tmp/discord-ipc-0");
 }
 
 }  // namespace
