@@ -18,6 +18,7 @@ void SocialState::forget_account() {
     friend_search_message.clear();
     friend_search_in_flight = false;  // its answer, when it comes, is for the last account
     friend_search_again = false;
+    friend_action_in_flight = false;
     friend_search_focused = false;
     selected_profile_username.clear();
     profile_return = GameState::FRIENDS;

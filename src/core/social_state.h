@@ -45,6 +45,7 @@ struct SocialState final : AccountBound {
     std::string friend_search_message;
     // A search is out; a newer query typed meanwhile goes out when its answer is in.
     bool friend_search_in_flight = false;
+    bool friend_action_in_flight = false;  // a friend action waits for its answer
     bool friend_search_again = false;
     bool friend_search_focused = false;
     // Where the tabs and the search field were drawn, for the click events of the next pass.

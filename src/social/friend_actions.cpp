@@ -95,10 +95,54 @@ void search_players(Client& client, bool force) {
     }
 }
 
+namespace {
+
+// A friend action's answer, for the main thread.
+struct FriendActionAnswered {
+    std::string account;
+    std::optional<Json> reply;
+    std::string error;
+    FriendActionDone done;
+};
+
+class FriendActionReceiver final : public InboxReceiver<FriendActionAnswered> {
+  public:
+    explicit FriendActionReceiver(Client& client) : client_(client) {}
+    void receive(FriendActionAnswered answered) override {
+        SocialState& social = client_.social;
+        social.friend_action_in_flight = false;
+        if (answered.account != client_.backend.nickname.get()) {
+            return;  // signed out meanwhile: nothing of it is this player's
+        }
+        bool ok = false;
+        if (!answered.error.empty()) {
+            social.friends_message.set("Action failed: " + answered.error);
+        } else if (social_reply_ok(answered.reply)) {
+            ok = true;
+            social.friends_message.set(reply_msg_or(answered.reply, "Friend system updated"));
+            invalidate_friend_caches(social);
+            refresh_friend_data(client_, true);
+        } else {
+            social.friends_message.set(reply_msg_or(answered.reply, "Action failed"));
+        }
+        if (answered.done) {
+            answered.done(ok);
+        }
+    }
+
+  private:
+    Client& client_;
+};
+
+}  // namespace
+
 bool friend_action(Client& client, const std::string& action,
-                   const std::optional<std::string>& target,
-                   const std::optional<Json>& request_id) {
+                   const std::optional<std::string>& target, const std::optional<Json>& request_id,
+                   FriendActionDone done) {
     SocialState& social = client.social;
+    if (social.friend_action_in_flight) {
+        return false;  // one at a time: the lists it changes are reloaded first
+    }
     Json fields = Json::object();
     if (target) {
         fields["target"] = *target;
@@ -106,27 +150,33 @@ bool friend_action(Client& client, const std::string& action,
     if (request_id) {
         fields["request_id"] = *request_id;
     }
+    social.friend_action_in_flight = true;
+    auto receiver = std::make_shared<FriendActionReceiver>(client);
+    FriendActionAnswered answered{client.backend.nickname.get(), std::nullopt, {}, std::move(done)};
     try {
-        const auto reply = send_social_request(client, action, fields);
-        if (social_reply_ok(reply)) {
-            social.friends_message.set(reply_msg_or(reply, "Friend system updated"));
-            invalidate_friend_caches(social);
-            refresh_friend_data(client, true);
-            return true;
-        }
-        social.friends_message.set(reply_msg_or(reply, "Action failed"));
+        client.online.tasks.run([&client, receiver, action, fields, answered]() mutable {
+            try {
+                answered.reply = send_social_request(client, action, fields);
+            } catch (const std::exception& error) {
+                answered.error = error.what();
+            }
+            client.inbox.post<FriendActionAnswered>(receiver, std::move(answered));
+        });
     } catch (const std::exception& error) {
+        social.friend_action_in_flight = false;
         social.friends_message.set(std::string("Action failed: ") + error.what());
+        return false;
     }
-    return false;
+    return true;
 }
 
-bool accept_request_from(Client& client, const std::string& name) {
+bool accept_request_from(Client& client, const std::string& name, FriendActionDone done) {
     const Json incoming = client.social.friend_incoming_cache.get();
     for (const auto& request : incoming) {
         if (_profile_name_from_request(request, "incoming") == name && request.is_object() &&
             request.contains("id")) {
-            return friend_action(client, "accept_friend_request", std::nullopt, request["id"]);
+            return friend_action(client, "accept_friend_request", std::nullopt, request["id"],
+                                 std::move(done));
         }
     }
     return false;
@@ -163,15 +213,16 @@ std::string _profile_name_from_request(const Json& request, const std::string& d
     return text_field(*side, "username");
 }
 
-void press_relationship(Client& client, const std::string& relationship, const std::string& name) {
+void press_relationship(Client& client, const std::string& relationship, const std::string& name,
+                        FriendActionDone done) {
     const RelationshipButton button = relationship_button(relationship);
     if (!button.enabled) {
         return;
     }
     if (button.label == "Accept") {
-        accept_request_from(client, name);
+        accept_request_from(client, name, std::move(done));
     } else {
-        friend_action(client, "send_friend_request", name);
+        friend_action(client, "send_friend_request", name, std::nullopt, std::move(done));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,15 +17,22 @@ class Client;
 // the results and sends nothing.
 void search_players(Client& client, bool force);
 
+// Called on the main thread once a friend action's answer is in: whether it was done.
+using FriendActionDone = std::function<void(bool ok)>;
+
 // Sends `action` ("send_friend_request", "accept_friend_request", "decline_friend_request",
-// "cancel_friend_request" or "remove_friend") with `target` and `request_id` when given. On
-// success the caches are invalidated and reloaded at once; the outcome is `friends_message`.
+// "cancel_friend_request" or "remove_friend") with `target` and `request_id` when given, on a
+// background task (the frame never waits for it). When the answer is in (main-thread inbox):
+// the outcome is `friends_message`, a success invalidates and reloads the caches, then `done`.
+// One action at a time: false (nothing sent) while one waits for its answer, and for an answer
+// that comes after a sign-out nothing is done.
 bool friend_action(Client& client, const std::string& action,
                    const std::optional<std::string>& target = std::nullopt,
-                   const std::optional<Json>& request_id = std::nullopt);
+                   const std::optional<Json>& request_id = std::nullopt,
+                   FriendActionDone done = nullptr);
 
 // Accepts the first incoming request from `name`; sends nothing when there is none.
-bool accept_request_from(Client& client, const std::string& name);
+bool accept_request_from(Client& client, const std::string& name, FriendActionDone done = nullptr);
 
 // The relationship button's label and whether it acts: "Add Friend" and "Accept" do.
 struct RelationshipButton {
@@ -38,6 +46,7 @@ RelationshipButton relationship_button(const std::string& value);
 std::string _profile_name_from_request(const Json& request, const std::string& direction);
 
 // Acts on a pressed relationship button for `name`: sends a request or accepts one.
-void press_relationship(Client& client, const std::string& relationship, const std::string& name);
+void press_relationship(Client& client, const std::string& relationship, const std::string& name,
+                        FriendActionDone done = nullptr);
 
 }  // namespace kelvaro

@@ -245,8 +245,9 @@ void draw_search_dropdown(Client& client, SDL_Surface* s, const SDL_Rect& field)
         profile_button(client, SDL_Rect{right - 176, top + 9, 78, 28}, name);
         const std::string relation = text_field(entry, "relationship");
         if (relationship_widget(client, relation, SDL_Rect{right - 92, top + 9, 84, 28})) {
-            press_relationship(client, relation, name);
-            search_players(client, true);
+            // The drop-down shows the new relationship once the server has it.
+            press_relationship(client, relation, name,
+                               [&client](bool) { search_players(client, true); });
         }
     }
 }

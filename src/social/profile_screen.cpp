@@ -71,14 +71,17 @@ void draw_action(Client& client, const SDL_Rect& card, const std::string& relati
     const std::string name = client.social.selected_profile_username;
     const SDL_Rect rect{card.x + card.w - 190, card.y + 38, 150, 38};
     if (relationship_widget(client, relationship, rect, true)) {
-        client.social.friends_message.set("");
-        press_relationship(client, relationship, name);
-        // The action's outcome (a refusal above all) stays on this screen after the reload.
-        const std::string outcome = client.social.friends_message.get();
-        open_profile(client, name);
-        if (!outcome.empty() && client.social.profile_message.empty()) {
-            client.social.profile_message = outcome;
-        }
+        press_relationship(client, relationship, name, [&client, name](bool) {
+            // The action's outcome (a refusal above all) stays on this screen after the
+            // reload, which shows the new relationship.
+            const std::string outcome = client.social.friends_message.get();
+            if (client.game.game_state == GameState::PROFILE) {
+                open_profile(client, name);
+                if (!outcome.empty() && client.social.profile_message.empty()) {
+                    client.social.profile_message = outcome;
+                }
+            }
+        });
     }
 }
 

@@ -81,6 +81,19 @@ bool friends_until(OnlineClient& player, const std::function<bool()>& done) {
     });
 }
 
+// Frames until the Friends screen's status says `text` (a friend action's answer comes in the
+// background).
+bool message_becomes(OnlineClient& player, const std::string& text) {
+    const bool shown = player.frames_until([&] {
+        player.clock.advance_ms(100);
+        return player->social.friends_message.get() == text;
+    });
+    if (!shown) {
+        ADD_FAILURE() << "status: " << player->social.friends_message.get();
+    }
+    return shown;
+}
+
 bool has_toast(Client& client, const std::string& text) {
     for (const auto& toast : client.game.notifications.snapshot()) {
         if (toast.text == text) {
@@ -130,7 +143,7 @@ TEST_F(FriendsOnline, SearchSendAcceptSeeEachOtherOnlineThenRemove) {
     // "Add Friend" in the drop-down's first row, then the search runs again.
     const SDL_Rect dropdown = search_dropdown_rect(*amy, layout_of(amy).search);
     amy.click(SDL_Rect{dropdown.x + dropdown.w - 92, dropdown.y + 11, 84, 28});
-    EXPECT_EQ(amy->social.friends_message.get(), "Friend request sent to bob");
+    EXPECT_TRUE(message_becomes(amy, "Friend request sent to bob"));
     EXPECT_TRUE(friends_until(amy, [&] {
         const Json results = amy->social.friend_search_results.get();
         return !results.empty() && results[0]["relationship"] == "request_sent";
@@ -153,7 +166,7 @@ TEST_F(FriendsOnline, SearchSendAcceptSeeEachOtherOnlineThenRemove) {
                std::vector<std::string>{"amy"};
     }));
     bob.click(SDL_Rect{panel_right(bob) - 245, first_row_y(bob) - 4, 100, 30});
-    EXPECT_EQ(bob->social.friends_message.get(), "You are now friends with amy");
+    EXPECT_TRUE(message_becomes(bob, "You are now friends with amy"));
     // The reload the accept forced does not take the accept's message away.
     ASSERT_TRUE(friends_until(bob, [&] { return bob->social.friends_last_fetch.load() != 0.0; }));
     EXPECT_EQ(bob->social.friends_message.get(), "You are now friends with amy");
@@ -178,7 +191,7 @@ TEST_F(FriendsOnline, SearchSendAcceptSeeEachOtherOnlineThenRemove) {
     // amy removes bob from the Friends tab; it ends for both.
     amy.click(layout_of(amy).tabs[FRIENDS_TAB]);
     amy.click(SDL_Rect{panel_right(amy) - 245, first_row_y(amy), 90, 30});
-    EXPECT_EQ(amy->social.friends_message.get(), "bob removed from your friends");
+    EXPECT_TRUE(message_becomes(amy, "bob removed from your friends"));
     for (OnlineClient* player : {&amy, &bob}) {
         ASSERT_TRUE(friends_until(*player, [&] {
             return (*player)->social.friends_last_fetch.load() != 0.0 &&
@@ -246,6 +259,7 @@ TEST_F(FriendsOnline, DeclineAndCancel) {
     open_friends(amy);
     open_friends(bob);
     ASSERT_TRUE(friend_action(*amy, "send_friend_request", std::string("bob")));
+    ASSERT_TRUE(message_becomes(amy, "Friend request sent to bob"));
     // The pushed request empties bob's caches when it arrives: the row to decline is the one
     // loaded after that.
     ASSERT_TRUE(friends_until(bob, [&] {
@@ -254,7 +268,7 @@ TEST_F(FriendsOnline, DeclineAndCancel) {
     }));
     bob.click(layout_of(bob).tabs[REQUESTS_TAB]);
     bob.click(SDL_Rect{panel_right(bob) - 135, first_row_y(bob) - 4, 100, 30});  // Decline
-    EXPECT_EQ(bob->social.friends_message.get(), "Friend request from amy declined");
+    EXPECT_TRUE(message_becomes(bob, "Friend request from amy declined"));
     ASSERT_TRUE(friends_until(amy, [&] {
         return amy->social.friends_last_fetch.load() != 0.0 &&
                amy->social.friend_outgoing_cache.get().empty();
@@ -263,13 +277,14 @@ TEST_F(FriendsOnline, DeclineAndCancel) {
 
     // amy asks again and takes it back with the outgoing row's Cancel.
     ASSERT_TRUE(friend_action(*amy, "send_friend_request", std::string("bob")));
+    ASSERT_TRUE(message_becomes(amy, "Friend request sent to bob"));
     amy.click(layout_of(amy).tabs[REQUESTS_TAB]);
     ASSERT_TRUE(
         friends_until(amy, [&] { return amy->social.friend_outgoing_cache.get().size() == 1; }));
     // No incoming row: the "none" line, 42 pixels, 12 more, the header and 36 below it.
     const int outgoing_y = first_row_y(amy) + 42 + 12 + 36;
     amy.click(SDL_Rect{panel_right(amy) - 135, outgoing_y - 4, 100, 30});
-    EXPECT_EQ(amy->social.friends_message.get(), "Friend request to bob cancelled");
+    EXPECT_TRUE(message_becomes(amy, "Friend request to bob cancelled"));
     ASSERT_TRUE(friends_until(bob, [&] {
         return bob->social.friends_last_fetch.load() != 0.0 &&
                bob->social.friend_incoming_cache.get().empty();
@@ -281,8 +296,8 @@ TEST_F(FriendsOnline, PrivacyOffRefusesARequest) {
         {"privacy", {{"friend_requests_enabled", false}, {"friend_request_scope", "everyone"}}}};
     ASSERT_EQ(request(bob, "save_settings", {{"settings", settings}}).value("status", ""), "ok");
     open_friends(amy);
-    EXPECT_FALSE(friend_action(*amy, "send_friend_request", std::string("bob")));
-    EXPECT_EQ(amy->social.friends_message.get(), "bob is not accepting friend requests");
+    ASSERT_TRUE(friend_action(*amy, "send_friend_request", std::string("bob")));
+    EXPECT_TRUE(message_becomes(amy, "bob is not accepting friend requests"));
     EXPECT_TRUE(request(bob, "get_friend_requests", Json::object())["incoming"].empty());
 }
 
@@ -296,8 +311,11 @@ TEST_F(FriendsOnline, ProfileShowsTheOtherPlayerAndItsButtonSendsARequest) {
     amy.frames(1);
     const SDL_Rect card{80, 110, amy->display.screen->w - 160, amy->display.screen->h - 190};
     amy.click(SDL_Rect{card.x + card.w - 190, card.y + 38, 150, 38});  // "Add Friend"
-    ASSERT_TRUE(amy->social.selected_profile);
-    EXPECT_EQ((*amy->social.selected_profile)["relationship"], "request_sent");
+    // Once the server has it, the profile loads again with the new relationship.
+    EXPECT_TRUE(amy.frames_until([&] {
+        return amy->social.selected_profile &&
+               (*amy->social.selected_profile)["relationship"] == "request_sent";
+    }));
     // Escape leads back to where the profile was opened: here the menu, then the Friends screen.
     amy.key(SDLK_ESCAPE);
     EXPECT_EQ(amy->game.game_state.load(), GameState::MENU);

@@ -107,6 +107,35 @@ TEST(FriendCaches, ARefreshUnderWayAtSignOutWritesNothingForTheNextAccount) {
     }
 }
 
+TEST(FriendActions, OneAtATimeAndTheFrameNeverWaitsForTheServer) {
+    test::ScriptedWsPeer slow(test::PeerScript{
+        {},
+        {test::PeerStep::wait(std::chrono::milliseconds(300)),
+         test::PeerStep::send(
+             R"({"id": "{id}", "status": "ok", "msg": "bob removed from your friends"})")}});
+    ManualClock clock{1000, 1'800'000'000.0};
+    Client client{clock, RandomEngine(3)};
+    client.online.addresses.enabled = true;
+    client.online.addresses.ws_url = slow.url();
+    client.backend.nickname.set("amy");
+    client.online.current_player_data.set(Json{{"username", "amy"}, {"token", "amy-token"}});
+    bool done = false;
+    ASSERT_TRUE(friend_action(client, "remove_friend", std::string("bob"), std::nullopt,
+                              [&done](bool ok) { done = ok; }));
+    // Back at once, before the server's answer; a second press meanwhile sends nothing.
+    EXPECT_TRUE(client.social.friend_action_in_flight);
+    EXPECT_FALSE(friend_action(client, "remove_friend", std::string("carl")));
+    client.online.tasks.join_all();
+    client.inbox.drain();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(client.social.friends_message.get(), "bob removed from your friends");
+    EXPECT_NE(slow.session(0).first_frame.find("bob"), std::string::npos);
+    client.online.tasks.join_all();  // the reload the removal forced
+    for (int i = 0; i < slow.connections(); ++i) {
+        EXPECT_EQ(slow.session(i).first_frame.find("carl"), std::string::npos) << i;
+    }
+}
+
 TEST(FriendCaches, RefreshFailureKeepsTheCachesAndSaysWhy) {
     ManualClock clock{1000, 1'800'000'000.0};
     Client client{clock, RandomEngine(3)};
@@ -119,8 +148,11 @@ TEST(FriendCaches, RefreshFailureKeepsTheCachesAndSaysWhy) {
     EXPECT_EQ(client.social.friends_cache.get().size(), 1u);
     EXPECT_EQ(client.social.friends_last_fetch.load(), 0.0);
 
-    EXPECT_FALSE(friend_action(client, "remove_friend", std::string("bob")));
+    // Sent in the background; the outcome comes through the inbox.
+    EXPECT_TRUE(friend_action(client, "remove_friend", std::string("bob")));
+    client.inbox.drain();
     EXPECT_EQ(client.social.friends_message.get(), "Action failed: Backend disabled");
+    EXPECT_FALSE(client.social.friend_action_in_flight);
     // Accepting by name without a request from that player sends nothing.
     client.social.friends_message.set("");
     EXPECT_FALSE(accept_request_from(client, "bob"));
