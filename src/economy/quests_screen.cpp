@@ -42,7 +42,8 @@ void draw_message(UiWindow& window, const std::string& message, const SDL_Rect& 
         return;
     }
     const bool about_claims = ascii_lowercase(message).find("claim") != std::string::npos;
-    draw_text(window, message.substr(0, 90), panel.x + 18, panel.y + 10, 16,
+    // Under the panel: inside it the line lay over the first quest's row.
+    draw_text(window, message.substr(0, 90), panel.x + 18, panel.y + panel.h + 12, 16,
               about_claims ? Color(40, 100, 60) : Color(150, 50, 40));
 }
 
@@ -168,7 +169,6 @@ void draw_quests_screen(Client& client) {
             draw_quest_row(client, window, layout, quests[static_cast<std::size_t>(i)], i);
         }
     }
-    // Last, so the first row's top edge does not cover it.
     draw_message(window, client.quests->quests_message, panel);
     present_frame(client);
 }

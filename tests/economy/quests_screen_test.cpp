@@ -74,7 +74,8 @@ struct QuestsFixture {
     }
     bool message_shown(const std::string& text, Color color) {
         const SDL_Rect panel = quests_layout(900, 700).panel;
-        return shows(text, 16, false, color, {panel.x + 14, panel.y + 6, 700, 26});
+        // Under the panel, clear of the first quest's row.
+        return shows(text, 16, false, color, {panel.x + 14, panel.y + panel.h + 8, 700, 26});
     }
     void event(const std::string& name, double amount) {
         client.ports.quests->quest_event(name, amount);
