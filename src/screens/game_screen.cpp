@@ -310,7 +310,7 @@ void compose_game_frame(Client& client) REQUIRES(client.game.world.mutex) {
                   ps._chat_scroll);
 
     const NotificationList toasts = game.notifications.prune(client.clock.epoch_seconds());
-    int toast_y = 130;
+    int toast_y = 158;  // under the HEALTH panel (88 + 58, and its shadow)
     for (const NotificationEntry& toast : toasts) {
         gfx::blit(s,
                   fonts

@@ -54,8 +54,11 @@ TEST(GameScreen, ChipsHealthPanelAndToastsSitAtTheirFixedPlaces) {
     EXPECT_EQ(f.at(17, 117), Color(22, 30, 46)) << "health panel";
     EXPECT_EQ(f.at(36, 127), Color(58, 204, 106)) << "health bar fill";
 
-    EXPECT_TRUE(region_has(f.s(), {10, 130, 200, 20}, Color(255, 0, 255))) << "first toast";
-    EXPECT_FALSE(region_has(f.s(), {0, 120, 400, 60}, Color(0, 255, 255))) << "expired toast";
+    EXPECT_TRUE(region_has(f.s(), {10, 158, 200, 20}, Color(255, 0, 255)))
+        << "first toast, under the health panel";
+    EXPECT_FALSE(region_has(f.s(), {0, 88, 400, 63}, Color(255, 0, 255)))
+        << "nothing of it on the health panel";
+    EXPECT_FALSE(region_has(f.s(), {0, 120, 400, 80}, Color(0, 255, 255))) << "expired toast";
     ASSERT_EQ(f.client.game.notifications.snapshot().size(), 1u) << "pruned list stored back";
 }
 
