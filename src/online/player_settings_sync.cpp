@@ -5,6 +5,7 @@
 
 #include "backend/ws_request.h"
 #include "core/client.h"
+#include "core/main_thread_inbox.h"
 #include "gfx/utf8.h"
 #include "online/login_service.h"
 #include "platform/client_logging.h"
@@ -63,38 +64,32 @@ void load_player_settings(Client& client) {
     }
 }
 
-void save_profile_about(Client& client, const std::string& text) {
-    const std::string about = gfx::utf8_prefix(text, ABOUT_ME_MAX_CHARS);
-    const auto reply = ws_request(client.online.addresses, "update_about",
-                                  player_auth_payload(client, Json{{"about", about}}), 4.0);
-    if (!reply) {
-        client.social.profile_message = "Failed to save About Me: no reply";
-        throw std::runtime_error("no reply");
-    }
-    if (!reply->is_object() || reply->value("status", "") != "ok") {
-        const std::string msg =
-            reply->is_object() ? reply->value("msg", std::string()) : std::string();
-        client.social.profile_message = msg.empty() ? "Failed to save About Me" : msg;
-        throw std::runtime_error(msg.empty() ? std::string("update refused") : msg);
-    }
-    client.social.profile_message = "About Me saved";
-    // The account record shows the text as stored without another login.
-    const Json stored =
-        reply->contains("about") && (*reply)["about"].is_string() ? (*reply)["about"] : Json(about);
-    client.online.current_player_data.with([&stored](Json& record) {
-        if (record.is_object()) {
-            record["about"] = stored;
-        }
-    });
-}
+namespace {
 
-void save_player_settings(Client& client, const ProfileAboutSaver& save_profile_about) {
-    PlayerSettings& player = client.settings;
-    if (!client.backend.logged_in()) {
-        player.settings_message = "Login required to save settings";
-        return;
-    }
-    Json& settings = player.settings_state;
+// What a save sends, taken on the main thread: the settings as they are, the about text and
+// the auth pair of the player saving.
+struct SettingsSaveRequest {
+    BackendAddresses addresses;
+    std::string account;
+    Json settings;
+    Json settings_payload;
+    std::string about;
+    Json about_payload;
+};
+
+// What the backend said to both parts of a save.
+struct SettingsSaveAnswer {
+    std::string account;
+    Json settings;
+    bool settings_saved = false;
+    std::string settings_failure;  // the message when it was not
+    bool profile_saved = false;
+    std::string profile_message;
+    Json about_stored;
+};
+
+SettingsSaveRequest prepare_settings_save(Client& client) {
+    Json& settings = client.settings.settings_state;
     if (!settings.is_object()) {
         settings = Json::object();
     }
@@ -106,49 +101,85 @@ void save_player_settings(Client& client, const ProfileAboutSaver& save_profile_
     if (!settings["privacy"].contains("friend_request_scope")) {
         settings["privacy"]["friend_request_scope"] = "everyone";
     }
+    const Json& profile = settings["profile"];
+    std::string about = profile.contains("about") && profile["about"].is_string()
+                            ? profile["about"].get<std::string>()
+                            : "";
+    about = gfx::utf8_prefix(about, ABOUT_ME_MAX_CHARS);
+    return SettingsSaveRequest{client.online.addresses,
+                               client.backend.nickname.get(),
+                               settings,
+                               player_auth_payload(client, Json{{"settings", settings}}),
+                               about,
+                               player_auth_payload(client, Json{{"about", about}})};
+}
 
-    bool settings_saved = false;
+// The two requests; any thread (it touches nothing of the client).
+SettingsSaveAnswer send_settings_save(const SettingsSaveRequest& request) {
+    SettingsSaveAnswer answer;
+    answer.account = request.account;
+    answer.settings = request.settings;
     try {
         const auto reply =
-            ws_request(client.online.addresses, "save_settings",
-                       player_auth_payload(client, Json{{"settings", settings}}), 3.0);
+            ws_request(request.addresses, "save_settings", request.settings_payload, 3.0);
         if (reply && reply->is_object() && reply->value("status", "") == "ok") {
-            settings_saved = true;
+            answer.settings_saved = true;
             log_info("Settings saved to backend");
         } else {
             const std::string message =
                 reply && reply->is_object() ? reply->value("msg", std::string()) : std::string();
-            player.settings_message = message.empty() ? "Settings save failed" : message;
+            answer.settings_failure = message.empty() ? "Settings save failed" : message;
         }
     } catch (const std::exception& error) {
-        player.settings_message = std::string("Settings save failed: ") + error.what();
+        answer.settings_failure = std::string("Settings save failed: ") + error.what();
         log_exception("Failed to save settings", error);
     }
-
-    bool profile_saved = false;
     try {
-        const Json& profile = settings["profile"];
-        const std::string about = profile.contains("about") && profile["about"].is_string()
-                                      ? profile["about"].get<std::string>()
-                                      : "";
-        if (!save_profile_about) {
-            throw std::runtime_error("profile service unavailable");
+        const auto reply =
+            ws_request(request.addresses, "update_about", request.about_payload, 4.0);
+        if (!reply) {
+            answer.profile_message = "Failed to save About Me: no reply";
+        } else if (!reply->is_object() || reply->value("status", "") != "ok") {
+            const std::string msg =
+                reply->is_object() ? reply->value("msg", std::string()) : std::string();
+            answer.profile_message = msg.empty() ? "Failed to save About Me" : msg;
+        } else {
+            answer.profile_saved = true;
+            answer.profile_message = "About Me saved";
+            answer.about_stored = reply->contains("about") && (*reply)["about"].is_string()
+                                      ? (*reply)["about"]
+                                      : Json(request.about);
         }
-        save_profile_about(client, about);
-        profile_saved = true;
     } catch (const std::exception& error) {
         // The message below says it; a failed settings save keeps its own reason.
         log_exception("Failed to save the profile", error);
+        answer.profile_message = std::string("Failed to save About Me: ") + error.what();
     }
+    return answer;
+}
 
-    if (settings_saved && profile_saved) {
+// Main thread: the messages, the account record's About Me, the display choices in the file.
+void apply_settings_save(Client& client, const SettingsSaveAnswer& answer) {
+    PlayerSettings& player = client.settings;
+    client.social.profile_message = answer.profile_message;
+    if (answer.profile_saved) {
+        // The account record shows the text as stored without another login.
+        client.online.current_player_data.with([&answer](Json& record) {
+            if (record.is_object()) {
+                record["about"] = answer.about_stored;
+            }
+        });
+    }
+    if (answer.settings_saved && answer.profile_saved) {
         player.settings_message = "Settings and profile saved";
-    } else if (settings_saved) {
+    } else if (answer.settings_saved) {
         player.settings_message = "Settings saved; profile update failed";
-    } else if (profile_saved) {
+    } else if (answer.profile_saved) {
         player.settings_message = "Profile saved; settings update failed";
+    } else {
+        player.settings_message = answer.settings_failure;
     }
-
+    const Json& settings = answer.settings;
     const Json display = settings.contains("display") && settings["display"].is_object()
                              ? settings["display"]
                              : Json::object();
@@ -158,6 +189,66 @@ void save_player_settings(Client& client, const ProfileAboutSaver& save_profile_
         const Json file_display = client.config.value("display", Json::object());
         player.START_FULLSCREEN = start_fullscreen_of(Json{{"display", file_display}});
     }
+}
+
+struct SettingsSaved {
+    SettingsSaveAnswer answer;
+    std::function<void()> then;
+};
+
+class SettingsSaveReceiver final : public InboxReceiver<SettingsSaved> {
+  public:
+    explicit SettingsSaveReceiver(Client& client) : client_(client) {}
+    void receive(SettingsSaved saved) override {
+        client_.settings.settings_saving = false;
+        if (saved.answer.account != client_.backend.nickname.get()) {
+            return;  // signed out meanwhile: the next player's screen says nothing of it
+        }
+        apply_settings_save(client_, saved.answer);
+        if (saved.then) {
+            saved.then();
+        }
+    }
+
+  private:
+    Client& client_;
+};
+
+}  // namespace
+
+void save_player_settings(Client& client) {
+    if (!client.backend.logged_in()) {
+        client.settings.settings_message = "Login required to save settings";
+        return;
+    }
+    apply_settings_save(client, send_settings_save(prepare_settings_save(client)));
+}
+
+bool start_player_settings_save(Client& client, std::function<void()> then) {
+    PlayerSettings& player = client.settings;
+    if (!client.backend.logged_in()) {
+        player.settings_message = "Login required to save settings";
+        return false;
+    }
+    if (player.settings_saving) {
+        return false;  // one save at a time
+    }
+    player.settings_saving = true;
+    player.settings_message = "Saving...";
+    auto receiver = std::make_shared<SettingsSaveReceiver>(client);
+    SettingsSaveRequest request = prepare_settings_save(client);
+    try {
+        client.online.tasks.run(
+            [&client, receiver, request = std::move(request), then = std::move(then)]() mutable {
+                client.inbox.post<SettingsSaved>(
+                    receiver, SettingsSaved{send_settings_save(request), std::move(then)});
+            });
+    } catch (const std::exception& error) {
+        player.settings_saving = false;
+        player.settings_message = std::string("Settings save failed: ") + error.what();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kelvaro

@@ -17,14 +17,15 @@ void load_player_settings(Client& client);
 // the map, the fullscreen choice, the key bindings and the volumes.
 void apply_player_settings(Client& client, Json state);
 
-// Saves the settings to the backend, the about text through `save_profile_about` (throws
-// on failure), and the display preferences into settings/account.json. The outcome goes to
-// `settings_message`.
-using ProfileAboutSaver = std::function<void(Client&, const std::string& about)>;
-void save_player_settings(Client& client, const ProfileAboutSaver& save_profile_about);
+// Saves the settings to the backend ("save_settings"), the About Me text ("update_about", cut
+// to ABOUT_ME_MAX_CHARS) and the display preferences into settings/account.json; the outcome
+// goes to `settings_message` (and the About Me part to the profile message). Waits for the
+// backend: tests and callers off the frame use it.
+void save_player_settings(Client& client);
 
-// The about text, cut to its first 240 characters, through "update_about"; on success the
-// account record holds it too. Throws with the reply's message when refused.
-void save_profile_about(Client& client, const std::string& about);
+// The settings screen's SAVE: the same save on a background task while `settings_message`
+// says "Saving..."; the answer is applied on the main thread (inbox), then `then` runs. False
+// when nothing was started (nobody logged in, or a save already waits for its answer).
+bool start_player_settings_save(Client& client, std::function<void()> then = nullptr);
 
 }  // namespace kelvaro

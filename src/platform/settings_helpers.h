@@ -26,6 +26,7 @@ struct PlayerSettings {
     Controls controls;
     bool START_FULLSCREEN = true;
     std::string settings_message;
+    bool settings_saving = false;  // a SAVE waits for the backend's answer
 };
 
 // The first content of settings/account.json.

@@ -174,17 +174,20 @@ void leave_settings_screen(Client& client) {
 }
 
 void save_settings_from_screen(Client& client) {
-    save_player_settings(client, save_profile_about);
+    // The volumes as saved are heard at once and kept for BACK; the rest waits for the answer.
     if (!client.backend.logged_in()) {
-        return;  // only the message changes
+        start_player_settings_save(client);  // only the message changes
+        return;
     }
     apply_audio_volumes(client.audio, client.settings.settings_state);
     client.settings_screen.saved_audio = client.settings.settings_state.value("audio", Json());
-    const bool wanted = display_option(client.settings.settings_state, "start_fullscreen");
-    if (wanted != client.settings.START_FULLSCREEN) {
-        client.online.restart_want_full = wanted;
-        client.online.restart_prompt_active = true;
-    }
+    start_player_settings_save(client, [&client] {
+        const bool wanted = display_option(client.settings.settings_state, "start_fullscreen");
+        if (wanted != client.settings.START_FULLSCREEN) {
+            client.online.restart_want_full = wanted;
+            client.online.restart_prompt_active = true;
+        }
+    });
 }
 
 void draw_settings_screen(Client& client) {

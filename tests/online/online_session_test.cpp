@@ -9,6 +9,7 @@
 #include "core/chat_sender.h"
 #include "economy/daily_quests.h"
 #include "multiplayer/lobby_state.h"
+#include "net_support/scripted_ws_peer.h"
 #include "online/availability_service.h"
 #include "online/login_screen.h"
 #include "online/login_service.h"
@@ -266,7 +267,7 @@ TEST(OnlinePersistence, ProgressAndSettingsSurviveARestart) {
         player->game.wave.level = 5;
         player->game.current_color = "red";
         player->settings.settings_state["controls"]["p1_left"] = "left";
-        save_player_settings(player.client, save_profile_about);
+        save_player_settings(player.client);
         // Our server keeps About Me, so the profile part of the save never fails here.
         EXPECT_EQ(player->settings.settings_message, "Settings and profile saved");
         EXPECT_EQ(player->social.profile_message, "About Me saved");
@@ -321,10 +322,31 @@ TEST(OnlinePersistence, ASaveWithTheServerGoneSaysTheSettingsFailedAndIsNotDrawn
     OnlineClient player(server.host(), folder.path());
     new_account(player, "hale", "secret-one");
     server.stop();
-    save_player_settings(player.client, save_profile_about);
+    save_player_settings(player.client);
     const std::string message = player->settings.settings_message;
     EXPECT_EQ(message.rfind("Settings save failed", 0), 0u)
         << message << ": the profile's failure hid the settings' reason";
+}
+
+TEST(OnlinePersistence, SaveOnTheSettingsScreenNeverHoldsTheFrame) {
+    // A server that takes the requests and never answers.
+    test::ScriptedWsPeer stalled(test::PeerScript{
+        {}, {test::PeerStep::wait(std::chrono::seconds(10)), test::PeerStep::drop()}});
+    ManualClock clock{1000, 1'800'000'000.0};
+    Client client{clock, RandomEngine(3)};
+    client.online.addresses.enabled = true;
+    client.online.addresses.ws_url = stalled.url();
+    client.backend.nickname.set("ivy");
+    client.online.current_player_data.set(Json{{"username", "ivy"}, {"token", "t0k"}});
+    ASSERT_TRUE(start_player_settings_save(client));
+    // Back at once, the screen saying so; a second SAVE meanwhile starts nothing.
+    EXPECT_EQ(client.settings.settings_message, "Saving...");
+    EXPECT_FALSE(start_player_settings_save(client));
+    client.online.tasks.join_all();  // the requests time out (3 s and 4 s)
+    client.inbox.drain();
+    EXPECT_FALSE(client.settings.settings_saving);
+    EXPECT_EQ(client.settings.settings_message.rfind("Settings save failed", 0), 0u)
+        << client.settings.settings_message;
 }
 
 TEST(OnlinePush, BannedPushedWhilePlayingSwitchesToTheBannedScreen) {

@@ -46,6 +46,12 @@ void open_settings(OnlineClient& player) {
     ASSERT_EQ(player->game.game_state.load(), GameState::SETTINGS);
 }
 
+// SAVE, then frames until the backend's answer has been applied ("Saving..." until then).
+void press_save(OnlineClient& player, const SDL_Rect& save_button) {
+    player.click(save_button);
+    EXPECT_TRUE(player.frames_until([&] { return !player->settings.settings_saving; }));
+}
+
 SettingsLayout layout_of(OnlineClient& player) {
     return settings_layout(player->display.screen->w, player->display.screen->h);
 }
@@ -99,7 +105,7 @@ TEST(SettingsScreen, AReboundKeyMovesThePlayerInTheNextRun) {
     EXPECT_FALSE(player->settings_screen.settings_rebinding.has_value());
     EXPECT_EQ(controls_of(player)["p1_left"], "j");
     EXPECT_EQ(bound_key_label(player->settings.settings_state, "p1_left"), "J");
-    player.click(layout.save_button);
+    press_save(player, layout.save_button);
     EXPECT_EQ(player->settings.settings_message, "Settings and profile saved");
     player.click(layout.back_button);
     ASSERT_EQ(player->game.game_state.load(), GameState::MENU);
@@ -216,7 +222,7 @@ TEST(SettingsScreen, VolumesReachTheMixerWhileDragging) {
     EXPECT_EQ(chunk_volume("click"), mixer_volume(1.0));
     EXPECT_EQ(chunk_volume("explosion"), explosion_before);  // the kill explosion stays full
 
-    player.click(layout.save_button);
+    press_save(player, layout.save_button);
     EXPECT_EQ(player->settings.settings_message, "Settings and profile saved");
     EXPECT_EQ(chunk_volume("game_over"), mixer_volume(0.2));
 
@@ -252,7 +258,7 @@ TEST(SettingsScreen, SettingsSurviveARestartAndASecondFolder) {
         player.click(profile.scope_button);
         player.click(profile.about_box);
         player.type("hi there");
-        player.click(layout.save_button);
+        press_save(player, layout.save_button);
         EXPECT_EQ(player->settings.settings_message, "Settings and profile saved");
         const Json file = load_json(first.path() / "settings/account.json", Json());
         EXPECT_FALSE(file["display"]["show_fps"].get<bool>());
@@ -303,7 +309,7 @@ TEST(SettingsScreen, AboutMeEditedHereShowsToTheOtherPlayer) {
     author.key(SDLK_ESCAPE);  // leaves the box, not the screen
     EXPECT_FALSE(author->settings_screen.settings_profile_focused);
     EXPECT_EQ(author->game.game_state.load(), GameState::SETTINGS);
-    author.click(layout.save_button);
+    press_save(author, layout.save_button);
     EXPECT_EQ(author->settings.settings_message, "Settings and profile saved");
 
     // The other player reads it from the server: the profile when the server answers
@@ -333,7 +339,7 @@ TEST(SettingsScreen, SavingLoggedOutChangesOnlyTheMessage) {
     player->game.game_state = GameState::SETTINGS;
     player->settings.settings_state["display"]["start_fullscreen"] = true;
     const SettingsLayout layout = layout_of(player);
-    player.click(layout.save_button);
+    press_save(player, layout.save_button);
     EXPECT_EQ(player->settings.settings_message, "Login required to save settings");
     EXPECT_FALSE(player->online.restart_prompt_active.load());
     EXPECT_EQ(test::read_file(folder.path() / "settings/account.json"), file_before);
