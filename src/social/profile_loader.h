@@ -6,8 +6,11 @@ namespace kelvaro {
 
 class Client;
 
-// Loads `username`'s profile (blocking up to 4 s) and shows the profile screen, also when
-// the load fails. False, with nothing changed, for an empty name.
-bool open_profile(Client& client, const std::string& username);
+// Shows the profile screen for `username` ("Loading profile..." at once) and loads the profile
+// on a background task; its answer comes through the main-thread inbox and is kept only while
+// that profile is still the one shown (the failure's text otherwise, on the screen). `note`,
+// when given, is the screen's message once the profile is in (an action's outcome). False,
+// with nothing changed, for an empty name.
+bool open_profile(Client& client, const std::string& username, std::string note = "");
 
 }  // namespace kelvaro

@@ -74,12 +74,8 @@ void draw_action(Client& client, const SDL_Rect& card, const std::string& relati
         press_relationship(client, relationship, name, [&client, name](bool) {
             // The action's outcome (a refusal above all) stays on this screen after the
             // reload, which shows the new relationship.
-            const std::string outcome = client.social.friends_message.get();
             if (client.game.game_state == GameState::PROFILE) {
-                open_profile(client, name);
-                if (!outcome.empty() && client.social.profile_message.empty()) {
-                    client.social.profile_message = outcome;
-                }
+                open_profile(client, name, client.social.friends_message.get());
             }
         });
     }

@@ -304,7 +304,8 @@ TEST_F(FriendsOnline, PrivacyOffRefusesARequest) {
 TEST_F(FriendsOnline, ProfileShowsTheOtherPlayerAndItsButtonSendsARequest) {
     ASSERT_TRUE(open_profile(*amy, " bob "));
     EXPECT_EQ(amy->game.game_state.load(), GameState::PROFILE);
-    ASSERT_TRUE(amy->social.selected_profile);
+    EXPECT_EQ(amy->social.profile_message, "Loading profile...") << "the screen is up at once";
+    ASSERT_TRUE(amy.frames_until([&] { return amy->social.selected_profile.has_value(); }));
     EXPECT_EQ((*amy->social.selected_profile)["profile"]["username"], "bob");
     EXPECT_EQ((*amy->social.selected_profile)["profile"]["online"], true);
     EXPECT_EQ((*amy->social.selected_profile)["relationship"], "none");
@@ -326,8 +327,9 @@ TEST_F(FriendsOnline, ProfileShowsTheOtherPlayerAndItsButtonSendsARequest) {
     EXPECT_EQ(amy->game.game_state.load(), GameState::FRIENDS);
 
     EXPECT_TRUE(open_profile(*amy, "nobody"));
+    EXPECT_TRUE(
+        amy.frames_until([&] { return amy->social.profile_message == "Player not found"; }));
     EXPECT_FALSE(amy->social.selected_profile);
-    EXPECT_EQ(amy->social.profile_message, "Player not found");
     EXPECT_FALSE(open_profile(*amy, "  "));
 }
 
