@@ -1,8 +1,8 @@
 #include "economy/daily_quests.h"
 
 #include "core/app_shell.h"
+#include "core/background_answer.h"
 #include "core/client.h"
-#include "core/main_thread_inbox.h"
 #include "services/quest_pool.h"
 
 namespace kelvaro {
@@ -11,47 +11,36 @@ namespace {
 
 constexpr Rgb QUEST_READY_COLOR{255, 215, 80};
 
-// How the backend took a quest's coins, for the main thread.
+// How the backend took a quest's coins.
 struct QuestRewardSettled {
-    std::string quest_id;
-    std::string account;  // who claimed: another account's answer is not shown
     EarnOutcome outcome = EarnOutcome::unreachable;
     std::string message;
 };
 
-class QuestRewardReceiver final : public InboxReceiver<QuestRewardSettled> {
-  public:
-    explicit QuestRewardReceiver(Client& client) : client_(client) {}
-    void receive(QuestRewardSettled settled) override {
-        if (settled.account != client_.backend.nickname.get()) {
-            return;
-        }
-        DailyQuests& quests = *client_.quests;
-        const QuestDefinition* quest = find_quest(settled.quest_id);
-        switch (settled.outcome) {
-            case EarnOutcome::paid:
-            case EarnOutcome::held:
-            case EarnOutcome::kept_locally:
-                quests.quests_message =
-                    "Claimed! " + std::string(quest ? quest->reward_description : "");
-                break;
-            case EarnOutcome::refused:
-                quests.quests_message = settled.message.empty()
-                                            ? "The server refused this reward."
-                                            : "Reward refused: " + settled.message;
-                break;
-            case EarnOutcome::unreachable:
-                // Nothing was paid: the quest stays claimable for another try.
-                quests.tracker.unclaim(settled.quest_id);
-                quests.quests_message = "Could not reach the server; claim it again later.";
-                break;
-        }
-        invalidate_quests_cache(client_);
+// Main thread: the claim's message once the ledger has the server's answer.
+void take_quest_reward_answer(Client& client, const std::string& quest_id,
+                              const QuestRewardSettled& settled) {
+    DailyQuests& quests = *client.quests;
+    const QuestDefinition* quest = find_quest(quest_id);
+    switch (settled.outcome) {
+        case EarnOutcome::paid:
+        case EarnOutcome::held:
+        case EarnOutcome::kept_locally:
+            quests.quests_message =
+                "Claimed! " + std::string(quest ? quest->reward_description : "");
+            break;
+        case EarnOutcome::refused:
+            quests.quests_message = settled.message.empty() ? "The server refused this reward."
+                                                            : "Reward refused: " + settled.message;
+            break;
+        case EarnOutcome::unreachable:
+            // Nothing was paid: the quest stays claimable for another try.
+            quests.tracker.unclaim(quest_id);
+            quests.quests_message = "Could not reach the server; claim it again later.";
+            break;
     }
-
-  private:
-    Client& client_;
-};
+    invalidate_quests_cache(client);
+}
 
 }  // namespace
 
@@ -92,14 +81,17 @@ bool claim_quest_reward(Client& client, const std::string& quest_id) {
     if (quest.reward_coins != 0) {
         // The server pays the coins, or refuses: the message waits for its answer.
         quests.quests_message = "Claiming...";
-        auto receiver = std::make_shared<QuestRewardReceiver>(client);
-        QuestRewardSettled pending{quest_id, client.backend.nickname.get(), {}, {}};
+        const std::string account = client.backend.nickname.get();
+        auto settle = on_main_thread<QuestRewardSettled>(
+            client.inbox, [&client, quest_id, account](QuestRewardSettled settled) {
+                if (client.backend.nickname.get() == account) {  // not another player's message
+                    take_quest_reward_answer(client, quest_id, settled);
+                }
+            });
         client.ports.online->earn_coins_settled(
             quest.reward_coins, "quest:" + quest_id,
-            [&client, receiver, pending](EarnOutcome outcome, const std::string& message) mutable {
-                pending.outcome = outcome;
-                pending.message = message;
-                client.inbox.post<QuestRewardSettled>(receiver, std::move(pending));
+            [settle](EarnOutcome outcome, const std::string& message) {
+                settle(QuestRewardSettled{outcome, message});
             });
     }
     if (quest.reward_score != 0 || quest.reward_coins != 0) {

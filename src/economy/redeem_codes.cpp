@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "backend/ws_request.h"
+#include "core/background_answer.h"
 #include "core/client.h"
 #include "online/login_service.h"
 #include "online/progress_sync.h"
@@ -185,6 +186,15 @@ std::string redemption_time_text(double epoch_seconds) {
     return out;
 }
 
+namespace {
+
+// The server's answer to a redemption asked in the background, for the main thread.
+struct RedeemAnswered {
+    std::string code;
+    std::string account;        // who asked: an answer for a signed-out player is not applied
+    std::optional<Json> reply;  // none: no answer in time
+};
+
 std::optional<Json> ask_server_to_redeem(const BackendAddresses& backend, const Json& payload) {
     try {
         return ws_request(backend, "redeem_code", payload, 5.0);
@@ -206,6 +216,16 @@ RedeemResult finish_redeem(Client& client, const RedeemAnswered& answered) {
     return settle(client, answered.code, redeemed, *answer, true);
 }
 
+void show_redeem_result(RedeemDialog& dialog, const RedeemResult& result) {
+    dialog.message = result.message;
+    dialog.message_color = result.ok ? REDEEM_SUCCESS_COLOR : REDEEM_FAILURE_COLOR;
+    if (result.ok) {
+        dialog.input.clear();
+    }
+}
+
+}  // namespace
+
 RedeemResult redeem_code(Client& client, std::string_view typed) {
     const std::string code = trim(typed);
     Json redeemed = load_redeemed_codes(client.online.working_dir);
@@ -224,61 +244,51 @@ RedeemResult redeem_code(Client& client, std::string_view typed) {
     return settle(client, code, redeemed, look_up_locally(code), false);
 }
 
-bool start_redeem(Client& client, std::string_view typed,
-                  const std::shared_ptr<InboxReceiver<RedeemAnswered>>& receiver) {
+bool start_redeem(Client& client, std::string_view typed) {
     RedeemDialog& dialog = client.menu.redeem;
     if (dialog.redeeming) {
         return false;  // one at a time: its answer comes first
     }
     const std::string code = trim(typed);
-    const auto show = [&dialog](const RedeemResult& result) {
-        dialog.message = result.message;
-        dialog.message_color = result.ok ? REDEEM_SUCCESS_COLOR : REDEEM_FAILURE_COLOR;
-        if (result.ok) {
-            dialog.input.clear();
-        }
-    };
     const Json redeemed = load_redeemed_codes(client.online.working_dir);
     if (const auto refusal = installation_refusal(redeemed, code)) {
-        show(*refusal);
+        show_redeem_result(dialog, *refusal);
         return true;
     }
     if (!online_session_usable(client)) {
-        show(redeem_code(client, code));  // the built-in table: nothing to wait for
+        show_redeem_result(dialog, redeem_code(client, code));  // the built-in table
         return true;
     }
     dialog.redeeming = true;
     dialog.message = "Redeeming...";
     dialog.message_color = REDEEM_PENDING_COLOR;
-    RedeemAnswered answered{code, client.backend.nickname.get(), std::nullopt};
-    const Json payload = player_auth_payload(client, Json{{"code", code}});
-    auto ask = [&client, receiver, payload, answered]() mutable {
-        answered.reply = ask_server_to_redeem(client.online.addresses, payload);
-        client.inbox.post(receiver, std::move(answered));
-    };
     try {
-        client.online.tasks.run(std::move(ask));
+        ask_then_take<RedeemAnswered>(
+            client.online.tasks, client.inbox,
+            [addresses = client.online.addresses,
+             payload = player_auth_payload(client, Json{{"code", code}}),
+             answered = RedeemAnswered{code, client.backend.nickname.get(), std::nullopt}]() {
+                RedeemAnswered answer = answered;
+                answer.reply = ask_server_to_redeem(addresses, payload);
+                return answer;
+            },
+            [&client](RedeemAnswered answered) {
+                RedeemDialog& shown = client.menu.redeem;
+                shown.redeeming = false;
+                if (answered.account != client.backend.nickname.get()) {
+                    log_warning(
+                        "A code redeemed for a player who has signed out since was not applied "
+                        "here");
+                    return;
+                }
+                show_redeem_result(shown, finish_redeem(client, answered));
+            });
     } catch (const std::exception& error) {
         log_exception("Failed to start the redemption", error);
         dialog.redeeming = false;
-        show(RedeemResult{false, UNREACHABLE});
+        show_redeem_result(dialog, RedeemResult{false, UNREACHABLE});
     }
     return true;
-}
-
-void take_redeem_answer(Client& client, const RedeemAnswered& answered) {
-    RedeemDialog& dialog = client.menu.redeem;
-    dialog.redeeming = false;
-    if (answered.account != client.backend.nickname.get()) {
-        log_warning("A code redeemed for a player who has signed out since was not applied here");
-        return;
-    }
-    const RedeemResult result = finish_redeem(client, answered);
-    dialog.message = result.message;
-    dialog.message_color = result.ok ? REDEEM_SUCCESS_COLOR : REDEEM_FAILURE_COLOR;
-    if (result.ok) {
-        dialog.input.clear();
-    }
 }
 
 }  // namespace kelvaro

@@ -3,12 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/main_thread_inbox.h"
 #include "platform/json_store.h"
 #include "ui/menu_state.h"
 
@@ -44,20 +42,11 @@ std::string redemption_time_text(double epoch_seconds);
 // written before anything is paid. Waits for the server.
 RedeemResult redeem_code(Client& client, std::string_view typed);
 
-// The server's answer to a redemption asked in the background, for the main thread.
-struct RedeemAnswered {
-    std::string code;
-    std::string account;        // who asked: an answer for a signed-out player is not applied
-    std::optional<Json> reply;  // none: no answer in time
-};
-
 // The dialog's redemption without waiting: refusals this installation knows and the built-in
 // table answer at once; the server is asked on a background task while the dialog says
-// "Redeeming...", and its answer comes back to `receiver` through the main-thread inbox.
-// False while an earlier redemption waits for its answer.
-bool start_redeem(Client& client, std::string_view typed,
-                  const std::shared_ptr<InboxReceiver<RedeemAnswered>>& receiver);
-// Main thread: applies the answer (payout, the installation's record) and shows it.
-void take_redeem_answer(Client& client, const RedeemAnswered& answered);
+// "Redeeming...", and its answer is applied (payout, the installation's record) and shown on
+// the main thread, unless another player has signed in since. False while an earlier
+// redemption waits for its answer.
+bool start_redeem(Client& client, std::string_view typed);
 
 }  // namespace kelvaro

@@ -13,19 +13,15 @@ namespace {
 
 // What the shop gives a run and the menu: the summer event by the client's clock with its
 // login bonus, and the redeem dialog.
-class ShopModule final : public SummerEventPort,
-                         public MenuRedeemPort,
-                         public InboxReceiver<RedeemAnswered>,
-                         public std::enable_shared_from_this<ShopModule> {
+class ShopModule final : public SummerEventPort, public MenuRedeemPort {
   public:
     explicit ShopModule(Client& client) : client_(client) {}
     bool active() const override { return is_summer_event_active(client_.clock.epoch_seconds()); }
     void grant_login_bonus() override { grant_summer_login_bonus(client_); }
     void draw_redeem_dialog(Client& client) override { draw_redeem_modal(client); }
     void start_redeem(Client& client, const std::string& code) override {
-        kelvaro::start_redeem(client, code, shared_from_this());
+        kelvaro::start_redeem(client, code);
     }
-    void receive(RedeemAnswered answered) override { take_redeem_answer(client_, answered); }
 
   private:
     Client& client_;

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "backend/ws_request.h"
+#include "core/background_answer.h"
 #include "core/client.h"
-#include "core/main_thread_inbox.h"
 #include "gfx/utf8.h"
 #include "online/login_service.h"
 #include "platform/client_logging.h"
@@ -191,29 +191,6 @@ void apply_settings_save(Client& client, const SettingsSaveAnswer& answer) {
     }
 }
 
-struct SettingsSaved {
-    SettingsSaveAnswer answer;
-    std::function<void()> then;
-};
-
-class SettingsSaveReceiver final : public InboxReceiver<SettingsSaved> {
-  public:
-    explicit SettingsSaveReceiver(Client& client) : client_(client) {}
-    void receive(SettingsSaved saved) override {
-        client_.settings.settings_saving = false;
-        if (saved.answer.account != client_.backend.nickname.get()) {
-            return;  // signed out meanwhile: the next player's screen says nothing of it
-        }
-        apply_settings_save(client_, saved.answer);
-        if (saved.then) {
-            saved.then();
-        }
-    }
-
-  private:
-    Client& client_;
-};
-
 }  // namespace
 
 void save_player_settings(Client& client) {
@@ -235,13 +212,19 @@ bool start_player_settings_save(Client& client, std::function<void()> then) {
     }
     player.settings_saving = true;
     player.settings_message = "Saving...";
-    auto receiver = std::make_shared<SettingsSaveReceiver>(client);
-    SettingsSaveRequest request = prepare_settings_save(client);
     try {
-        client.online.tasks.run(
-            [&client, receiver, request = std::move(request), then = std::move(then)]() mutable {
-                client.inbox.post<SettingsSaved>(
-                    receiver, SettingsSaved{send_settings_save(request), std::move(then)});
+        ask_then_take<SettingsSaveAnswer>(
+            client.online.tasks, client.inbox,
+            [request = prepare_settings_save(client)] { return send_settings_save(request); },
+            [&client, then = std::move(then)](SettingsSaveAnswer answer) {
+                client.settings.settings_saving = false;
+                if (answer.account != client.backend.nickname.get()) {
+                    return;  // signed out meanwhile: the next player's screen says nothing of it
+                }
+                apply_settings_save(client, answer);
+                if (then) {
+                    then();
+                }
             });
     } catch (const std::exception& error) {
         player.settings_saving = false;

@@ -179,19 +179,18 @@ std::vector<std::string> announcement_lines(Client& client, int width) {
 }
 
 // The strip's height, 0 without a text.
-int announcement_height(Client& client, int width) {
-    const auto lines = announcement_lines(client, width);
+int announcement_height(const std::vector<std::string>& lines) {
     return lines.empty() ? 0 : 40 + 22 * static_cast<int>(lines.size());
 }
 
-// The announcement strip.
-void draw_announcement(Client& client, SDL_Surface* s, int width) {
-    const std::vector<std::string> lines = announcement_lines(client, width);
+// The announcement strip, with the lines the layout wrapped.
+void draw_announcement(Client& client, SDL_Surface* s, const MainMenuLayout& layout) {
+    const std::vector<std::string>& lines = layout.announcement;
     if (lines.empty()) {
         return;
     }
     UiFonts& fonts = *client.fonts;
-    const SDL_Rect box{40, STRIP_TOP, width, 40 + 22 * static_cast<int>(lines.size())};
+    const SDL_Rect box{40, STRIP_TOP, layout.strip_width, announcement_height(lines)};
     gfx::draw_rect(s, box, Color(255, 250, 210), 0, 14);
     gfx::draw_rect(s, box, Color(200, 170, 30), 2, 14);
     draw_text(fonts, s, "Announcement", box.x + 14, box.y + 10, 18, Color(80, 50, 0), true);
@@ -327,7 +326,8 @@ MainMenuLayout main_menu_layout(Client& client) {
     // The announcement strip and the poll card sit above the title, never over the grid: the
     // title moves down below them, and the card shows no more rows than leave the grid room.
     layout.strip_width = std::max(400, width - 80);
-    const int strip = announcement_height(client, layout.strip_width);
+    layout.announcement = announcement_lines(client, layout.strip_width);
+    const int strip = announcement_height(layout.announcement);
     layout.poll_top = strip > 0 ? STRIP_TOP + strip + BAND_GAP : STRIP_TOP;
     const int band_limit = grid_floor_line - least_grid_extent(fonts) - BAND_GAP;
     layout.poll_max_height = std::max(0, band_limit - layout.poll_top);
@@ -510,7 +510,7 @@ void draw_menu_body(Client& client, SDL_Surface* s, const MainMenuLayout& layout
             account->load_menu_announcement(client);
         }
     }
-    draw_announcement(client, s, layout.strip_width);
+    draw_announcement(client, s, layout);
 
     gfx::SurfacePtr version =
         fonts.render_text("Version " + std::string(GAME_VERSION), 16, Color(100, 100, 100));

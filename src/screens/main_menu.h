@@ -3,7 +3,9 @@
 #include <SDL_rect.h>
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/ui_colors.h"
 
@@ -53,8 +55,10 @@ struct MainMenuLayout {
     std::array<int, 4> header_tops{};  // where each section header is drawn (row 0 has none)
     SDL_Rect panel{};
     SDL_Rect sign_out{};
-    // The announcement strip's width (the poll card's too), and the card's place and room.
+    // The announcement strip's width (the poll card's too) and its wrapped lines, and the
+    // card's place and room.
     int strip_width = 0;
+    std::vector<std::string> announcement;
     int poll_top = 0;
     int poll_max_height = 0;
 };

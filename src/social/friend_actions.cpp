@@ -4,7 +4,6 @@
 
 #include "backend/login.h"
 #include "core/client.h"
-#include "core/main_thread_inbox.h"
 #include "platform/text.h"
 #include "social/friend_caches.h"
 #include "social/social_requests.h"
@@ -13,45 +12,49 @@ namespace kelvaro {
 
 namespace {
 
-// A search's answer, for the main thread.
-struct SearchAnswered {
-    std::string query;
-    std::string account;
-    std::optional<Json> reply;  // none: no answer
-    std::string error;          // what went wrong when the request itself failed
-};
-
-class SearchReceiver final : public InboxReceiver<SearchAnswered> {
-  public:
-    explicit SearchReceiver(Client& client) : client_(client) {}
-    void receive(SearchAnswered answered) override {
-        SocialState& social = client_.social;
-        social.friend_search_in_flight = false;
-        if (answered.account != client_.backend.nickname.get()) {
-            return;  // signed out meanwhile
-        }
-        if (answered.query == trim(social.friend_search_query)) {
-            if (!answered.error.empty()) {
-                social.friend_search_results.set(Json::array());
-                social.friend_search_message = "Search failed: " + answered.error;
-            } else if (social_reply_ok(answered.reply)) {
-                Json players = reply_list(*answered.reply, "players");
-                social.friend_search_message = players.empty() ? "No matching players" : "";
-                social.friend_search_results.set(std::move(players));
-            } else {
-                social.friend_search_results.set(Json::array());
-                social.friend_search_message = reply_msg_or(answered.reply, "Search failed");
-            }
-        }
-        if (social.friend_search_again) {
-            social.friend_search_again = false;
-            search_players(client_, true);  // what was typed while this one ran
+// Main thread: a search's answer, kept only for the query still typed.
+void take_search_answer(Client& client, const std::string& query, const SocialAnswer& answer) {
+    SocialState& social = client.social;
+    social.friend_search_in_flight = false;
+    if (query == trim(social.friend_search_query)) {
+        if (!answer.error.empty()) {
+            social.friend_search_results.set(Json::array());
+            social.friend_search_message = "Search failed: " + answer.error;
+        } else if (social_reply_ok(answer.reply)) {
+            Json players = reply_list(*answer.reply, "players");
+            social.friend_search_message = players.empty() ? "No matching players" : "";
+            social.friend_search_results.set(std::move(players));
+        } else {
+            social.friend_search_results.set(Json::array());
+            social.friend_search_message = reply_msg_or(answer.reply, "Search failed");
         }
     }
+    if (social.friend_search_again) {
+        social.friend_search_again = false;
+        search_players(client, true);  // what was typed while this one ran
+    }
+}
 
-  private:
-    Client& client_;
-};
+// Main thread: a friend action's answer.
+void take_friend_action_answer(Client& client, const SocialAnswer& answer,
+                               const FriendActionDone& done) {
+    SocialState& social = client.social;
+    social.friend_action_in_flight = false;
+    bool ok = false;
+    if (!answer.error.empty()) {
+        social.friends_message.set("Action failed: " + answer.error);
+    } else if (social_reply_ok(answer.reply)) {
+        ok = true;
+        social.friends_message.set(reply_msg_or(answer.reply, "Friend system updated"));
+        invalidate_friend_caches(social);
+        refresh_friend_data(client, true);
+    } else {
+        social.friends_message.set(reply_msg_or(answer.reply, "Action failed"));
+    }
+    if (done) {
+        done(ok);
+    }
+}
 
 }  // namespace
 
@@ -77,64 +80,15 @@ void search_players(Client& client, bool force) {
     }
     social.friend_search_in_flight = true;
     social.friend_search_last_query.set(query);
-    auto receiver = std::make_shared<SearchReceiver>(client);
-    SearchAnswered answered{query, client.backend.nickname.get(), std::nullopt, {}};
     try {
-        client.online.tasks.run([&client, receiver, answered]() mutable {
-            try {
-                answered.reply = send_social_request(client, "search_players",
-                                                     {{"query", answered.query}, {"limit", 10}});
-            } catch (const std::exception& error) {
-                answered.error = error.what();
-            }
-            client.inbox.post<SearchAnswered>(receiver, std::move(answered));
-        });
+        ask_social(
+            client, "search_players", {{"query", query}, {"limit", 10}},
+            [&client, query](SocialAnswer answer) { take_search_answer(client, query, answer); });
     } catch (const std::exception& error) {
         social.friend_search_in_flight = false;
         social.friend_search_message = std::string("Search failed: ") + error.what();
     }
 }
-
-namespace {
-
-// A friend action's answer, for the main thread.
-struct FriendActionAnswered {
-    std::string account;
-    std::optional<Json> reply;
-    std::string error;
-    FriendActionDone done;
-};
-
-class FriendActionReceiver final : public InboxReceiver<FriendActionAnswered> {
-  public:
-    explicit FriendActionReceiver(Client& client) : client_(client) {}
-    void receive(FriendActionAnswered answered) override {
-        SocialState& social = client_.social;
-        social.friend_action_in_flight = false;
-        if (answered.account != client_.backend.nickname.get()) {
-            return;  // signed out meanwhile: nothing of it is this player's
-        }
-        bool ok = false;
-        if (!answered.error.empty()) {
-            social.friends_message.set("Action failed: " + answered.error);
-        } else if (social_reply_ok(answered.reply)) {
-            ok = true;
-            social.friends_message.set(reply_msg_or(answered.reply, "Friend system updated"));
-            invalidate_friend_caches(social);
-            refresh_friend_data(client_, true);
-        } else {
-            social.friends_message.set(reply_msg_or(answered.reply, "Action failed"));
-        }
-        if (answered.done) {
-            answered.done(ok);
-        }
-    }
-
-  private:
-    Client& client_;
-};
-
-}  // namespace
 
 bool friend_action(Client& client, const std::string& action,
                    const std::optional<std::string>& target, const std::optional<Json>& request_id,
@@ -151,16 +105,9 @@ bool friend_action(Client& client, const std::string& action,
         fields["request_id"] = *request_id;
     }
     social.friend_action_in_flight = true;
-    auto receiver = std::make_shared<FriendActionReceiver>(client);
-    FriendActionAnswered answered{client.backend.nickname.get(), std::nullopt, {}, std::move(done)};
     try {
-        client.online.tasks.run([&client, receiver, action, fields, answered]() mutable {
-            try {
-                answered.reply = send_social_request(client, action, fields);
-            } catch (const std::exception& error) {
-                answered.error = error.what();
-            }
-            client.inbox.post<FriendActionAnswered>(receiver, std::move(answered));
+        ask_social(client, action, fields, [&client, done = std::move(done)](SocialAnswer answer) {
+            take_friend_action_answer(client, answer, done);
         });
     } catch (const std::exception& error) {
         social.friend_action_in_flight = false;

@@ -450,7 +450,7 @@ TEST(EventRouting, CapturingHandlersComeFirst) {
     r.client.menu.redeem.redeem_modal_open = true;
     std::vector<std::string> tried;
     // The module shows its outcome in the dialog, as the shop's does.
-    test::scripted_in<test::ScriptedMenuRedeem>(r.client.menu.ports.redeem).on_start_redeem =
+    test::scripted<test::ScriptedMenuRedeem>(r.client.menu.ports.redeem).on_start_redeem =
         [&tried](Client& c, const std::string& code) {
             tried.push_back(code);
             const bool ok = code == "SUMMER2";

@@ -13,6 +13,7 @@
 #include "net_support/scripted_ws_peer.h"
 #include "platform/json_store.h"
 #include "services/summer_event.h"
+#include "support/signed_in_client.h"
 #include "support/text_probe.h"
 
 namespace kelvaro {
@@ -128,11 +129,7 @@ TEST(RedeemDialog, AStalledServerNeitherHoldsTheFrameNorFallsBackToTheBuiltInTab
         {}, {test::PeerStep::wait(std::chrono::seconds(8)), test::PeerStep::drop()}});
     EconomyFixture f;
     wire_shop(f.client);
-    f.client.online.addresses.enabled = true;
-    f.client.online.addresses.ws_url = stalled.url();
-    f.client.backend.backend_available = true;
-    f.client.backend.nickname.set("amy");
-    f.client.online.current_player_data.set(Json{{"username", "amy"}, {"token", "t0ken"}});
+    test::signed_in_against(f.client, stalled.url(), "amy");
     f.client.menu.redeem = RedeemDialog{true, "Mendy", "", BLACK};
 
     f.client.menu.ports.redeem->start_redeem(f.client, "Mendy");

@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "ranking/ranking_state.h"
 #include "screens/main_menu.h"
+#include "support/signed_in_client.h"
 
 namespace kelvaro {
 namespace {
@@ -334,10 +335,7 @@ TEST(OnlinePersistence, SaveOnTheSettingsScreenNeverHoldsTheFrame) {
         {}, {test::PeerStep::wait(std::chrono::seconds(10)), test::PeerStep::drop()}});
     ManualClock clock{1000, 1'800'000'000.0};
     Client client{clock, RandomEngine(3)};
-    client.online.addresses.enabled = true;
-    client.online.addresses.ws_url = stalled.url();
-    client.backend.nickname.set("ivy");
-    client.online.current_player_data.set(Json{{"username", "ivy"}, {"token", "t0k"}});
+    test::signed_in_against(client, stalled.url(), "ivy");
     ASSERT_TRUE(start_player_settings_save(client));
     // Back at once, the screen saying so; a second SAVE meanwhile starts nothing.
     EXPECT_EQ(client.settings.settings_message, "Saving...");

@@ -160,7 +160,7 @@ TEST_F(SessionRules, MalformedFramesAreSkippedAndChatIsKept) {
     EXPECT_TRUE(client.online.push.chat_messages.entries().empty());
 
     PushPorts hooks;
-    test::scripted_in<test::ScriptedLobbyPush>(hooks.lobby).joined = 7;
+    test::scripted<test::ScriptedLobbyPush>(hooks.lobby).joined = 7;
     dispatch_push_frame(client, hooks,
                         R"({"type":"chat_message","data":{"message":"other","server_id":8}})");
     dispatch_push_frame(client, hooks,
@@ -203,9 +203,9 @@ TEST_F(SessionRules, FriendEventsToastAndServerEventsFollowTheJoinedServer) {
     int invalidated = 0;
     std::vector<std::string> lobby_events;
     PushPorts hooks;
-    auto& lobby = test::scripted_in<test::ScriptedLobbyPush>(hooks.lobby);
+    auto& lobby = test::scripted<test::ScriptedLobbyPush>(hooks.lobby);
     lobby.joined = 7;
-    test::scripted_in<test::ScriptedFriendsPush>(hooks.friends).on_invalidate_friend_caches =
+    test::scripted<test::ScriptedFriendsPush>(hooks.friends).on_invalidate_friend_caches =
         [&invalidated] { ++invalidated; };
     lobby.on_lobby_event = [&lobby_events](const std::string& type, const Json&) {
         lobby_events.push_back(type);

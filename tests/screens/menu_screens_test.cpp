@@ -196,11 +196,11 @@ TEST(MainMenu, ButtonsOpenTheirScreensAndCallTheirSubsystems) {
         MenuFixture f;
         std::vector<std::string> calls;
         MenuPorts& ports = f.client.menu.ports;
-        test::scripted_in<test::ScriptedMenuServerList>(ports.server_list)
-            .on_clear_server_list_cache = [&](Client&) { calls.push_back("servers"); };
-        test::scripted_in<test::ScriptedMenuStats>(ports.stats).on_clear_leaderboard_cache =
+        test::scripted<test::ScriptedMenuServerList>(ports.server_list).on_clear_server_list_cache =
+            [&](Client&) { calls.push_back("servers"); };
+        test::scripted<test::ScriptedMenuStats>(ports.stats).on_clear_leaderboard_cache =
             [&](Client&) { calls.push_back("leaderboard"); };
-        auto& friends = test::scripted_in<test::ScriptedMenuFriends>(ports.friends);
+        auto& friends = test::scripted<test::ScriptedMenuFriends>(ports.friends);
         friends.on_refresh_friend_data = [&](Client&) { calls.push_back("friends"); };
         friends.on_open_profile = [&](Client& cl, const std::string& name) {
             calls.push_back("profile:" + name);
@@ -229,8 +229,8 @@ TEST(MainMenu, ButtonsOpenTheirScreensAndCallTheirSubsystems) {
     std::string opened;
     unnamed.client.backend.nickname.set("");
     unnamed.client.online.current_player_data.set(Json{{"username", "Amy_2"}});
-    test::scripted_in<test::ScriptedMenuFriends>(unnamed.client.menu.ports.friends)
-        .on_open_profile = [&opened](Client&, const std::string& name) { opened = name; };
+    test::scripted<test::ScriptedMenuFriends>(unnamed.client.menu.ports.friends).on_open_profile =
+        [&opened](Client&, const std::string& name) { opened = name; };
     run_menu_action(unnamed.client, MenuAction::MyProfile);
     EXPECT_EQ(opened, "Amy_2");
 }
@@ -362,7 +362,7 @@ TEST(MainMenu, ColourCycleWithItsCooldown) {
 TEST(MainMenu, SignOutClearsTheAccountAndSavesNothing) {
     MenuFixture f;
     int cleared = 0;
-    test::scripted_in<test::ScriptedMenuAccount>(f.client.menu.ports.account).on_clear_account =
+    test::scripted<test::ScriptedMenuAccount>(f.client.menu.ports.account).on_clear_account =
         [&cleared](Client&) { ++cleared; };
     f.client.game.wave.score = 900;
     f.client.game.wave.level = 7;
@@ -397,9 +397,9 @@ TEST(MainMenu, AnnouncementStripAndPollCardRoom) {
     MenuFixture f;
     int fetches = 0;
     std::vector<std::pair<int, int>> cards;  // (top, width)
-    test::scripted_in<test::ScriptedMenuAccount>(f.client.menu.ports.account)
+    test::scripted<test::ScriptedMenuAccount>(f.client.menu.ports.account)
         .on_load_menu_announcement = [&fetches](Client&) { ++fetches; };
-    test::scripted_in<test::ScriptedMenuStats>(f.client.menu.ports.stats).on_draw_poll_card =
+    test::scripted<test::ScriptedMenuStats>(f.client.menu.ports.stats).on_draw_poll_card =
         [&cards](Client&, int x, int top, int width) {
             EXPECT_EQ(x, 40);
             cards.emplace_back(top, width);
@@ -424,7 +424,7 @@ TEST(MainMenu, AnnouncementStripAndPollCardRoom) {
     // A narrow window keeps the strip 400 wide.
     MenuFixture narrow(420, 700);
     std::vector<int> widths;
-    test::scripted_in<test::ScriptedMenuStats>(narrow.client.menu.ports.stats).on_draw_poll_card =
+    test::scripted<test::ScriptedMenuStats>(narrow.client.menu.ports.stats).on_draw_poll_card =
         [&widths](Client&, int, int, int w) { widths.push_back(w); };
     draw_main_menu(narrow.client);
     EXPECT_EQ(widths, std::vector<int>{400});
@@ -446,7 +446,7 @@ TEST(MainMenu, TheStripAndThePollCardNeverCoverTheGrid) {
     for (const Case& c : cases) {
         MenuFixture f(c.width, c.height);
         std::vector<SDL_Rect> drawn;
-        auto& stats = test::scripted_in<test::ScriptedMenuStats>(f.client.menu.ports.stats);
+        auto& stats = test::scripted<test::ScriptedMenuStats>(f.client.menu.ports.stats);
         stats.on_poll_card_height = [&](int, int room) {
             return c.wanted == 0 ? 0 : std::min(c.wanted, std::max(122, room));
         };
@@ -488,7 +488,7 @@ TEST(MainMenu, RedeemButtonOpensTheDialogOnlyWhenTheShopDrawsIt) {
     EXPECT_FALSE(f.client.menu.redeem.redeem_modal_open);
 
     int drawn = 0;
-    test::scripted_in<test::ScriptedMenuRedeem>(f.client.menu.ports.redeem).on_draw_redeem_dialog =
+    test::scripted<test::ScriptedMenuRedeem>(f.client.menu.ports.redeem).on_draw_redeem_dialog =
         [&drawn](Client&) { ++drawn; };
     f.client.menu.redeem.input = "old";
     f.clock.advance_ms(300);

@@ -10,6 +10,7 @@
 #include "social/friend_actions.h"
 #include "social/friend_caches.h"
 #include "social/player_report.h"
+#include "support/signed_in_client.h"
 #include "webhook_sink.h"
 
 namespace kelvaro {
@@ -87,15 +88,11 @@ TEST(FriendCaches, ARefreshUnderWayAtSignOutWritesNothingForTheNextAccount) {
              R"( "incoming": [], "outgoing": [], "players": [{"username": "old"}]})")}});
     ManualClock clock{1000, 1'800'000'000.0};
     Client client{clock, RandomEngine(3)};
-    client.online.addresses.enabled = true;
-    client.online.addresses.ws_url = slow.url();
-    client.backend.nickname.set("amy");
-    client.online.current_player_data.set(Json{{"username", "amy"}, {"token", "amy-token"}});
+    test::signed_in_against(client, slow.url(), "amy");
     refresh_friend_data(client, true);
     // Signed out, and the next player in, before the first reply.
     client.social.forget_account();
-    client.backend.nickname.set("bob");
-    client.online.current_player_data.set(Json{{"username", "bob"}, {"token", "bob-token"}});
+    test::signed_in_against(client, slow.url(), "bob");
     client.online.tasks.join_all();
     EXPECT_TRUE(client.social.friends_cache.get().empty()) << "amy's friends shown to bob";
     EXPECT_TRUE(client.social.online_players_cache.get().empty());
@@ -115,10 +112,7 @@ TEST(FriendActions, OneAtATimeAndTheFrameNeverWaitsForTheServer) {
              R"({"id": "{id}", "status": "ok", "msg": "bob removed from your friends"})")}});
     ManualClock clock{1000, 1'800'000'000.0};
     Client client{clock, RandomEngine(3)};
-    client.online.addresses.enabled = true;
-    client.online.addresses.ws_url = slow.url();
-    client.backend.nickname.set("amy");
-    client.online.current_player_data.set(Json{{"username", "amy"}, {"token", "amy-token"}});
+    test::signed_in_against(client, slow.url(), "amy");
     bool done = false;
     ASSERT_TRUE(friend_action(client, "remove_friend", std::string("bob"), std::nullopt,
                               [&done](bool ok) { done = ok; }));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "online/push_listener.h"
+#include "support/run_port_doubles.h"  // scripted<>() puts these in their slots
 #include "ui/menu_ports.h"
 #include "ui/menu_state.h"
 
@@ -98,17 +99,5 @@ struct ScriptedFriendsPush : FriendsPushPort {
             on_invalidate_friend_caches();
     }
 };
-
-// The scripted double in a nullable `slot`, put there first if the slot holds something else.
-template <typename Scripted, typename Port>
-Scripted& scripted_in(std::shared_ptr<Port>& slot) {
-    if (auto* existing = dynamic_cast<Scripted*>(slot.get())) {
-        return *existing;
-    }
-    auto double_ = std::make_shared<Scripted>();
-    Scripted& ref = *double_;
-    slot = std::move(double_);
-    return ref;
-}
 
 }  // namespace kelvaro::test
