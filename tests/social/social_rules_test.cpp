@@ -92,7 +92,8 @@ TEST(FriendCaches, ARefreshUnderWayAtSignOutWritesNothingForTheNextAccount) {
     refresh_friend_data(client, true);
     // Signed out, and the next player in, before the first reply.
     client.social.forget_account();
-    test::signed_in_against(client, slow.url(), "bob");
+    client.backend.nickname.set("bob");
+    client.online.current_player_data.set(Json{{"username", "bob"}, {"token", "bob-token"}});
     client.online.tasks.join_all();
     EXPECT_TRUE(client.social.friends_cache.get().empty()) << "amy's friends shown to bob";
     EXPECT_TRUE(client.social.online_players_cache.get().empty());
