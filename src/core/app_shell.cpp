@@ -315,15 +315,6 @@ bool go_to_menu(Client& client) {
     return true;
 }
 
-void leave_profile_screen(Client& client) {
-    const GameState back = client.social.profile_return;
-    if (back == GameState::MENU) {
-        go_to_menu(client);
-    } else {
-        client.game.game_state = back;
-    }
-}
-
 void add_notification(Client& client, std::string text, Rgb color) {
     client.game.notifications.add(std::move(text), color, client.clock.epoch_seconds());
 }

@@ -31,10 +31,6 @@ void run_main_loop(Client& client);
 // Back to the main menu, only while the backend is reachable and not in maintenance.
 bool go_to_menu(Client& client);
 
-// The profile screen's Back and Escape: to the screen the profile was opened from (the main
-// menu through `go_to_menu`).
-void leave_profile_screen(Client& client);
-
 // A toast stamped with the current time.
 void add_notification(Client& client, std::string text, Rgb color = Rgb{255, 255, 255});
 

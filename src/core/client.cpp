@@ -5,7 +5,6 @@
 namespace kelvaro {
 
 Client::Client(Clock& clock_, RandomEngine rng_) : clock(clock_), rng(std::move(rng_)) {
-    account_bound.add(&social);
     account_bound.add(&settings_screen);
 }
 

@@ -26,7 +26,6 @@
 #include "core/module_slot.h"
 #include "core/run_ports.h"
 #include "core/shell_ports.h"
-#include "core/social_state.h"
 #include "core/wave_simulation.h"
 #include "platform/audio_helpers.h"
 #include "platform/clock.h"
@@ -51,6 +50,7 @@ struct DailyQuests;
 struct LobbyState;
 struct RankingState;
 struct ShopScreenState;
+struct SocialState;
 struct StaffState;
 struct PeerMatchState;
 struct RelayMatchState;
@@ -138,8 +138,6 @@ class Client {
     OnlineState online;
     // The hats the player owns and wears (the progress record's; the Shop sells them).
     HatWardrobe hats;
-    // Friends, profiles and the report dialog.
-    SocialState social;
 
     std::atomic<bool> shutdown_flag{false};
     // Set by any thread that ends the process (a kick comes from the admin API thread); the
@@ -171,6 +169,8 @@ class Client {
     // The leaderboard, the polls, the credits and the information screen
     // (ranking/ranking_state.h).
     ModuleSlot<RankingState> ranking{account_bound};
+    // Friends, profiles and the report dialog (social/social_state.h).
+    ModuleSlot<SocialState> social{account_bound};
     // The debug console, the command line and the admin API (admin/staff_state.h).
     ModuleSlot<StaffState> staff{account_bound};
     // The peer-match roles' threads and what they share (multiplayer/peer_match_state.h);

@@ -91,9 +91,6 @@ bool screen_shortcut(Client& client, GameState state, const SDL_Event& event) {
             client.ui_input.ui_click_block_until = client.clock.ticks_ms() + 250;
             go_to_menu(client);
             return true;
-        case GameState::PROFILE:
-            leave_profile_screen(client);
-            return true;
         case GameState::INFO:
             go_to_menu(client);
             return true;

@@ -161,7 +161,9 @@ SettingsSaveAnswer send_settings_save(const SettingsSaveRequest& request) {
 // Main thread: the messages, the account record's About Me, the display choices in the file.
 void apply_settings_save(Client& client, const SettingsSaveAnswer& answer) {
     PlayerSettings& player = client.settings;
-    client.social.profile_message = answer.profile_message;
+    if (const auto& friends = client.menu.ports.friends) {
+        friends->show_profile_message(answer.profile_message);
+    }
     if (answer.profile_saved) {
         // The account record shows the text as stored without another login.
         client.online.current_player_data.with([&answer](Json& record) {

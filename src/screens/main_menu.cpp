@@ -450,7 +450,6 @@ void run_menu_action(Client& client, MenuAction action) {
                 }
                 ports.friends->open_profile(client, name);
             } else {
-                client.social.profile_return = GameState::MENU;
                 game.game_state = GameState::PROFILE;
             }
             break;

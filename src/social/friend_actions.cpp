@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "social/friend_caches.h"
 #include "social/social_requests.h"
+#include "social/social_state.h"
 
 namespace kelvaro {
 
@@ -118,7 +119,7 @@ bool friend_action(Client& client, const std::string& action,
 }
 
 bool accept_request_from(Client& client, const std::string& name, FriendActionDone done) {
-    const Json incoming = client.social.friend_incoming_cache.get();
+    const Json incoming = client.social->friend_incoming_cache.get();
     for (const auto& request : incoming) {
         if (_profile_name_from_request(request, "incoming") == name && request.is_object() &&
             request.contains("id")) {

@@ -7,6 +7,7 @@
 #include "online/login_service.h"
 #include "platform/client_logging.h"
 #include "social/social_requests.h"
+#include "social/social_state.h"
 
 namespace kelvaro {
 

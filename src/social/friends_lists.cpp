@@ -10,6 +10,7 @@
 #include "social/friend_actions.h"
 #include "social/profile_loader.h"
 #include "social/report_dialog.h"
+#include "social/social_state.h"
 #include "social/social_widgets.h"
 #include "ui/ui_effects.h"
 
@@ -69,7 +70,7 @@ struct ShownRows {
 
 ShownRows shown_rows(Client& client, SDL_Surface* s, const SDL_Rect& panel, std::size_t count) {
     const int fit = std::max(1, (panel.h - ROW_START - 34) / ROW_STEP);
-    int& scroll = client.social.friend_list_scroll;
+    int& scroll = client.social->friend_list_scroll;
     scroll = std::clamp(scroll, 0, std::max(0, static_cast<int>(count) - fit));
     ShownRows rows{static_cast<std::size_t>(scroll),
                    std::min(count, static_cast<std::size_t>(scroll + fit))};
@@ -97,7 +98,7 @@ void profile_button(Client& client, const SDL_Rect& rect, const std::string& nam
 }  // namespace
 
 void draw_friends_tab(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
-    const Json friends = client.social.friends_cache.get();
+    const Json friends = client.social->friends_cache.get();
     const auto online = std::count_if(friends.begin(), friends.end(),
                                       [](const Json& f) { return f.is_object() && is_online(f); });
     draw_header(client, s,
@@ -132,8 +133,8 @@ void draw_friends_tab(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
 }
 
 void draw_requests_tab(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
-    const Json incoming = client.social.friend_incoming_cache.get();
-    const Json outgoing = client.social.friend_outgoing_cache.get();
+    const Json incoming = client.social->friend_incoming_cache.get();
+    const Json outgoing = client.social->friend_outgoing_cache.get();
     const int right = panel.x + panel.w;
     const int x = panel.x + 18;
     draw_header(client, s, "Incoming Requests", x, panel.y + 16);
@@ -175,7 +176,7 @@ void draw_requests_tab(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
 }
 
 void draw_online_tab(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
-    const Json players = client.social.online_players_cache.get();
+    const Json players = client.social->online_players_cache.get();
     draw_header(client, s, "Online Players (" + std::to_string(players.size()) + ")", panel.x + 18,
                 panel.y + 16);
     if (players.empty()) {
@@ -207,7 +208,7 @@ void draw_online_tab(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
 }
 
 SDL_Rect search_dropdown_rect(Client& client, const SDL_Rect& field) {
-    const Json results = client.social.friend_search_results.get();
+    const Json results = client.social->friend_search_results.get();
     const int rows =
         results.empty() ? 1 : static_cast<int>(std::min(results.size(), SEARCH_ROWS_MAX));
     return SDL_Rect{field.x, field.y + field.h + 6, field.w, rows * 46 + 4};

@@ -11,6 +11,7 @@
 #include "social/friend_caches.h"
 #include "social/friends_lists.h"
 #include "social/report_dialog.h"
+#include "social/social_state.h"
 #include "social/social_widgets.h"
 #include "ui/text_entry.h"
 #include "ui/ui_effects.h"
@@ -73,7 +74,7 @@ void draw_search_field(Client& client, SDL_Surface* s, const FriendsLayout& layo
 void draw_panel(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
     gfx::draw_rect(s, panel, WHITE, 0, 10);
     gfx::draw_rect(s, panel, BLACK, 2, 10);
-    switch (client.social.friend_active_tab) {
+    switch (client.social->friend_active_tab) {
         case REQUESTS_TAB:
             draw_requests_tab(client, s, panel);
             break;
@@ -84,7 +85,7 @@ void draw_panel(Client& client, SDL_Surface* s, const SDL_Rect& panel) {
             draw_friends_tab(client, s, panel);
             break;
     }
-    const std::string message = client.social.friends_message.get();
+    const std::string message = client.social->friends_message.get();
     if (!message.empty()) {
         // Under the panel: inside it the line lay over the tab's header.
         ui_effects::draw_text(*client.fonts, s, first_chars(message, 90), panel.x + 18,

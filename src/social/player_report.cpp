@@ -9,6 +9,7 @@
 #include "net/url.h"
 #include "platform/client_logging.h"
 #include "social/social_requests.h"
+#include "social/social_state.h"
 
 namespace kelvaro {
 

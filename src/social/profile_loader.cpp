@@ -5,6 +5,7 @@
 #include "core/client.h"
 #include "platform/text.h"
 #include "social/social_requests.h"
+#include "social/social_state.h"
 
 namespace kelvaro {
 

@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "social/friend_actions.h"
 #include "social/profile_loader.h"
+#include "social/social_state.h"
 #include "social/social_widgets.h"
 #include "ui/ui_effects.h"
 #include "ui/ui_primitives.h"
@@ -68,20 +69,35 @@ void draw_about(Client& client, SDL_Surface* s, const SDL_Rect& card, const Json
 }
 
 void draw_action(Client& client, const SDL_Rect& card, const std::string& relationship) {
-    const std::string name = client.social.selected_profile_username;
+    const std::string name = client.social->selected_profile_username;
     const SDL_Rect rect{card.x + card.w - 190, card.y + 38, 150, 38};
     if (relationship_widget(client, relationship, rect, true)) {
         press_relationship(client, relationship, name, [&client, name](bool) {
             // The action's outcome (a refusal above all) stays on this screen after the
             // reload, which shows the new relationship.
             if (client.game.game_state == GameState::PROFILE) {
-                open_profile(client, name, client.social.friends_message.get());
+                open_profile(client, name, client.social->friends_message.get());
             }
         });
     }
 }
 
 }  // namespace
+
+void leave_profile_screen(Client& client) {
+    const GameState back = client.social->profile_return;
+    if (back == GameState::MENU) {
+        go_to_menu(client);
+    } else {
+        client.game.game_state = back;
+    }
+}
+
+void handle_profile_event(Client& client, const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+        leave_profile_screen(client);
+    }
+}
 
 void draw_profile_screen(Client& client) {
     SDL_Surface* s = client.display.screen;

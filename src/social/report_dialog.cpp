@@ -4,6 +4,7 @@
 #include "gfx/compositing.h"
 #include "gfx/shapes.h"
 #include "social/player_report.h"
+#include "social/social_state.h"
 #include "social/social_widgets.h"
 
 namespace kelvaro {

@@ -5,6 +5,7 @@
 #include "social/friends_screen.h"
 #include "social/profile_loader.h"
 #include "social/profile_screen.h"
+#include "social/social_state.h"
 
 namespace kelvaro {
 
@@ -22,6 +23,9 @@ class FriendsModule final : public MenuFriendsPort, public FriendsPushPort {
     }
     void invalidate_friend_caches(Client&) override { kelvaro::invalidate_friend_caches(social_); }
     void invalidate_friend_caches() override { kelvaro::invalidate_friend_caches(social_); }
+    void show_profile_message(const std::string& message) override {
+        social_.profile_message = message;
+    }
 
   private:
     SocialState& social_;
@@ -32,8 +36,7 @@ class FriendsModule final : public MenuFriendsPort, public FriendsPushPort {
 std::shared_ptr<FriendsPushPort> wire_social(Client& client) {
     ShellPorts& shell = client.shell;
     shell.screens.add<draw_friends_screen, handle_friends_event>(GameState::FRIENDS);
-    // The profile screen takes only Escape, which the routing handles.
-    shell.screens.add<draw_profile_screen>(GameState::PROFILE);
+    shell.screens.add<draw_profile_screen, handle_profile_event>(GameState::PROFILE);
     auto module = std::make_shared<FriendsModule>(client.social);
     client.menu.ports.friends = module;
     return module;

@@ -47,6 +47,8 @@ class MenuFriendsPort {
     virtual void refresh_friend_data(Client& client) = 0;  // forced reload
     virtual void open_profile(Client& client, const std::string& name) = 0;
     virtual void invalidate_friend_caches(Client& client) = 0;  // on sign-out
+    // The outcome of saving the About Me text, for the profile screen's message line.
+    virtual void show_profile_message(const std::string& message) = 0;
 };
 
 // The redeem dialog: drawn over the menu while open, and the redeem itself. Implemented by

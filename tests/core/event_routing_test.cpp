@@ -418,13 +418,13 @@ TEST(EventRouting, ScreenEscapeKeysAndTheShop) {
     EXPECT_EQ(r.client.ui_input.ui_click_block_until, r.clock.ticks_ms() + 250);
     EXPECT_EQ(r.saves, 0);
 
-    r.set_state(GameState::PROFILE);
-    r.press(SDLK_ESCAPE);
-    EXPECT_EQ(r.state(), GameState::FRIENDS);
-
-    // A screen whose subsystem is not in the build takes its events, but Escape leads out.
-    r.press(SDLK_ESCAPE);
-    EXPECT_EQ(r.state(), GameState::MENU);
+    // A screen whose subsystem is not in the build takes its events, but Escape leads out
+    // (the profile's own way back is the social screens' and tested there).
+    for (GameState state : {GameState::PROFILE, GameState::FRIENDS}) {
+        r.set_state(state);
+        r.press(SDLK_ESCAPE);
+        EXPECT_EQ(r.state(), GameState::MENU);
+    }
     int friends_keys = 0;
     test::script_screen(r.client.shell.screens, GameState::FRIENDS).on_event =
         [&friends_keys](Client&, const SDL_Event& e) { friends_keys += e.type == SDL_KEYDOWN; };

@@ -17,6 +17,7 @@
 #include "services/shop_prices.h"
 #include "settings_screen/settings_layout.h"
 #include "social/friends_screen.h"
+#include "social/social_state.h"
 #include "support/server_child.h"
 #include "support/temp_dir.h"
 
@@ -115,16 +116,16 @@ TEST(PressRules, NothingUnderADialogTakesAPress) {
     // The report dialog over Friends: the tabs and the search field stay as they were.
     f.game->click(f.game->menu_button(MenuAction::Friends));
     ASSERT_EQ(f.game->state(), GameState::FRIENDS);
-    c.social.report_modal_open = true;
-    c.social.report_modal_target = "someone";
-    const int tab = c.social.friend_active_tab;
+    c.social->report_modal_open = true;
+    c.social->report_modal_target = "someone";
+    const int tab = c.social->friend_active_tab;
     const FriendsLayout friends = friends_layout(c.game.width, c.game.height);
     for (const SDL_Rect& under :
          {friends.tabs[0], friends.tabs[1], friends.tabs[2], friends.search, friends.back}) {
         f.game->click(under);
         EXPECT_EQ(f.game->state(), GameState::FRIENDS);
-        EXPECT_EQ(c.social.friend_active_tab, tab);
-        EXPECT_FALSE(c.social.friend_search_focused);
+        EXPECT_EQ(c.social->friend_active_tab, tab);
+        EXPECT_FALSE(c.social->friend_search_focused);
     }
 }
 

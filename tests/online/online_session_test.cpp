@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "ranking/ranking_state.h"
 #include "screens/main_menu.h"
+#include "social/social_state.h"
 #include "support/signed_in_client.h"
 
 namespace kelvaro {
@@ -271,7 +272,7 @@ TEST(OnlinePersistence, ProgressAndSettingsSurviveARestart) {
         save_player_settings(player.client);
         // Our server keeps About Me, so the profile part of the save never fails here.
         EXPECT_EQ(player->settings.settings_message, "Settings and profile saved");
-        EXPECT_EQ(player->social.profile_message, "About Me saved");
+        EXPECT_EQ(player->social->profile_message, "About Me saved");
         save_progress(player.client);
     }
     OnlineClient again(server.host(), folder.path());
@@ -431,12 +432,12 @@ TEST(OnlineSignOut, TheNextAccountFindsNothingOfThePreviousOne) {
     c.settings.settings_state["controls"]["p1_left"] = "j";
     c.settings.settings_message = "Settings saved";
     c.settings_screen.rebind_message = "Ann's refusal";
-    c.social.friend_search_query = "ann-search";
-    c.social.selected_profile_username = "zed";
-    c.social.selected_profile = Json{{"profile", {{"username", "zed"}}}};
-    c.social.report_modal_open = true;
-    c.social.friends_message.set("Ann's friend message");
-    c.social.friends_cache.set(Json::array({Json{{"username", "zed"}}}));
+    c.social->friend_search_query = "ann-search";
+    c.social->selected_profile_username = "zed";
+    c.social->selected_profile = Json{{"profile", {{"username", "zed"}}}};
+    c.social->report_modal_open = true;
+    c.social->friends_message.set("Ann's friend message");
+    c.social->friends_cache.set(Json::array({Json{{"username", "zed"}}}));
     c.ranking->voted_polls.set({{"1", Json("2")}});
     c.ranking->polls_message.set("Vote submitted");
     c.lobby->join.joining_server_id = "5";
@@ -458,12 +459,12 @@ TEST(OnlineSignOut, TheNextAccountFindsNothingOfThePreviousOne) {
     EXPECT_EQ(c.settings.controls.at("p1_left"), SDLK_a);
     EXPECT_EQ(c.settings.settings_message, "");
     EXPECT_EQ(c.settings_screen.rebind_message, "");
-    EXPECT_EQ(c.social.friend_search_query, "");
-    EXPECT_EQ(c.social.selected_profile_username, "");
-    EXPECT_FALSE(c.social.selected_profile.has_value());
-    EXPECT_FALSE(c.social.report_modal_open);
-    EXPECT_EQ(c.social.friends_message.get(), "");
-    EXPECT_EQ(c.social.friends_cache.get(), Json::array());
+    EXPECT_EQ(c.social->friend_search_query, "");
+    EXPECT_EQ(c.social->selected_profile_username, "");
+    EXPECT_FALSE(c.social->selected_profile.has_value());
+    EXPECT_FALSE(c.social->report_modal_open);
+    EXPECT_EQ(c.social->friends_message.get(), "");
+    EXPECT_EQ(c.social->friends_cache.get(), Json::array());
     EXPECT_TRUE(c.ranking->voted_polls.get().empty());
     EXPECT_EQ(c.ranking->polls_message.get(), "");
     EXPECT_FALSE(c.lobby->join.joining_server_id.has_value());

@@ -10,6 +10,7 @@
 #include "social/friend_actions.h"
 #include "social/friend_caches.h"
 #include "social/player_report.h"
+#include "social/social_state.h"
 #include "support/signed_in_client.h"
 #include "webhook_sink.h"
 
@@ -64,18 +65,18 @@ TEST(FriendCaches, WithoutALoginNothingIsSent) {
     Client client{clock, RandomEngine(3)};
     client.online.tasks.synchronous = true;
     refresh_friend_data(client, true);
-    EXPECT_EQ(client.social.friends_message.get(), "Login required");
-    EXPECT_FALSE(client.social.friends_refreshing.load());
+    EXPECT_EQ(client.social->friends_message.get(), "Login required");
+    EXPECT_FALSE(client.social->friends_refreshing.load());
 
-    client.social.friend_search_query = "  bob ";
+    client.social->friend_search_query = "  bob ";
     search_players(client, true);
-    EXPECT_EQ(client.social.friend_search_message, "Login required");
+    EXPECT_EQ(client.social->friend_search_message, "Login required");
     // An empty query clears the results and sends nothing.
-    client.social.friend_search_results.set(Json::array({1}));
-    client.social.friend_search_query = "   ";
+    client.social->friend_search_results.set(Json::array({1}));
+    client.social->friend_search_query = "   ";
     search_players(client, true);
-    EXPECT_TRUE(client.social.friend_search_results.get().empty());
-    EXPECT_EQ(client.social.friend_search_message, "");
+    EXPECT_TRUE(client.social->friend_search_results.get().empty());
+    EXPECT_EQ(client.social->friend_search_message, "");
 }
 
 TEST(FriendCaches, ARefreshUnderWayAtSignOutWritesNothingForTheNextAccount) {
@@ -91,13 +92,13 @@ TEST(FriendCaches, ARefreshUnderWayAtSignOutWritesNothingForTheNextAccount) {
     test::signed_in_against(client, slow.url(), "amy");
     refresh_friend_data(client, true);
     // Signed out, and the next player in, before the first reply.
-    client.social.forget_account();
+    client.social->forget_account();
     client.backend.nickname.set("bob");
     client.online.current_player_data.set(Json{{"username", "bob"}, {"token", "bob-token"}});
     client.online.tasks.join_all();
-    EXPECT_TRUE(client.social.friends_cache.get().empty()) << "amy's friends shown to bob";
-    EXPECT_TRUE(client.social.online_players_cache.get().empty());
-    EXPECT_FALSE(client.social.friends_refreshing.load());
+    EXPECT_TRUE(client.social->friends_cache.get().empty()) << "amy's friends shown to bob";
+    EXPECT_TRUE(client.social->online_players_cache.get().empty());
+    EXPECT_FALSE(client.social->friends_refreshing.load());
     // The three requests went out with the one account the refresh began for.
     for (int i = 0; i < 3; ++i) {
         const std::string frame = slow.session(i).first_frame;
@@ -118,12 +119,12 @@ TEST(FriendActions, OneAtATimeAndTheFrameNeverWaitsForTheServer) {
     ASSERT_TRUE(friend_action(client, "remove_friend", std::string("bob"), std::nullopt,
                               [&done](bool ok) { done = ok; }));
     // Back at once, before the server's answer; a second press meanwhile sends nothing.
-    EXPECT_TRUE(client.social.friend_action_in_flight);
+    EXPECT_TRUE(client.social->friend_action_in_flight);
     EXPECT_FALSE(friend_action(client, "remove_friend", std::string("carl")));
     client.online.tasks.join_all();
     client.inbox.drain();
     EXPECT_TRUE(done);
-    EXPECT_EQ(client.social.friends_message.get(), "bob removed from your friends");
+    EXPECT_EQ(client.social->friends_message.get(), "bob removed from your friends");
     EXPECT_NE(slow.session(0).first_frame.find("bob"), std::string::npos);
     client.online.tasks.join_all();  // the reload the removal forced
     for (int i = 0; i < slow.connections(); ++i) {
@@ -137,21 +138,21 @@ TEST(FriendCaches, RefreshFailureKeepsTheCachesAndSaysWhy) {
     client.online.tasks.synchronous = true;
     client.online.addresses.enabled = false;  // every request fails at once
     client.backend.nickname.set("amy");
-    client.social.friends_cache.set(Json::array({{{"username", "kept"}}}));
+    client.social->friends_cache.set(Json::array({{{"username", "kept"}}}));
     refresh_friend_data(client, false);
-    EXPECT_EQ(client.social.friends_message.get(), "Friends unavailable: Backend disabled");
-    EXPECT_EQ(client.social.friends_cache.get().size(), 1u);
-    EXPECT_EQ(client.social.friends_last_fetch.load(), 0.0);
+    EXPECT_EQ(client.social->friends_message.get(), "Friends unavailable: Backend disabled");
+    EXPECT_EQ(client.social->friends_cache.get().size(), 1u);
+    EXPECT_EQ(client.social->friends_last_fetch.load(), 0.0);
 
     // Sent in the background; the outcome comes through the inbox.
     EXPECT_TRUE(friend_action(client, "remove_friend", std::string("bob")));
     client.inbox.drain();
-    EXPECT_EQ(client.social.friends_message.get(), "Action failed: Backend disabled");
-    EXPECT_FALSE(client.social.friend_action_in_flight);
+    EXPECT_EQ(client.social->friends_message.get(), "Action failed: Backend disabled");
+    EXPECT_FALSE(client.social->friend_action_in_flight);
     // Accepting by name without a request from that player sends nothing.
-    client.social.friends_message.set("");
+    client.social->friends_message.set("");
     EXPECT_FALSE(accept_request_from(client, "bob"));
-    EXPECT_EQ(client.social.friends_message.get(), "");
+    EXPECT_EQ(client.social->friends_message.get(), "");
 }
 
 TEST(Relationship, LabelsAndButtons) {
@@ -234,9 +235,9 @@ TEST(PlayerReport, TheWebhookGetsACopyWhateverItAnswers) {
     for (const auto& c : cases) {
         sink.status = c.status;
         report_player(client, "bob", "Bullying");
-        EXPECT_EQ(client.social.report_modal_message.get(), c.message) << c.status;
-        EXPECT_EQ(client.social.friends_message.get(), c.message) << c.status;
-        EXPECT_EQ(client.social.report_modal_message_timer.load(), 1000u + 3500u);
+        EXPECT_EQ(client.social->report_modal_message.get(), c.message) << c.status;
+        EXPECT_EQ(client.social->friends_message.get(), c.message) << c.status;
+        EXPECT_EQ(client.social->report_modal_message_timer.load(), 1000u + 3500u);
     }
     std::lock_guard lock(sink.mutex);
     ASSERT_EQ(sink.bodies.size(), 4u);
@@ -257,7 +258,7 @@ TEST(PlayerReport, AnUnreachableWebhookLogsNoAddress) {
     for (const std::string& webhook : {url, std::string(), std::string("not a url")}) {
         client.deployment.report_webhook = webhook;
         report_player(client, "bob", "Hacking");
-        EXPECT_EQ(client.social.report_modal_message.get(),
+        EXPECT_EQ(client.social->report_modal_message.get(),
                   "Report not sent: the server could not be reached.");
     }
     for (const auto& line : get_recent_logs(0)) {

@@ -65,6 +65,7 @@ struct ScriptedMenuFriends : MenuFriendsPort {
             on_open_profile(c, name);
     }
     void invalidate_friend_caches(Client&) override {}
+    void show_profile_message(const std::string&) override {}
 };
 
 struct ScriptedMenuRedeem : MenuRedeemPort {

@@ -1,4 +1,4 @@
-#include "core/social_state.h"
+#include "social/social_state.h"
 
 namespace kelvaro {
 
