@@ -8,6 +8,7 @@
 #include "core/local_player.h"
 
 #include "core/event_routing.h"
+#include "core/field_view.h"
 #include "core/plain_screens.h"
 #include "platform/client_logging.h"
 
@@ -156,6 +157,20 @@ void prepare_main(Client& client) {
     }
 }
 
+namespace {
+
+// The pointer where the run aims: in a server-run match the server's field, as the window
+// shows it (the server reads the pointer there).
+Point aim_point(const Client& client) {
+    const FieldView view = field_view(client.game);
+    if (view.one_to_one()) {
+        return client.input.mouse_pos;
+    }
+    return window_to_field(view, play_field(client.game), client.input.mouse_pos);
+}
+
+}  // namespace
+
 void move_and_fire(Client& client) {
     if (client.game.world.players.empty()) {
         return;
@@ -178,7 +193,7 @@ void move_and_fire(Client& client) {
         }
         const ShotContext context{static_cast<std::int64_t>(client.clock.ticks_ms()),
                                   client.clock.epoch_seconds(), owner};
-        if (shoot(client.game.weapons, client.game.banner, player, client.input.mouse_pos, context,
+        if (shoot(client.game.weapons, client.game.banner, player, aim_point(client), context,
                   client.game.world.bullets) == ShotOutcome::Fired) {
             client.ports.local->play_sound("shoot");
         }
@@ -280,13 +295,7 @@ void publish_match_input(Client& client) {
     if (steering) {
         input.keys = client.input.local_input_state;
     }
-    input.mouse = client.input.mouse_pos;
-    if (client.game.match.is_backend_match) {
-        // The server reads the pointer in its field: a window larger than it aims from inside.
-        const PlayField field = play_field(client.game);
-        input.mouse.x = std::clamp(input.mouse.x, 0, field.width - 1);
-        input.mouse.y = std::clamp(input.mouse.y, 0, field.height - 1);
-    }
+    input.mouse = aim_point(client);
     input.weapon = client.game.weapons.current_weapon;
     input.color = client.game.current_color;
     input.map = client.game.current_map;

@@ -8,6 +8,7 @@
 #include "backend/availability.h"
 #include "core/app_shell.h"
 #include "core/client.h"
+#include "core/field_view.h"
 #include "gfx/compositing.h"
 #include "gfx/transform.h"
 #include "platform/text.h"
@@ -259,15 +260,14 @@ void advance_play_screen(Client& client) REQUIRES(client.game.world.mutex) {
     }
 }
 
-void compose_game_frame(Client& client) REQUIRES(client.game.world.mutex) {
-    SDL_Surface* s = client.display.screen;
+// The field and everything on it, in the field's pixels: the scenery, the squares, bullets,
+// enemies, blood and chests.
+void draw_field(Client& client, SDL_Surface* s, PlayField field) REQUIRES(client.game.world.mutex) {
     GameSession& game = client.game;
     PlayScreenState& ps = client.play_screen;
-    UiFonts& fonts = *client.fonts;
-    const auto tick = static_cast<std::int64_t>(client.clock.ticks_ms());
     const bool peer_match = game.match.is_match_host || game.match.is_match_client;
 
-    draw_game_world(ps.background_cache, s, game.width, game.height, game.current_map,
+    draw_game_world(ps.background_cache, s, field.width, field.height, game.current_map,
                     BOTTOM_BAR_HEIGHT);
 
     if (!client.game.world.players.empty()) {
@@ -283,6 +283,51 @@ void compose_game_frame(Client& client) REQUIRES(client.game.world.mutex) {
     for (const BloodParticle& particle : game.wave.blood_particles) {
         gfx::draw_circle(s, {static_cast<int>(particle.x), static_cast<int>(particle.y)}, 3,
                          Color(180, 0, 0));
+    }
+    for (const PowerUp& power_up : client.game.world.power_ups) {
+        if (SDL_Surface* chest = power_up_chest(ps, power_up.type)) {
+            gfx::blit(s, chest, power_up.rect.x, power_up.rect.y);
+        }
+    }
+}
+
+// A server-run match in a window of another size: the field drawn at its own size, its
+// playing area fitted into the window's (see `field_view`), dark around it.
+void draw_fitted_field(Client& client, SDL_Surface* s, const FieldView& view)
+    REQUIRES(client.game.world.mutex) {
+    const PlayField field = play_field(client.game);
+    gfx::SurfacePtr& surface = client.play_screen.field_surface;
+    if (!surface || surface->w != field.width || surface->h != field.height ||
+        surface->format->format != s->format->format) {
+        surface = gfx::adopt_surface(SDL_CreateRGBSurfaceWithFormat(
+            0, field.width, field.height, s->format->BitsPerPixel, s->format->format));
+    }
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 14, 18, 26));
+    if (!surface) {
+        return;
+    }
+    draw_field(client, surface.get(), field);
+    SDL_Rect area{0, 0, field.width, field.height - BOTTOM_BAR_HEIGHT};
+    SDL_Rect shown{view.x, view.y, static_cast<int>(std::lround(area.w * view.scale)),
+                   static_cast<int>(std::lround(area.h * view.scale))};
+    // Smooth where SDL can (same 32-bit format both sides), else without smoothing.
+    if (SDL_SoftStretchLinear(surface.get(), &area, s, &shown) != 0) {
+        SDL_BlitScaled(surface.get(), &area, s, &shown);
+    }
+}
+
+void compose_game_frame(Client& client) REQUIRES(client.game.world.mutex) {
+    SDL_Surface* s = client.display.screen;
+    GameSession& game = client.game;
+    PlayScreenState& ps = client.play_screen;
+    UiFonts& fonts = *client.fonts;
+    const auto tick = static_cast<std::int64_t>(client.clock.ticks_ms());
+
+    const FieldView view = field_view(game);
+    if (view.one_to_one()) {
+        draw_field(client, s, play_field(game));
+    } else {
+        draw_fitted_field(client, s, view);
     }
 
     // A server-run match's score and level are the match's, as its states give them.
@@ -319,12 +364,6 @@ void compose_game_frame(Client& client) REQUIRES(client.game.world.mutex) {
                       .get(),
                   10, toast_y);
         toast_y += 20;
-    }
-
-    for (const PowerUp& power_up : client.game.world.power_ups) {
-        if (SDL_Surface* chest = power_up_chest(ps, power_up.type)) {
-            gfx::blit(s, chest, power_up.rect.x, power_up.rect.y);
-        }
     }
 
     draw_game_bottombar(client);

@@ -72,6 +72,8 @@ struct PlayScreenState {
     std::map<std::pair<const SDL_Surface*, int>, std::pair<gfx::SurfacePtr, gfx::SurfacePtr>>
         scaled_sprites;
     std::map<std::string, gfx::SurfacePtr, std::less<>> scaled_hats;
+    // A server-run match's field, drawn at its own size and then fitted into the window.
+    gfx::SurfacePtr field_surface;
 };
 
 // The chest sprite of a power-up type, made once per type.

@@ -8,6 +8,7 @@
 #include "core/app_shell.h"
 #include "core/client.h"
 #include "core/event_routing.h"
+#include "core/field_view.h"
 #include "platform/client_logging.h"
 #include "support/run_port_doubles.h"
 #include "support/shell_port_doubles.h"
@@ -450,6 +451,15 @@ TEST(MainLoop, AServerRunMatchPredictsAndAimsInTheServersFieldWhateverTheWindow)
     EXPECT_LT(seen.mouse.x, SERVER_MATCH_WIDTH);
     EXPECT_LT(seen.mouse.y, SERVER_MATCH_HEIGHT);
     EXPECT_TRUE(seen.keys.right);
+    // The window shows the field fitted into it: its centre aims at the field's centre.
+    const FieldView view = field_view(h.client.game);
+    const int area = SERVER_MATCH_HEIGHT - BOTTOM_BAR_HEIGHT;
+    push_mouse(SDL_MOUSEMOTION, 800, view.y + static_cast<int>(area * view.scale / 2));
+    run_frame(h.client);
+    const Point centre = h.client.match_input.get().mouse;
+    EXPECT_NEAR(centre.x, SERVER_MATCH_WIDTH / 2, 1);
+    EXPECT_NEAR(centre.y, area / 2, 1);
+    push_mouse(SDL_MOUSEMOTION, 1500, 950);
     // A peer match's field is the host's window: nothing is cut there.
     h.client.game.match.is_backend_match = false;
     run_frame(h.client);
