@@ -97,6 +97,24 @@ BENCHMARK(BM_ui_game_draw_game_heavy)
     ->Args({900, 700})
     ->Unit(benchmark::kMicrosecond);
 
+// The same frame in a server-run match: the server's 900x700 field drawn at its own size and
+// stretched into the window (against the one-to-one frame above).
+void BM_ui_game_draw_server_field(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0));
+    const int h = static_cast<int>(state.range(1));
+    HeavyScene scene(w, h);
+    scene.client.game.match.is_match_client = true;
+    scene.client.game.match.is_backend_match = true;
+    draw_game(scene.client);  // the field surface and its scenery
+    bench::run_against_copy(state, w, h, [&] { draw_game(scene.client); });
+}
+BENCHMARK(BM_ui_game_draw_server_field)
+    ->ArgNames({"w", "h"})
+    ->Args({1920, 1080})
+    ->Args({1600, 1000})
+    ->Args({900, 700})
+    ->Unit(benchmark::kMicrosecond);
+
 // A frame of a match with `others` other players, as a member sees them (`host` 0: drawn
 // between the samples of the last second, 30 a second) or as the host does (`host` 1: drawn
 // where its match has them). The rest of the frame is bare, so the difference between 0 and

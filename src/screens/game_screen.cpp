@@ -310,8 +310,9 @@ void draw_fitted_field(Client& client, SDL_Surface* s, const FieldView& view)
     SDL_Rect area{0, 0, field.width, field.height - BOTTOM_BAR_HEIGHT};
     SDL_Rect shown{view.x, view.y, static_cast<int>(std::lround(area.w * view.scale)),
                    static_cast<int>(std::lround(area.h * view.scale))};
-    // Smooth where SDL can (same 32-bit format both sides), else without smoothing.
-    if (SDL_SoftStretchLinear(surface.get(), &area, s, &shown) != 0) {
+    // Without smoothing: the figures keep their pixels, and it costs half of a bilinear
+    // stretch (bench: BM_ui_game_draw_server_field). The blit converts should formats differ.
+    if (SDL_SoftStretch(surface.get(), &area, s, &shown) != 0) {
         SDL_BlitScaled(surface.get(), &area, s, &shown);
     }
 }
