@@ -36,6 +36,8 @@ class HostConnections {
     HostConnections(std::size_t max_connections, double join_deadline_seconds)
         : max_connections_(max_connections), join_deadline_(join_deadline_seconds) {}
 
+    // From now on at most `max_connections` at once (the open ones stay).
+    void cap_connections(std::size_t max_connections) { max_connections_ = max_connections; }
     void accept_from(TcpListener& listener, double now);
     // One read from each connection, every complete line handled as a message.
     void read_all(MatchState& state, PeerMessageRules rules, JoinVerifier* verifier);

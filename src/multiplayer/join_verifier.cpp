@@ -4,36 +4,24 @@
 
 namespace kelvaro {
 
-JoinVerifier::~JoinVerifier() {
-    workers_.clear();  // joins each
-}
-
 void JoinVerifier::start(std::uint64_t connection_id, JoinMessage join) {
-    reap_finished();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::jthread thread([this, connection_id, join = std::move(join), done] {
+    // The task holds what it needs by value: the check (addresses and auth pair copied in)
+    // and the verdict box, which outlives the verifier while a check runs.
+    run_([check = check_, box = verdicts_, connection_id, join = std::move(join)] {
         JoinVerdict verdict;
         try {
-            verdict = check_(join);
+            verdict = check(join);
         } catch (const std::exception& error) {
             verdict = JoinVerdict{false, "", "", error.what()};
         }
-        {
-            std::lock_guard lock(mutex_);
-            verdicts_.emplace_back(connection_id, std::move(verdict));
-        }
-        *done = true;
+        std::lock_guard lock(box->mutex);
+        box->list.emplace_back(connection_id, std::move(verdict));
     });
-    workers_.push_back(Worker{std::move(done), std::move(thread)});
 }
 
 std::vector<std::pair<std::uint64_t, JoinVerdict>> JoinVerifier::take_verdicts() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(verdicts_, {});
-}
-
-void JoinVerifier::reap_finished() {
-    workers_.remove_if([](const Worker& worker) { return worker.done->load(); });
+    std::lock_guard lock(verdicts_->mutex);
+    return std::exchange(verdicts_->list, {});
 }
 
 }  // namespace kelvaro

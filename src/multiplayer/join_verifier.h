@@ -2,11 +2,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,32 +21,30 @@ struct JoinVerdict {
     std::string reason;
 };
 
-// Checks the joins a peer host receives without holding up its loop: each check runs on a
-// thread of its own and its verdict waits to be taken on a later tick. The destructor waits
-// for the checks still running (each bounded by its request's time-out).
+// Checks the joins a peer host receives without holding up its loop: each check runs as a
+// background task (the runner decides where; the game's tasks are joined when it closes) and
+// its verdict waits to be taken on a later tick. Nothing waits for a check still running when
+// the verifier goes, so a host leaving its match never waits for the backend: the check's
+// verdict then lands in a box nobody reads.
 class JoinVerifier {
   public:
     using Check = std::function<JoinVerdict(const JoinMessage& join)>;
-    explicit JoinVerifier(Check check) : check_(std::move(check)) {}
-    ~JoinVerifier();
-    JoinVerifier(const JoinVerifier&) = delete;
-    JoinVerifier& operator=(const JoinVerifier&) = delete;
+    using Runner = std::function<void(std::function<void()> task)>;
+    JoinVerifier(Check check, Runner run) : check_(std::move(check)), run_(std::move(run)) {}
 
     void start(std::uint64_t connection_id, JoinMessage join);
     // The verdicts that arrived since the last call, by connection.
     std::vector<std::pair<std::uint64_t, JoinVerdict>> take_verdicts();
 
   private:
-    struct Worker {
-        std::shared_ptr<std::atomic<bool>> done;
-        std::jthread thread;
+    struct Verdicts {
+        std::mutex mutex;
+        std::vector<std::pair<std::uint64_t, JoinVerdict>> list;
     };
-    void reap_finished();
 
     Check check_;
-    std::mutex mutex_;
-    std::vector<std::pair<std::uint64_t, JoinVerdict>> verdicts_;
-    std::list<Worker> workers_;
+    Runner run_;
+    std::shared_ptr<Verdicts> verdicts_ = std::make_shared<Verdicts>();
 };
 
 }  // namespace kelvaro

@@ -29,6 +29,9 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr auto TICK = std::chrono::microseconds(1'000'000 / MATCH_TICK_RATE);
 constexpr double VERIFY_TIMEOUT = 3.0;  // seconds
 constexpr std::chrono::milliseconds END_PAUSE{3000};
+constexpr double LOBBY_SIZE_TIMEOUT = 3.0;  // seconds
+// What a lobby whose size could not be read is taken to hold.
+constexpr std::size_t DEFAULT_LOBBY_SIZE = 4;
 
 // The backend's answer to "verify_lobby_member" for one joiner.
 JoinVerifier::Check backend_check(const BackendAddresses& addresses, const Json& host_auth,
@@ -48,6 +51,24 @@ JoinVerifier::Check backend_check(const BackendAddresses& addresses, const Json&
         }
         return JoinVerdict{true, member->value("username", ""), member->value("rank", ""), ""};
     };
+}
+
+// The lobby's player limit from the backend, which the host's connections are capped to;
+// none when it cannot be read. Any thread (it touches nothing of the client).
+std::optional<std::size_t> read_lobby_size(const BackendAddresses& addresses, Json payload) {
+    try {
+        const auto reply = ws_request(addresses, "get_lobby", payload, LOBBY_SIZE_TIMEOUT);
+        if (reply && reply->value("status", "") == "ok") {
+            const Json server =
+                reply->value("data", Json::object()).value("server", Json::object());
+            const int max_players = server.value("max_players", 4);
+            return max_players == 0 ? LARGEST_LOBBY
+                                    : static_cast<std::size_t>(std::max(2, max_players));
+        }
+    } catch (const std::exception& error) {
+        log_warning(std::string("Could not read the lobby's size: ") + error.what());
+    }
+    return std::nullopt;
 }
 
 // The scenery of the map in play, asked again only when the map or the window changes.
@@ -111,8 +132,16 @@ class HostLoop {
           connections_(setup.max_connections,
                        std::chrono::duration<double>(client.peer->settings.join_deadline).count()) {
         if (!setup.host_auth.is_null()) {
+            BackgroundTasks& tasks = client.online.tasks;
             verifier_.emplace(
-                backend_check(client.online.addresses, setup.host_auth, setup.server_id));
+                backend_check(client.online.addresses, setup.host_auth, setup.server_id),
+                [&tasks](std::function<void()> task) { tasks.run(std::move(task)); });
+            Json payload = setup.host_auth;
+            payload["id"] = setup.server_id;
+            tasks.run([addresses = client.online.addresses, payload = std::move(payload),
+                       size = lobby_size_] {
+                *size = read_lobby_size(addresses, payload).value_or(DEFAULT_LOBBY_SIZE);
+            });
         }
         const double now = client.clock.epoch_seconds();
         rng_.seed(static_cast<std::uint32_t>(static_cast<std::int64_t>(now * 1000.0) & 0xFFFFFFFF));
@@ -146,6 +175,9 @@ class HostLoop {
         // The join deadline is a matter of the network, not of the game: real time.
         const double real_now =
             std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count();
+        if (const std::size_t size = lobby_size_->exchange(0); size != 0) {
+            connections_.cap_connections(size);
+        }
         connections_.accept_from(*listener_, real_now);
         connections_.read_all(state_, rules, verifier_ ? &*verifier_ : nullptr);
         if (verifier_) {
@@ -198,6 +230,9 @@ class HostLoop {
     MatchState state_;
     HostConnections connections_;
     std::optional<JoinVerifier> verifier_;
+    // The lobby's size once the backend said it (0 until then, or once taken).
+    std::shared_ptr<std::atomic<std::size_t>> lobby_size_ =
+        std::make_shared<std::atomic<std::size_t>>(0);
     SceneryFor scenery_;
     RandomEngine rng_;
 };

@@ -13,11 +13,16 @@ namespace kelvaro {
 
 class Client;
 
+// The most players a lobby holds (an unlimited one: the server's cap).
+inline constexpr std::size_t LARGEST_LOBBY = 64;
+
 struct HostLoopSetup {
     std::string host_name;  // the host's own player in the match
     MatchState state;       // with the host's entry
     // Client connections at once: the lobby's size (a member coming back while its old
-    // connection is still open fits too).
+    // connection is still open fits too). When joins are checked, the loop reads the lobby's
+    // size from the backend ("get_lobby") on a background task and caps the connections to it
+    // once it is in.
     std::size_t max_connections = 4;
     // The host's auth pair and lobby, for checking every join with the backend; null when
     // joins are not checked (no backend session).

@@ -22,10 +22,6 @@ namespace kelvaro {
 namespace {
 
 constexpr int HOST_BACKLOG = 8;
-constexpr std::size_t DEFAULT_LOBBY_SIZE = 4;
-// An unlimited lobby holds at most this many players (the server's cap).
-constexpr std::size_t UNLIMITED_LOBBY_SIZE = 64;
-constexpr double LOBBY_SIZE_TIMEOUT = 3.0;
 
 Json server_id_json(const std::string& id) {
     try {
@@ -37,25 +33,6 @@ Json server_id_json(const std::string& id) {
     } catch (const std::exception&) {
     }
     return id;
-}
-
-// The lobby's player limit from the backend, which the host's connections are capped to.
-std::size_t lobby_size(Client& client, const Json& server_id) {
-    try {
-        const auto reply =
-            ws_request(client.online.addresses, "get_lobby",
-                       player_auth_payload(client, {{"id", server_id}}), LOBBY_SIZE_TIMEOUT);
-        if (reply && reply->value("status", "") == "ok") {
-            const Json server =
-                reply->value("data", Json::object()).value("server", Json::object());
-            const int max_players = server.value("max_players", 4);
-            return max_players == 0 ? UNLIMITED_LOBBY_SIZE
-                                    : static_cast<std::size_t>(std::max(2, max_players));
-        }
-    } catch (const std::exception& error) {
-        log_warning(std::string("Could not read the lobby's size: ") + error.what());
-    }
-    return DEFAULT_LOBBY_SIZE;
 }
 
 MatchPlayer host_entry(Client& client, const LocalMatchInput& local) {
@@ -82,7 +59,8 @@ HostLoopSetup host_setup(Client& client, const std::string& host_name) {
     if (!server.empty() && !token.empty() && client.online.addresses.enabled) {
         setup.server_id = server_id_json(server);
         setup.host_auth = player_auth_payload(client);
-        setup.max_connections = lobby_size(client, setup.server_id);
+        // The loop reads the lobby's size from the backend; until then the server's cap.
+        setup.max_connections = LARGEST_LOBBY;
     }
     return setup;
 }

@@ -19,9 +19,9 @@ struct HostEndpoint {
 // address, a port from the system, backlog 8, address reuse, TCP_NODELAY), starts the host
 // loop thread with the host's own entry already in the match (the loop owns the socket from
 // its first tick, so there is nothing to wait for), and puts the local square at the bottom
-// middle. When joins can be checked (logged in, in a lobby), the lobby's size is read from
-// the backend ("get_lobby") to cap the connections. Failures are logged with the start-match
-// action's texts. The address to publish, or none.
+// middle. Nothing here waits for the backend: when joins can be checked (logged in, in a
+// lobby), the loop reads the lobby's size in the background. Failures are logged with the
+// start-match action's texts. The address to publish, or none.
 std::optional<HostEndpoint> start_match_host(Client& client);
 
 // The push listener's "match_start" of a peer match: keeps `info` as `match_start_info`,

@@ -218,5 +218,46 @@ TEST(PeerHostWire, WhenTheHostLeavesPlayersAreToldAndEverySocketCloses) {
     EXPECT_THROW(LineSocket::connect_to(port), std::runtime_error);  // the listener is gone
 }
 
+// A host whose joins are checked with a backend that takes every request and never answers:
+// whatever the host asks it stays open until the request's own time-out.
+struct CheckedHost {
+    ManualClock clock{1000, 1'800'000'000.0};
+    test::LineListener backend;
+    Client client{clock, RandomEngine(3)};
+    int port = 0;
+
+    CheckedHost() {
+        client.peer->settings.bind_address = "127.0.0.1";
+        client.peer->settings.advertised_host = "127.0.0.1";
+        client.online.addresses.ws_url = "ws://127.0.0.1:" + std::to_string(backend.port()) + "/ws";
+        client.online.current_player_data.set(Json{{"username", "hoster"}, {"token", "tok"}});
+        client.backend.nickname.set("hoster");
+        client.backend.joined_server_id.set("7");
+        const auto endpoint = start_match_host(client);
+        EXPECT_TRUE(endpoint);
+        port = endpoint ? endpoint->port : 0;
+    }
+    ~CheckedHost() { stop_peer_match(client); }
+};
+
+TEST(PeerHostWire, NeitherStartingNorLeavingWaitsForTheBackend) {
+    CheckedHost host;
+    // The lobby's size is still being asked when the start has returned.
+    auto size_request = host.backend.accept();
+    ASSERT_TRUE(size_request);
+    EXPECT_FALSE(size_request->closed_within(100ms)) << "the start waited for \"get_lobby\"";
+    EXPECT_TRUE(host.client.game.match.is_match_host);
+
+    // A member's join is being checked when the host leaves: leaving does not wait for it.
+    LineSocket amy = LineSocket::connect_to(host.port);
+    amy.send("{\"type\":\"join\",\"username\":\"amy\",\"token\":\"t\"}\n");
+    auto join_check = host.backend.accept();
+    ASSERT_TRUE(join_check);
+    stop_peer_match(host.client);
+    EXPECT_FALSE(host.client.game.match.is_match_host);
+    EXPECT_FALSE(join_check->closed_within(100ms)) << "leaving waited for the join check";
+    EXPECT_TRUE(amy.closed_within(5s));
+}
+
 }  // namespace
 }  // namespace kelvaro

@@ -131,6 +131,19 @@ TEST_F(PeerMatchOnline, AMemberJoinsTheHostsMatchAndPlaysInIt) {
     EXPECT_TRUE(eventually([&] { return joiner->game.game_state.load() == GameState::LOBBY; }));
 }
 
+// The host reads its lobby's size (4) from the backend in the background and then takes no
+// more connections than that at once.
+TEST_F(PeerMatchOnline, TheHostCapsItsConnectionsToTheLobbysSize) {
+    EXPECT_TRUE(eventually([&] {
+        std::vector<LineSocket> four;
+        for (int i = 0; i < 4; ++i) {
+            four.push_back(LineSocket::connect_to(port));
+        }
+        LineSocket fifth = LineSocket::connect_to(port);
+        return fifth.closed_within(500ms);
+    }));
+}
+
 // The leader kicks a member whose pause box is open: the box takes the kick in and leaves for
 // the server list, and the P pressed afterwards resumes no match.
 TEST_F(PeerMatchOnline, AKickDuringThePauseLeavesTheLobby) {
