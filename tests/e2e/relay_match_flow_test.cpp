@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "backend/ws_request.h"
 #include "core/client.h"
 #include "e2e_players.h"
+#include "match/server_field.h"
 #include "multiplayer/create_server_screen.h"
 #include "multiplayer/lobby_screen.h"
 #include "multiplayer/lobby_state.h"
@@ -165,6 +167,89 @@ TEST(RelayMatchEndToEnd, TheLeaderAfterTheCreatorStartsAServerMatchBothPlayIn) {
     EXPECT_EQ(hana.state(), GameState::MENU);
     EXPECT_FALSE(hana.client.game.match.is_backend_match);
     EXPECT_FALSE(hana.client.relay->input_loop.running());
+}
+
+// The lobby of the test above, started by hana after its creator cara left: hana and jack
+// play in the match the server runs.
+void start_server_run_match(Player& cara, Player& hana, Player& jack) {
+    const int width = cara.client.game.width;
+    const int height = cara.client.game.height;
+    open_server_list(cara);
+    cara.click(server_list_layout(width, height).create_button);
+    cara.type("Wide room");
+    cara.click(create_server_layout(width, height).create_button);
+    ASSERT_EQ(cara.state(), GameState::LOBBY) << cara.client.lobby->create.create_server_message;
+    for (Player* member : {&hana, &jack}) {
+        open_server_list(*member);
+        const auto join = join_button_of(*member, "Wide room");
+        ASSERT_TRUE(join) << member->name;
+        member->click(*join);
+        ASSERT_EQ(member->state(), GameState::LOBBY) << member->client.lobby->join_message;
+    }
+    ASSERT_TRUE(run_until({&cara, &hana, &jack},
+                          [&] { return lobby_of(jack) && lobby_of(jack)->members.size() == 3; }));
+    cara.click(lobby_layout(width, height).leave_button);
+    ASSERT_TRUE(run_until({&hana, &jack}, [&] {
+        const auto lobby = lobby_of(hana);
+        return lobby && lobby->leader == std::optional("hana");
+    }));
+    hana.pass();
+    hana.click(lobby_layout(hana.client.game.width, hana.client.game.height).start_button);
+    ASSERT_TRUE(run_until({&hana, &jack},
+                          [&] { return in_relayed_match(hana) && in_relayed_match(jack); }));
+    ASSERT_TRUE(
+        run_until({&hana, &jack}, [&] { return seen_x(hana, "jack") && seen_x(jack, "hana"); }));
+}
+
+// Jack plays in a window larger than the server's field, as fullscreen gives: his game moves
+// his square inside the field the server keeps, so where he sees himself is where the others
+// see him (before, his square ran on into his own wider window and was pulled back).
+TEST(RelayMatchEndToEnd, AMemberInALargerWindowPlaysInTheServersField) {
+    ServerUnderTest server;
+    ASSERT_FALSE(server.host.empty()) << "kelvaro-server did not report its address";
+    Player cara(server.host, "cara");
+    Player hana(server.host, "hana");
+    Player jack(server.host, "jack");
+    for (Player* player : {&cara, &hana, &jack}) {
+        sign_up(*player);
+    }
+    SDL_Event resized{};
+    resized.type = SDL_WINDOWEVENT;
+    resized.window.event = SDL_WINDOWEVENT_RESIZED;
+    resized.window.data1 = 1600;
+    resized.window.data2 = 1000;
+    push(resized);
+    jack.pass();
+    ASSERT_EQ(jack.client.game.width, 1600);
+    start_server_run_match(cara, hana, jack);
+    if (HasFatalFailure()) {
+        return;
+    }
+
+    // Jack holds D until the server stops his square at the field's right edge.
+    const auto own_square = [&] {
+        std::lock_guard lock(jack.client.game.world.mutex);
+        return jack.client.game.world.players.front();
+    };
+    int furthest_right = 0;
+    std::optional<int> last_seen;
+    int unchanged = 0;
+    push(key_event(SDL_KEYDOWN, SDLK_d));
+    jack.pass();  // the games share one event queue: the key is his
+    EXPECT_TRUE(run_until({&hana, &jack}, [&] {
+        const IntRect own = own_square();
+        furthest_right = std::max(furthest_right, own.x + own.w);
+        const auto seen = seen_x(hana, "jack");
+        unchanged = seen && seen == last_seen ? unchanged + 1 : 0;
+        last_seen = seen;
+        return seen && *seen > SERVER_MATCH_WIDTH / 2 + 100 && unchanged > 30;
+    }));
+    push(key_event(SDL_KEYUP, SDLK_d));
+    jack.pass();
+    EXPECT_LE(furthest_right, SERVER_MATCH_WIDTH) << "his square left the server's field";
+    ASSERT_TRUE(last_seen);
+    const IntRect own = own_square();
+    EXPECT_NEAR(own.x + own.w / 2, *last_seen, 8) << "where he sees himself is not where hana does";
 }
 
 }  // namespace
