@@ -10,6 +10,7 @@
 #include "core/event_routing.h"
 #include "core/field_view.h"
 #include "core/plain_screens.h"
+#include "core/window_mode.h"
 #include "platform/client_logging.h"
 
 namespace kelvaro {
@@ -89,12 +90,15 @@ void apply_progress(Client& client) {
 bool start_client(Client& client, const StartupOptions& options) {
     std::error_code ec;
     std::filesystem::create_directories(under(options.working_dir, "settings"), ec);
-    client.config = load_or_create_config(under(options.working_dir, ACCOUNT_FILE));
+    client.config_path = under(options.working_dir, ACCOUNT_FILE);
+    client.config = load_or_create_config(client.config_path);
     client.startup = read_startup_config(client.config);
     client.settings.settings_state = client.startup.settings_state;
     client.settings.START_FULLSCREEN = client.startup.start_fullscreen;
 
-    if (!initialize_display(client.display, DEFAULT_WIDTH, DEFAULT_HEIGHT,
+    const auto [window_width, window_height] =
+        client.startup.window_size.value_or(std::pair(DEFAULT_WIDTH, DEFAULT_HEIGHT));
+    if (!initialize_display(client.display, window_width, window_height,
                             client.startup.start_fullscreen, "Kelvaro 2D")) {
         return false;
     }
@@ -355,6 +359,7 @@ void on_exit(Client& client) {
         }
         client.ports.online->flush_kill_coin_batch(true);
         client.shell.online->save_progress();
+        remember_window(client);
     } catch (const std::exception& error) {
         log_exception("Exit handler failed", error);
     }

@@ -111,6 +111,7 @@ class Client {
     RandomEngine rng;
     DeploymentSettings deployment;
     Json config = Json::object();
+    std::filesystem::path config_path;  // settings/account.json, where `config` came from
     StartupConfig startup;
     PlayerSettings settings;
     // The settings screen (tabs, rebinding, About Me focus) and the Discord activity.

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+
 #include "core/game_types.h"
 #include "platform/client_logging.h"
 
@@ -10,9 +12,31 @@ namespace kelvaro {
 
 namespace {
 
-SDL_Window* open_fixed_window(const std::string& caption, int width, int height) {
-    return SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                            height, 0);
+SDL_Window* open_window(const std::string& caption, int width, int height) {
+    SDL_Window* window =
+        SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                         height, SDL_WINDOW_RESIZABLE);
+    if (window != nullptr) {
+        // Below this the main menu's grid no longer fits beside its footer.
+        SDL_SetWindowMinimumSize(window, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
+    }
+    return window;
+}
+
+// The window's surface and size as they are now; false when SDL has no surface for it.
+bool take_window_surface(Display& display) {
+    SDL_Surface* surface = SDL_GetWindowSurface(display.window);
+    if (surface == nullptr) {
+        return false;
+    }
+    display.screen = surface;
+    display.width = surface->w;
+    display.height = surface->h;
+    if (!display.fullscreen) {
+        display.windowed_width = surface->w;
+        display.windowed_height = surface->h;
+    }
+    return true;
 }
 
 // Every frame is drawn in software on the window surface. The window system's own
@@ -58,26 +82,33 @@ bool initialize_display(Display& display, int width, int height, bool start_full
         return false;
     }
     SDL_Window* window = nullptr;
+    width = std::max(width, MIN_WINDOW_WIDTH);
+    height = std::max(height, MIN_WINDOW_HEIGHT);
     int actual_width = width;
     int actual_height = height;
+    bool fullscreen = false;
     std::string error;
     if (start_fullscreen) {
         SDL_DisplayMode mode;
         if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-            window =
-                SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 mode.w, mode.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED,
+                                      SDL_WINDOWPOS_CENTERED, mode.w, mode.h,
+                                      SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
             actual_width = mode.w;
             actual_height = mode.h;
+            fullscreen = window != nullptr;
+            if (window != nullptr) {
+                SDL_SetWindowMinimumSize(window, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
+            }
         }
     } else {
-        window = open_fixed_window(caption, width, height);
+        window = open_window(caption, width, height);
     }
     if (window == nullptr) {
         log_warning(std::string("Failed to initialize preferred display mode: ") + SDL_GetError());
         actual_width = DEFAULT_WIDTH;
         actual_height = DEFAULT_HEIGHT;
-        window = open_fixed_window(caption, actual_width, actual_height);
+        window = open_window(caption, actual_width, actual_height);
         if (window == nullptr) {
             log_warning(std::string("Cannot open the window: ") + SDL_GetError());
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
@@ -85,15 +116,16 @@ bool initialize_display(Display& display, int width, int height, bool start_full
         }
     }
     display.window = window;
-    display.screen = SDL_GetWindowSurface(window);
-    if (display.screen != nullptr) {
-        actual_width = display.screen->w;
-        actual_height = display.screen->h;
+    display.fullscreen = fullscreen;
+    // Leaving fullscreen goes to the size asked for.
+    display.windowed_width = fullscreen ? width : actual_width;
+    display.windowed_height = fullscreen ? height : actual_height;
+    display.width = actual_width;
+    display.height = actual_height;
+    if (take_window_surface(display)) {
         log_presentation_path(window);
     }
     track_window_surface(display);
-    display.width = actual_width;
-    display.height = actual_height;
     return true;
 }
 
@@ -116,21 +148,42 @@ bool resize_display(Display& display, int width, int height) {
                     std::to_string(height) + ": no window");
         return false;
     }
-    // A resized window is an ordinary resizable window, even when it started fullscreen.
-    SDL_SetWindowFullscreen(display.window, 0);
-    SDL_SetWindowResizable(display.window, SDL_TRUE);
-    // Below this the main menu's grid no longer fits beside its footer.
-    SDL_SetWindowMinimumSize(display.window, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
-    SDL_SetWindowSize(display.window, width, height);
-    SDL_Surface* surface = SDL_GetWindowSurface(display.window);
-    if (surface == nullptr) {
+    if (!display.fullscreen) {
+        SDL_SetWindowResizable(display.window, SDL_TRUE);
+        SDL_SetWindowMinimumSize(display.window, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
+        SDL_SetWindowSize(display.window, width, height);
+    }
+    if (!take_window_surface(display)) {
         log_warning("Failed to resize display to " + std::to_string(width) + "x" +
                     std::to_string(height) + ": " + SDL_GetError());
         return false;
     }
-    display.screen = surface;
-    display.width = surface->w;
-    display.height = surface->h;
+    track_window_surface(display);
+    return true;
+}
+
+bool set_fullscreen(Display& display, bool fullscreen) {
+    if (display.window == nullptr) {
+        return false;
+    }
+    if (fullscreen == display.fullscreen) {
+        return true;
+    }
+    if (SDL_SetWindowFullscreen(display.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) !=
+        0) {
+        log_warning(std::string("Failed to switch the window mode: ") + SDL_GetError());
+        return false;
+    }
+    display.fullscreen = fullscreen;
+    if (!fullscreen) {
+        SDL_SetWindowResizable(display.window, SDL_TRUE);
+        SDL_SetWindowSize(display.window, std::max(display.windowed_width, MIN_WINDOW_WIDTH),
+                          std::max(display.windowed_height, MIN_WINDOW_HEIGHT));
+    }
+    if (!take_window_surface(display)) {
+        log_warning(std::string("Failed to switch the window mode: ") + SDL_GetError());
+        return false;
+    }
     track_window_surface(display);
     return true;
 }

@@ -20,12 +20,17 @@ struct Display {
     int width = 0;
     int height = 0;
     std::unique_ptr<gfx::DamageMap> damage;
+    bool fullscreen = false;
+    // The size of the window when it is not fullscreen: where leaving fullscreen goes back to,
+    // and what the settings remember.
+    int windowed_width = 0;
+    int windowed_height = 0;
 };
 
 // Sets SDL_VIDEO_CENTERED (unless set), initialises SDL video and opens a fullscreen
-// window at the desktop resolution or a fixed window of the given size. When the preferred
-// mode fails, logs "Failed to initialize preferred display mode" and opens a fixed 900x700
-// window. Returns false only when no window could be opened at all.
+// window at the desktop resolution or a resizable window of the given size (never below the
+// minimum). When the preferred mode fails, logs "Failed to initialize preferred display mode"
+// and opens a 900x700 window. Returns false only when no window could be opened at all.
 bool initialize_display(Display& display, int width, int height, bool start_fullscreen,
                         const std::string& caption);
 
@@ -36,9 +41,14 @@ bool set_window_icon(Display& display, const std::filesystem::path& path);
 inline constexpr int MIN_WINDOW_WIDTH = 800;
 inline constexpr int MIN_WINDOW_HEIGHT = 600;
 
-// A resizable window of that size (never below the minimum). On failure logs "Failed to resize
-// display to {w}x{h}" and keeps the old surface.
+// A resizable window of that size (never below the minimum); a fullscreen window only takes
+// its new surface. On failure logs "Failed to resize display to {w}x{h}" and keeps the old
+// surface.
 bool resize_display(Display& display, int width, int height);
+
+// Fullscreen at the desktop's resolution, or back to the window's last size. On failure logs
+// "Failed to switch the window mode" and keeps the mode it had.
+bool set_fullscreen(Display& display, bool fullscreen);
 
 // Shows the finished frame.
 void present_display(Display& display);

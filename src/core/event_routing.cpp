@@ -8,6 +8,7 @@
 
 #include "core/app_shell.h"
 #include "core/client.h"
+#include "core/window_mode.h"
 #include "platform/client_logging.h"
 #include "platform/text.h"
 #include "ui/text_entry.h"
@@ -301,13 +302,11 @@ void route_event(Client& client, const SDL_Event& event) {
         request_exit(client);
         return;
     }
-    // Resize, before anything else sees the event: the capturing handlers too, because the
-    // old window surface is gone and every layout needs the new size.
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_RESIZED) {
-        if (resize_display(client.display, event.window.data1, event.window.data2)) {
-            game.width = client.display.width;
-            game.height = client.display.height;
-        }
+    // Resize and the window-mode keys, before anything else sees the event: the capturing
+    // handlers too, because the old window surface is gone and every layout needs the new
+    // size (a mode key goes no further: Alt+Enter is no Enter for the screen).
+    if (handle_window_event(client, event)) {
+        return;
     }
     // The handlers that capture input.
     if (client.menu.redeem.redeem_modal_open) {

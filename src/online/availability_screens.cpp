@@ -14,6 +14,7 @@
 
 #include "core/app_shell.h"
 #include "core/client.h"
+#include "core/window_mode.h"
 #include "gfx/compositing.h"
 #include "gfx/shapes.h"
 #include "online/availability_service.h"
@@ -232,6 +233,9 @@ void show_server_screen(Client& client) {
             if (event.type == SDL_QUIT) {
                 request_exit(client);
                 return;
+            }
+            if (handle_window_event(client, event)) {
+                continue;
             }
             if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
                 // The flags may have changed meanwhile through the background checks.

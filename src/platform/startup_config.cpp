@@ -74,6 +74,15 @@ StartupConfig read_startup_config(const Json& config) {
     const Json display =
         config.is_object() && config.contains("display") ? config["display"] : Json::object();
     out.start_fullscreen = value_or<bool>(display, "start_fullscreen", true);
+    const Json window =
+        config.is_object() && config.contains("window") ? config["window"] : Json::object();
+    const auto width = value_or<std::int64_t>(window, "width", 0);
+    const auto height = value_or<std::int64_t>(window, "height", 0);
+    // Anything that is not a plausible window is left for the default.
+    constexpr std::int64_t LARGEST = 16384;
+    if (width > 0 && height > 0 && width <= LARGEST && height <= LARGEST) {
+        out.window_size = std::pair(static_cast<int>(width), static_cast<int>(height));
+    }
     out.progress = read_local_progress(
         config.is_object() && config.contains("progress") ? config["progress"] : Json::object());
     out.settings_state = default_settings_state(out.volume, out.start_fullscreen);

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/json_store.h"
@@ -30,6 +31,9 @@ struct StartupConfig {
     double volume = 0.5;
     Json key_names = Json::object();
     bool start_fullscreen = true;
+    // The window's last size when not fullscreen ("window": `width`, `height`); none: the
+    // game's default size.
+    std::optional<std::pair<int, int>> window_size;
     LocalProgress progress;
     Json settings_state;  // default_settings_state(volume, start_fullscreen)
     Controls controls;    // the first bindings, from the file's key names

@@ -28,33 +28,6 @@ constexpr Color NAV_BORDER{60, 120, 180};
 constexpr Color BACK_FILL{200, 100, 80};
 constexpr Color BACK_BORDER{150, 60, 40};
 
-struct InfoLayout {
-    std::vector<SDL_Rect> tabs;
-    SDL_Rect box;
-    SDL_Rect prev_tab;
-    SDL_Rect next_tab;
-    SDL_Rect back;
-    SDL_Rect prev_page;
-    SDL_Rect next_page;
-};
-
-InfoLayout info_layout(int width, int height) {
-    const int centre = width / 2;
-    InfoLayout layout;
-    for (int i = 0; i < INFO_TAB_COUNT; ++i) {
-        layout.tabs.push_back(SDL_Rect{centre - 310 + i * 128, 90, 120, 50});
-    }
-    layout.box = SDL_Rect{centre - 380, 160, 760, 450};
-    const int bottom = height - 85;
-    layout.prev_tab = SDL_Rect{centre - 320, bottom, 120, 40};
-    layout.next_tab = SDL_Rect{centre + 200, bottom, 120, 40};
-    layout.back = SDL_Rect{centre - 60, bottom, 120, 40};
-    const int page_y = layout.box.y + layout.box.h - 40;
-    layout.prev_page = SDL_Rect{layout.box.x + 20, page_y, 100, 30};
-    layout.next_page = SDL_Rect{layout.box.x + layout.box.w - 120, page_y, 100, 30};
-    return layout;
-}
-
 void draw_label(Client& client, SDL_Surface* s, const SDL_Rect& rect, const std::string& text,
                 int size, Color color) {
     gfx::SurfacePtr label = client.fonts->render_text(text, size, color, true);
@@ -86,6 +59,8 @@ std::vector<std::string> description_lines(const std::string& description) {
 void draw_entries(Client& client, SDL_Surface* s, const SDL_Rect& box,
                   std::span<const CreditEntry> entries) {
     UiFonts& fonts = *client.fonts;
+    // What does not fit stays inside the box, never over the buttons below it.
+    const gfx::ClipScope clip(s, box);
     int y = box.y + 25;
     for (const CreditEntry& entry : entries) {
         if (entry.header.empty()) {
@@ -191,6 +166,24 @@ void handle_mouse(Client& client, const InfoLayout& layout) {
 }
 
 }  // namespace
+
+InfoLayout info_layout(int width, int height) {
+    const int centre = width / 2;
+    InfoLayout layout;
+    for (int i = 0; i < INFO_TAB_COUNT; ++i) {
+        layout.tabs.push_back(SDL_Rect{centre - 310 + i * 128, 90, 120, 50});
+    }
+    const int bottom = height - 85;
+    // Up to 450 high, ending above the buttons at the bottom in a shorter window.
+    layout.box = SDL_Rect{centre - 380, 160, 760, std::clamp(bottom - 12 - 160, 120, 450)};
+    layout.prev_tab = SDL_Rect{centre - 320, bottom, 120, 40};
+    layout.next_tab = SDL_Rect{centre + 200, bottom, 120, 40};
+    layout.back = SDL_Rect{centre - 60, bottom, 120, 40};
+    const int page_y = layout.box.y + layout.box.h - 40;
+    layout.prev_page = SDL_Rect{layout.box.x + 20, page_y, 100, 30};
+    layout.next_page = SDL_Rect{layout.box.x + layout.box.w - 120, page_y, 100, 30};
+    return layout;
+}
 
 void show_info_screen(Client& client) {
     SDL_Surface* s = client.display.screen;

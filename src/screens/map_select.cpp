@@ -84,6 +84,10 @@ void start_map(Client& client, const std::string& map_name) {
     begin_single_player_run(client, map_name);
 }
 
+SDL_Rect map_select_back_button(int width, int height) {
+    return SDL_Rect{width / 2 - 130, height - 92, 260, 50};
+}
+
 void draw_map_select(Client& client) {
     SDL_Surface* s = client.display.screen;
     if (s == nullptr || !client.fonts) {
@@ -132,8 +136,9 @@ void draw_map_select(Client& client) {
     }
 
     UiWindow window = client.ui_window();
-    if (draw_button(window, "Back to Menu", width / 2 - 130, height - 92, 260, 50,
-                    Color(105, 116, 135), Color(130, 142, 165)) &&
+    const SDL_Rect back = map_select_back_button(width, height);
+    if (draw_button(window, "Back to Menu", back.x, back.y, back.w, back.h, Color(105, 116, 135),
+                    Color(130, 142, 165)) &&
         client.game.game_state == GameState::MAP_SELECT) {
         // The held button would otherwise press the menu button under it.
         if (go_to_menu(client)) {

@@ -26,6 +26,9 @@ extern const std::array<MapCard, 12> MAP_CARDS;
 // Card i of the map choice in a window of that size: four per row, 220 by 150, 20 px apart.
 SDL_Rect map_card_rect(int width, int height, std::size_t index);
 
+// "Back to Menu" under the cards.
+SDL_Rect map_select_back_button(int width, int height);
+
 // Draws the map choice, starts a run on a clicked card (once the opening press is over) and
 // presents the frame.
 void draw_map_select(Client& client);

@@ -5,6 +5,7 @@
 #include "core/app_shell.h"
 #include "core/client.h"
 #include "core/event_routing.h"
+#include "core/window_mode.h"
 #include "gfx/compositing.h"
 #include "gfx/shapes.h"
 #include "ui/ui_window.h"
@@ -57,11 +58,9 @@ PauseOutcome pause_event(Client& client, const SDL_Event& event, const PauseLayo
     }
     // The old window surface is gone after a resize: take the new one now and draw the box
     // again at the new size on the next pass.
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_RESIZED) {
-        if (resize_display(client.display, event.window.data1, event.window.data2)) {
-            client.game.width = client.display.width;
-            client.game.height = client.display.height;
-        }
+    const bool resized =
+        event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_RESIZED;
+    if (handle_window_event(client, event) || resized) {
         client.menu.pause_backdrop.reset();
         return PauseOutcome::Done;
     }

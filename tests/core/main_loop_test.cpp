@@ -147,8 +147,25 @@ TEST(MainLoop, FullscreenTakesTheDesktopSize) {
     EXPECT_EQ(h.client.game.width, mode.w);
     EXPECT_EQ(h.client.game.height, mode.h);
     EXPECT_EQ(std::string(SDL_getenv("SDL_VIDEO_CENTERED")), "1");
-    // A resize replaces the size and the surface.
+    // Fullscreen stays fullscreen when the window system says it resized it.
     SDL_Event resize{};
+    resize.type = SDL_WINDOWEVENT;
+    resize.window.event = SDL_WINDOWEVENT_RESIZED;
+    resize.window.data1 = mode.w;
+    resize.window.data2 = mode.h;
+    route_event(h.client, resize);
+    EXPECT_TRUE(h.client.display.fullscreen);
+    EXPECT_EQ(h.client.game.width, mode.w);
+    // F11 leaves it for a window of the game's size; a resize then replaces the size and the
+    // surface.
+    SDL_Event f11{};
+    f11.type = SDL_KEYDOWN;
+    f11.key.keysym.sym = SDLK_F11;
+    route_event(h.client, f11);
+    EXPECT_FALSE(h.client.display.fullscreen);
+    EXPECT_EQ(h.client.game.width, DEFAULT_WIDTH);
+    EXPECT_EQ(h.client.game.height, DEFAULT_HEIGHT);
+    resize = SDL_Event{};
     resize.type = SDL_WINDOWEVENT;
     resize.window.event = SDL_WINDOWEVENT_RESIZED;
     resize.window.data1 = 800;
