@@ -9,9 +9,11 @@
 
 #include "core/event_routing.h"
 #include "core/field_view.h"
+#include "core/gamepad.h"
 #include "core/plain_screens.h"
 #include "core/window_mode.h"
 #include "platform/client_logging.h"
+#include "ui/focus_ring.h"
 
 namespace kelvaro {
 
@@ -46,6 +48,14 @@ void update_music(Client& client) {
 // events counts as down for this one frame, at the place it was pressed.
 void refresh_ui_input(Client& client) {
     InputState& input = client.input;
+    // Another screen: the focus starts again at its first button.
+    const GameState state = client.game.game_state;
+    if (state != input.focus_screen) {
+        input.focus_screen = state;
+        if (client.ui_input.focused) {
+            client.ui_input.focused = 0;
+        }
+    }
     const bool tapped = input.left_press_latched && !input.widget_button_down;
     const Point at = tapped ? input.latched_press_at : input.widget_pointer;
     client.ui_input.mouse_x = at.x;
@@ -103,6 +113,7 @@ bool start_client(Client& client, const StartupOptions& options) {
         return false;
     }
     client.display_ready = true;
+    client.gamepads.start();
     client.game.width = client.display.width;
     client.game.height = client.display.height;
     client.input.mouse_pos = Point{client.game.width / 2, client.game.height / 2};
@@ -180,9 +191,23 @@ void move_and_fire(Client& client) {
         return;
     }
     const auto& held = client.input.held_keys;
-    client.input.local_input_state = read_local_input(
+    const LocalInputState keys = read_local_input(
         client.settings.controls, [&held](SDL_Keycode key) { return held.contains(key); },
         client.input.left_mouse_held);
+    // A gamepad steers beside the keyboard and the mouse; its right stick moves the aim point.
+    const GamepadReading pad = client.gamepads.read();
+    const LocalInputState stick = steer_from(pad);
+    client.input.local_input_state =
+        LocalInputState{keys.left || stick.left, keys.right || stick.right, keys.up || stick.up,
+                        keys.down || stick.down, keys.shoot || stick.shoot};
+    {
+        const IntRect& own = client.game.world.players.front();
+        const Point centre =
+            field_to_window(field_view(client.game), Point{own.x + own.w / 2, own.y + own.h / 2});
+        if (const auto aim = aim_from(pad, centre)) {
+            client.input.mouse_pos = *aim;
+        }
+    }
     const PlayField field = play_field(client.game);
     const std::vector<IntRect> scenery = client.shell.play->scenery_hitboxes(
         field.width, field.height, client.game.current_map, BOTTOM_BAR_HEIGHT);
@@ -379,6 +404,7 @@ void release_client_resources(Client& client) {
     close_audio(client.audio);
     client.sprites = SpriteAssets{};
     client.fonts.reset();
+    client.gamepads.close_all();
     if (client.display_ready) {
         close_display(client.display);
         client.display_ready = false;
@@ -386,9 +412,13 @@ void release_client_resources(Client& client) {
 }
 
 void present_frame(Client& client) {
+    if (const auto focus = focused_target(client.ui_input); focus && client.display.screen) {
+        draw_focus_ring(client.display.screen, *focus);
+    }
     client.shell.staff->before_present(client);
     present_display(client.display);
     client.shell.staff->after_present(client);
+    end_focus_frame(client.ui_input);
 }
 
 }  // namespace kelvaro

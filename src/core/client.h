@@ -17,6 +17,7 @@
 #include "core/display_helpers.h"
 #include "core/frame_clock.h"
 #include "core/game_session.h"
+#include "core/gamepad.h"
 #include "core/hat_wardrobe.h"
 #include "core/key_repeat.h"
 #include "core/local_match_input.h"
@@ -91,6 +92,8 @@ struct InputState {
     std::vector<SDL_Event> screen_events;
     // The text that the key press which opened the chat line types is not part of the line.
     bool drop_next_text = false;
+    // The screen the gamepad's focus was last on.
+    GameState focus_screen = GameState::LOGIN;
 };
 
 struct StartupOptions {
@@ -131,6 +134,7 @@ class Client {
     // The main menu, the map choice and the pause screen.
     MenuState menu;
     InputState input;
+    Gamepads gamepads;
     FrameClock frame_clock{60};
     BackendStatus backend;
     // What background threads hand the main thread; before `threads`, so it outlives them.

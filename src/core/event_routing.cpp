@@ -8,6 +8,7 @@
 
 #include "core/app_shell.h"
 #include "core/client.h"
+#include "core/gamepad_actions.h"
 #include "core/window_mode.h"
 #include "platform/client_logging.h"
 #include "platform/text.h"
@@ -263,6 +264,7 @@ void track_input_state(Client& client, const SDL_Event& event) {
         input.held_keys.erase(event.key.keysym.sym);
     } else if (event.type == SDL_MOUSEMOTION) {
         input.widget_pointer = Point{event.motion.x, event.motion.y};
+        client.ui_input.focused.reset();  // the mouse points again: no gamepad focus shown
     } else if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
                event.button.button == SDL_BUTTON_LEFT) {
         input.widget_pointer = Point{event.button.x, event.button.y};
@@ -305,7 +307,7 @@ void route_event(Client& client, const SDL_Event& event) {
     // Resize and the window-mode keys, before anything else sees the event: the capturing
     // handlers too, because the old window surface is gone and every layout needs the new
     // size (a mode key goes no further: Alt+Enter is no Enter for the screen).
-    if (handle_window_event(client, event)) {
+    if (handle_window_event(client, event) || gamepad_event(client, event)) {
         return;
     }
     // The handlers that capture input.

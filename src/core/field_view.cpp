@@ -28,4 +28,9 @@ Point window_to_field(const FieldView& view, PlayField field, Point window) {
             std::clamp(to_field(window.y, view.y), 0, field.height - 1)};
 }
 
+Point field_to_window(const FieldView& view, Point field) {
+    return {view.x + static_cast<int>(std::lround(field.x * view.scale)),
+            view.y + static_cast<int>(std::lround(field.y * view.scale))};
+}
+
 }  // namespace kelvaro

@@ -25,5 +25,7 @@ inline FieldView field_view(const GameSession& game) {
 
 // A window point (the pointer) in the field's pixels, inside the field.
 Point window_to_field(const FieldView& view, PlayField field, Point window);
+// Where a point of the field shows in the window.
+Point field_to_window(const FieldView& view, Point field);
 
 }  // namespace kelvaro

@@ -129,8 +129,9 @@ void draw_map_select(Client& client) {
         centered(fonts, s, card.label, r.x + r.w / 2, r.y + 68, 22, TITLE_COLOR, true);
         centered(fonts, s, card.description, r.x + r.w / 2, r.y + std::min(98, r.h - 16), 13,
                  Color(90, 104, 124));
-        if (accept_clicks && client.game.game_state == GameState::MAP_SELECT &&
-            input.take_press(r)) {
+        // Asked whether or not clicks count yet, so the gamepad's focus knows every card.
+        const bool pressed = input.take_press(r);
+        if (pressed && accept_clicks && client.game.game_state == GameState::MAP_SELECT) {
             start_map(client, std::string(card.map));
         }
     }

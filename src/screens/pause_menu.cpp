@@ -64,6 +64,34 @@ PauseOutcome pause_event(Client& client, const SDL_Event& event, const PauseLayo
         client.menu.pause_backdrop.reset();
         return PauseOutcome::Done;
     }
+    // A controller: Start or B resumes, the d-pad moves the focus among the box's buttons and
+    // A presses the focused one (on the box drawn next).
+    if (client.gamepads.take_device_event(event)) {
+        return PauseOutcome::Waiting;
+    }
+    if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+        switch (event.cbutton.button) {
+            case SDL_CONTROLLER_BUTTON_START:
+            case SDL_CONTROLLER_BUTTON_B:
+                resume(client);
+                return PauseOutcome::Done;
+            case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                move_focus(client.ui_input, FocusMove::up);
+                return PauseOutcome::Done;
+            case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                move_focus(client.ui_input, FocusMove::down);
+                return PauseOutcome::Done;
+            case SDL_CONTROLLER_BUTTON_A:
+                if (client.ui_input.focused) {
+                    client.ui_input.focus_press = true;
+                } else {
+                    move_focus(client.ui_input, FocusMove::down);
+                }
+                return PauseOutcome::Done;
+            default:
+                return PauseOutcome::Waiting;
+        }
+    }
     // A held P would otherwise resume and pause again with every system repeat.
     if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
         switch (event.key.keysym.sym) {

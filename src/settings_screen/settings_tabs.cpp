@@ -1,6 +1,7 @@
 #include "settings_screen/settings_tabs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -70,6 +71,28 @@ void drag_volume(Client& client, const SettingsLayout& layout) {
     }
 }
 
+// What a game controller does, beside the keys; it works together with keyboard and mouse.
+constexpr std::array<const char*, 7> GAMEPAD_LINES{
+    "Left stick or D-pad: move", "Right stick: aim", "RT or A: fire",           "X: reload",
+    "LB / RB: switch weapon",    "Start: pause",     "Menus: D-pad, A, B back",
+};
+
+void draw_gamepad_legend(Client& client, int x, int y) {
+    SDL_Surface* s = client.display.screen;
+    draw_heading(*client.fonts, s, "GAMEPAD", x, y);
+    for (std::size_t i = 0; i < GAMEPAD_LINES.size(); ++i) {
+        ui_effects::draw_text(*client.fonts, s, GAMEPAD_LINES[i], x + 10,
+                              y + 40 + static_cast<int>(i) * 24, 13, Color(60, 60, 70));
+    }
+    const std::size_t connected = client.gamepads.connected();
+    const std::string status = connected == 0   ? "No gamepad connected"
+                               : connected == 1 ? "1 gamepad connected"
+                                                : std::to_string(connected) + " gamepads connected";
+    ui_effects::draw_text(*client.fonts, s, status, x + 10,
+                          y + 48 + static_cast<int>(GAMEPAD_LINES.size()) * 24, 13,
+                          connected == 0 ? Color(140, 140, 150) : Color(40, 130, 60), true);
+}
+
 }  // namespace
 
 void draw_settings_controls_tab(Client& client, const SettingsLayout& layout) {
@@ -78,6 +101,7 @@ void draw_settings_controls_tab(Client& client, const SettingsLayout& layout) {
     const int y = layout.content_y;
     draw_heading(*client.fonts, s, "MOVEMENT CONTROLS", x + 20, y + 20);
     draw_heading(*client.fonts, s, "WEAPON CONTROLS", x + 20, y + 180);
+    draw_gamepad_legend(client, x + 410, y + 20);
     for (int i = 0; i < 6; ++i) {
         const ControlRow& row = i < 3 ? MOVEMENT_ROWS[static_cast<std::size_t>(i)]
                                       : WEAPON_ROWS[static_cast<std::size_t>(i - 3)];

@@ -15,6 +15,15 @@ bool UiInput::press_lands_on(const SDL_Rect& rect) const {
 }
 
 bool UiInput::take_press(const SDL_Rect& rect) {
+    const bool inside_clip = !press_clip || SDL_HasIntersection(&*press_clip, &rect) == SDL_TRUE;
+    if (covered == 0 && inside_clip) {
+        const std::size_t index = focus_targets.size();
+        focus_targets.push_back(rect);
+        if (focus_press && focused == index && !clicks_blocked()) {
+            focus_press = false;
+            return true;
+        }
+    }
     if (!left_down) {
         press_taken = false;  // a frame drawn with the button up frees the next press
         return false;
@@ -64,6 +73,84 @@ void advance_press(UiInput& input, bool left_down, bool new_press) {
         input.press_taken = true;  // held since an earlier frame: it has had its chance
     }
     input.left_down = left_down;
+}
+
+namespace {
+
+SDL_Point centre_of(const SDL_Rect& r) {
+    return SDL_Point{r.x + r.w / 2, r.y + r.h / 2};
+}
+
+}  // namespace
+
+void move_focus(UiInput& input, FocusMove move) {
+    const std::vector<SDL_Rect>& targets = input.last_focus_targets;
+    if (targets.empty()) {
+        input.focused.reset();
+        return;
+    }
+    if (!input.focused || *input.focused >= targets.size()) {
+        input.focused = 0;
+        return;
+    }
+    const SDL_Point from = centre_of(targets[*input.focused]);
+    std::optional<std::size_t> best;
+    long best_cost = 0;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const SDL_Point to = centre_of(targets[i]);
+        const long dx = to.x - from.x;
+        const long dy = to.y - from.y;
+        // How far it lies that way, and how far off to the side (which counts double).
+        long ahead = 0;
+        long aside = 0;
+        switch (move) {
+            case FocusMove::left:
+                ahead = -dx;
+                aside = dy;
+                break;
+            case FocusMove::right:
+                ahead = dx;
+                aside = dy;
+                break;
+            case FocusMove::up:
+                ahead = -dy;
+                aside = dx;
+                break;
+            case FocusMove::down:
+                ahead = dy;
+                aside = dx;
+                break;
+        }
+        if (ahead <= 0) {
+            continue;
+        }
+        const long cost = ahead + 2 * (aside < 0 ? -aside : aside);
+        if (!best || cost < best_cost) {
+            best = i;
+            best_cost = cost;
+        }
+    }
+    if (best) {
+        input.focused = best;
+    }
+}
+
+void end_focus_frame(UiInput& input) {
+    input.last_focus_targets = std::move(input.focus_targets);
+    input.focus_targets.clear();
+    if (input.focused && *input.focused >= input.last_focus_targets.size()) {
+        input.focused = input.last_focus_targets.empty()
+                            ? std::nullopt
+                            : std::optional<std::size_t>(input.last_focus_targets.size() - 1);
+    }
+    input.focus_press = false;
+}
+
+std::optional<SDL_Rect> focused_target(const UiInput& input) {
+    if (!input.focused || *input.focused >= input.focus_targets.size()) {
+        return std::nullopt;
+    }
+    return input.focus_targets[*input.focused];
 }
 
 }  // namespace kelvaro

@@ -2,8 +2,10 @@
 
 #include <SDL_rect.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kelvaro {
 
@@ -29,6 +31,14 @@ struct UiInput {
     int covered = 0;
     // When set, presses count only inside it: a scrolled view's visible part (`PressClip`).
     std::optional<SDL_Rect> press_clip;
+
+    // The gamepad's focus. Every widget that asks `take_press` (and is not covered) is a
+    // target, in drawing order; the d-pad moves the focus among the last frame's targets, and
+    // A presses the focused one on the next frame drawn. A mouse that moves drops the focus.
+    std::vector<SDL_Rect> focus_targets;       // this frame's
+    std::vector<SDL_Rect> last_focus_targets;  // the last frame's
+    std::optional<std::size_t> focused;
+    bool focus_press = false;
 
     bool hovered(const SDL_Rect& rect) const {
         return mouse_x >= rect.x && mouse_x < rect.x + rect.w && mouse_y >= rect.y &&
@@ -77,6 +87,17 @@ class PressClip {
     UiInput& input_;
     std::optional<SDL_Rect> outer_;
 };
+
+enum class FocusMove { left, right, up, down };
+
+// The d-pad: the focus goes to the nearest of the last frame's targets in that direction (none
+// there: it stays); without a focus yet, to the first target.
+void move_focus(UiInput& input, FocusMove move);
+// A frame was shown: its targets become the last frame's, and an A press that found no widget
+// is dropped.
+void end_focus_frame(UiInput& input);
+// The focused widget of the frame being drawn, if any.
+std::optional<SDL_Rect> focused_target(const UiInput& input);
 
 // The per-frame refresh of the button: `left_down` is the button as it is in this frame,
 // `new_press` whether a press began in this frame's events. A press not spent in the frame it
