@@ -51,9 +51,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME "kelvaro")
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION "games")
-set(CPACK_COMPONENT_GAME_DESCRIPTION "Kelvaro 2D, a top-down wave-survival shooter
-Survive waves of enemies alone, or with friends in lobbies and matches run by a
-kelvaro-server backend.")
+set(CPACK_COMPONENT_GAME_DESCRIPTION "top-down wave-survival shooter
+Kelvaro 2D: survive waves of enemies alone, or with friends in lobbies and
+matches run by a kelvaro-server backend.")
 # The faces the text is drawn with (fontconfig finds them by family): Liberation Sans for the
 # "Arial" the screens ask for, DejaVu Sans for symbols, Noto Color Emoji and Symbola for emoji,
 # WenQuanYi Micro Hei for Han, kana and Hangul in player names and chat.
@@ -61,10 +61,10 @@ set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS
   "fonts-liberation2, fonts-dejavu-core, fonts-noto-color-emoji, fonts-symbola, fonts-wqy-microhei")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME "kelvaro-server")
-set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION "games")
-set(CPACK_COMPONENT_SERVER_DESCRIPTION "Kelvaro 2D game backend
-Accounts, coins, progress, lobbies and server-run matches for the Kelvaro 2D game, run by
-systemd as the kelvaro user with its data in /var/lib/kelvaro.")
+set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION "net")
+set(CPACK_COMPONENT_SERVER_DESCRIPTION "game backend of Kelvaro 2D
+Accounts, coins, progress, lobbies and server-run matches for the Kelvaro 2D
+game, run by systemd as the kelvaro user with its data in /var/lib/kelvaro.")
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
   "${KELVARO_PACKAGING_DIR}/server/conffiles"
