@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "build_version.h"
 #include "platform/clock.h"
 #include "server/admin_commands.h"
 #include "server/backend_server.h"
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << SERVER_USAGE;
+        return 0;
+    }
+    if (!args.empty() && args[0] == "--version") {
+        std::cout << "kelvaro-server " << kelvaro::GAME_VERSION << "\n";
         return 0;
     }
     ServerOptions options;
