@@ -1,5 +1,7 @@
 #include "ui/ui_input.h"
 
+#include <cstdlib>
+
 namespace kelvaro {
 
 bool UiInput::press_lands_on(const SDL_Rect& rect) const {
@@ -94,6 +96,10 @@ void move_focus(UiInput& input, FocusMove move) {
         return;
     }
     const SDL_Point from = centre_of(targets[*input.focused]);
+    const SDL_Point step = move == FocusMove::left    ? SDL_Point{-1, 0}
+                           : move == FocusMove::right ? SDL_Point{1, 0}
+                           : move == FocusMove::up    ? SDL_Point{0, -1}
+                                                      : SDL_Point{0, 1};
     std::optional<std::size_t> best;
     long best_cost = 0;
     for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -101,30 +107,12 @@ void move_focus(UiInput& input, FocusMove move) {
         const long dx = to.x - from.x;
         const long dy = to.y - from.y;
         // How far it lies that way, and how far off to the side (which counts double).
-        long ahead = 0;
-        long aside = 0;
-        switch (move) {
-            case FocusMove::left:
-                ahead = -dx;
-                aside = dy;
-                break;
-            case FocusMove::right:
-                ahead = dx;
-                aside = dy;
-                break;
-            case FocusMove::up:
-                ahead = -dy;
-                aside = dx;
-                break;
-            case FocusMove::down:
-                ahead = dy;
-                aside = dx;
-                break;
-        }
+        const long ahead = dx * step.x + dy * step.y;
+        const long aside = std::labs(dx * step.y) + std::labs(dy * step.x);
         if (ahead <= 0) {
             continue;
         }
-        const long cost = ahead + 2 * (aside < 0 ? -aside : aside);
+        const long cost = ahead + 2 * aside;
         if (!best || cost < best_cost) {
             best = i;
             best_cost = cost;

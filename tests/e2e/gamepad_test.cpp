@@ -63,20 +63,8 @@ class VirtualPad {
     SDL_Joystick* joystick_ = nullptr;
 };
 
-struct PadGame {
-    test::TempDir data;
-    std::string data_dir = (data.path() / "data").string();
-    test::ServerChild server{data_dir, test::ServerChildOptions{}};
-    std::unique_ptr<test::ManualGame> game;
-
-    PadGame() {
-        EXPECT_TRUE(server.up());
-        game = std::make_unique<test::ManualGame>(server.host());
-        game->log_in("padder", "secret-pass-1", true);
-        EXPECT_TRUE(game->frames_until([&] { return game->state() == GameState::MENU; }, 60))
-            << game->client.online.login.login_message;
-    }
-    Client& client() { return game->client; }
+struct PadGame : test::ServedGame {
+    PadGame() { sign_up("padder"); }
     // A button pressed and let go, a pass each.
     void tap(VirtualPad& pad, SDL_GameControllerButton which) {
         pad.button(which, true);

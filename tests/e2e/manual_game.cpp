@@ -84,4 +84,15 @@ bool ManualGame::shows(const std::string& text, int size, Color color, SDL_Rect 
         .has_value();
 }
 
+ServedGame::ServedGame() {
+    EXPECT_TRUE(server.up());
+    game = std::make_unique<ManualGame>(server.host());
+}
+
+void ServedGame::sign_up(const std::string& name) {
+    game->log_in(name, "secret-pass-1", true);
+    EXPECT_TRUE(game->frames_until([&] { return game->state() == GameState::MENU; }, 60))
+        << game->client.online.login.login_message;
+}
+
 }  // namespace kelvaro::test

@@ -5,10 +5,12 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <string>
 
 #include "core/client.h"
 #include "screens/main_menu.h"
+#include "support/server_child.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro::test {
@@ -42,6 +44,19 @@ struct ManualGame {
     void log_in(const std::string& name, const std::string& password, bool create);
     SDL_Rect menu_button(MenuAction action);
     bool shows(const std::string& text, int size, Color color, SDL_Rect area);
+};
+
+// A game against a kelvaro-server of its own (a fresh data folder), on the login screen.
+struct ServedGame {
+    TempDir data;
+    std::string data_dir = (data.path() / "data").string();
+    ServerChild server{data_dir, ServerChildOptions{}};
+    std::unique_ptr<ManualGame> game;
+
+    ServedGame();
+    // A new account made and logged in; the game on the main menu.
+    void sign_up(const std::string& name);
+    Client& client() { return game->client; }
 };
 
 }  // namespace kelvaro::test

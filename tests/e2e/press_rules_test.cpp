@@ -28,20 +28,8 @@ namespace {
 constexpr int HELD_PASSES = 26;
 constexpr int PASS_MS = 50;
 
-struct RulesGame {
-    test::TempDir data;
-    std::string data_dir = (data.path() / "data").string();
-    test::ServerChild server{data_dir, test::ServerChildOptions{}};
-    std::unique_ptr<test::ManualGame> game;
-
-    RulesGame() {
-        EXPECT_TRUE(server.up());
-        game = std::make_unique<test::ManualGame>(server.host());
-        game->log_in("presser", "secret-pass-1", true);
-        EXPECT_TRUE(game->frames_until([&] { return game->state() == GameState::MENU; }, 60))
-            << game->client.online.login.login_message;
-    }
-    Client& client() { return game->client; }
+struct RulesGame : test::ServedGame {
+    RulesGame() { sign_up("presser"); }
 };
 
 TEST(PressRules, AHeldButtonActsOnce) {

@@ -68,15 +68,9 @@ bool refused(const std::optional<Json>& reply) {
     return reply && reply->value("status", "") != "ok";
 }
 
-TEST(RelayMatchEndToEnd, TheLeaderAfterTheCreatorStartsAServerMatchBothPlayIn) {
-    ServerUnderTest server;
-    ASSERT_FALSE(server.host.empty()) << "kelvaro-server did not report its address";
-    Player cara(server.host, "cara");
-    Player hana(server.host, "hana");
-    Player jack(server.host, "jack");
-    sign_up(cara);
-    sign_up(hana);
-    sign_up(jack);
+// Cara creates a public server, hana then jack join it, cara leaves and hana, who leads now,
+// starts: she hosts nothing, so the server runs the match for both.
+void start_server_run_match(Player& cara, Player& hana, Player& jack, std::string& server_id) {
     const int width = cara.client.game.width;
     const int height = cara.client.game.height;
 
@@ -87,7 +81,7 @@ TEST(RelayMatchEndToEnd, TheLeaderAfterTheCreatorStartsAServerMatchBothPlayIn) {
     cara.type("Cara room");
     cara.click(create_server_layout(width, height).create_button);
     ASSERT_EQ(cara.state(), GameState::LOBBY) << cara.client.lobby->create.create_server_message;
-    const std::string server_id = cara.client.backend.joined_server_id.get();
+    server_id = cara.client.backend.joined_server_id.get();
     ASSERT_FALSE(server_id.empty());
     for (Player* member : {&hana, &jack}) {
         open_server_list(*member);
@@ -116,6 +110,22 @@ TEST(RelayMatchEndToEnd, TheLeaderAfterTheCreatorStartsAServerMatchBothPlayIn) {
     EXPECT_FALSE(hana.client.game.match.is_match_host);
     EXPECT_FALSE(hana.client.game.match.match_connecting);
     EXPECT_EQ(hana.client.relay->input_loop.loops_started(), 1u);
+}
+
+TEST(RelayMatchEndToEnd, TheLeaderAfterTheCreatorStartsAServerMatchBothPlayIn) {
+    ServerUnderTest server;
+    ASSERT_FALSE(server.host.empty()) << "kelvaro-server did not report its address";
+    Player cara(server.host, "cara");
+    Player hana(server.host, "hana");
+    Player jack(server.host, "jack");
+    sign_up(cara);
+    sign_up(hana);
+    sign_up(jack);
+    std::string server_id;
+    start_server_run_match(cara, hana, jack, server_id);
+    if (HasFatalFailure()) {
+        return;
+    }
 
     // Each sees the other, and the server's enemies come to both.
     EXPECT_TRUE(
@@ -169,38 +179,6 @@ TEST(RelayMatchEndToEnd, TheLeaderAfterTheCreatorStartsAServerMatchBothPlayIn) {
     EXPECT_FALSE(hana.client.relay->input_loop.running());
 }
 
-// The lobby of the test above, started by hana after its creator cara left: hana and jack
-// play in the match the server runs.
-void start_server_run_match(Player& cara, Player& hana, Player& jack) {
-    const int width = cara.client.game.width;
-    const int height = cara.client.game.height;
-    open_server_list(cara);
-    cara.click(server_list_layout(width, height).create_button);
-    cara.type("Wide room");
-    cara.click(create_server_layout(width, height).create_button);
-    ASSERT_EQ(cara.state(), GameState::LOBBY) << cara.client.lobby->create.create_server_message;
-    for (Player* member : {&hana, &jack}) {
-        open_server_list(*member);
-        const auto join = join_button_of(*member, "Wide room");
-        ASSERT_TRUE(join) << member->name;
-        member->click(*join);
-        ASSERT_EQ(member->state(), GameState::LOBBY) << member->client.lobby->join_message;
-    }
-    ASSERT_TRUE(run_until({&cara, &hana, &jack},
-                          [&] { return lobby_of(jack) && lobby_of(jack)->members.size() == 3; }));
-    cara.click(lobby_layout(width, height).leave_button);
-    ASSERT_TRUE(run_until({&hana, &jack}, [&] {
-        const auto lobby = lobby_of(hana);
-        return lobby && lobby->leader == std::optional("hana");
-    }));
-    hana.pass();
-    hana.click(lobby_layout(hana.client.game.width, hana.client.game.height).start_button);
-    ASSERT_TRUE(run_until({&hana, &jack},
-                          [&] { return in_relayed_match(hana) && in_relayed_match(jack); }));
-    ASSERT_TRUE(
-        run_until({&hana, &jack}, [&] { return seen_x(hana, "jack") && seen_x(jack, "hana"); }));
-}
-
 // Jack plays in a window larger than the server's field, as fullscreen gives: his game moves
 // his square inside the field the server keeps, so where he sees himself is where the others
 // see him (before, his square ran on into his own wider window and was pulled back).
@@ -221,10 +199,13 @@ TEST(RelayMatchEndToEnd, AMemberInALargerWindowPlaysInTheServersField) {
     push(resized);
     jack.pass();
     ASSERT_EQ(jack.client.game.width, 1600);
-    start_server_run_match(cara, hana, jack);
+    std::string server_id;
+    start_server_run_match(cara, hana, jack, server_id);
     if (HasFatalFailure()) {
         return;
     }
+    ASSERT_TRUE(
+        run_until({&hana, &jack}, [&] { return seen_x(hana, "jack") && seen_x(jack, "hana"); }));
 
     // Jack holds D until the server stops his square at the field's right edge.
     const auto own_square = [&] {

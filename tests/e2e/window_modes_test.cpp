@@ -48,21 +48,8 @@ void resize(test::ManualGame& game, int width, int height) {
     game.pass();
 }
 
-struct ServerGame {
-    test::TempDir data;
-    std::string data_dir = (data.path() / "data").string();
-    test::ServerChild server{data_dir, test::ServerChildOptions{}};
-    std::unique_ptr<test::ManualGame> game;
-
-    ServerGame() {
-        EXPECT_TRUE(server.up());
-        game = std::make_unique<test::ManualGame>(server.host());
-    }
-    void log_in() {
-        game->log_in("windowed", "secret-pass-1", true);
-        EXPECT_TRUE(game->frames_until([&] { return game->state() == GameState::MENU; }, 60))
-            << game->client.online.login.login_message;
-    }
+struct ServerGame : test::ServedGame {
+    void log_in() { sign_up("windowed"); }
 };
 
 // Another start of the game in `folder`, as the player would make it.
