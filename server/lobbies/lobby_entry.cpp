@@ -50,7 +50,9 @@ Json joined_reply(const char* msg, const Lobby& lobby) {
 }
 
 // Null when the password lets the player in; else the refusal. Wrong guesses are counted
-// per player and per address, and past their limits nothing is checked at all.
+// per player and per address, and past their limits nothing is checked at all. The guess is
+// counted before the hash and given back when it was right, so checks running at once each
+// hold a place of their own and cannot pass the limit together.
 std::optional<std::string> password_refusal(LobbyEntryLimits& limits, const Lobby& lobby,
                                             const LobbyPlayer& player, const std::string& address,
                                             const std::string& password, double now) {
@@ -58,15 +60,19 @@ std::optional<std::string> password_refusal(LobbyEntryLimits& limits, const Lobb
         return "This server is private: a password is required";
     }
     const std::string player_key = std::to_string(player.id);
-    if (!limits.wrong_passwords.would_allow(player_key, now) ||
-        !limits.wrong_passwords_by_address.would_allow(address, now)) {
-        return "Too many wrong passwords; wait a few seconds";
+    const char* too_many = "Too many wrong passwords; wait a few seconds";
+    if (!limits.wrong_passwords.allow(player_key, now)) {
+        return too_many;
+    }
+    if (!limits.wrong_passwords_by_address.allow(address, now)) {
+        limits.wrong_passwords.refund(player_key, now);
+        return too_many;
     }
     if (lobby_password_matches(lobby.password_hash, password)) {
+        limits.wrong_passwords.refund(player_key, now);
+        limits.wrong_passwords_by_address.refund(address, now);
         return std::nullopt;
     }
-    limits.wrong_passwords.allow(player_key, now);
-    limits.wrong_passwords_by_address.allow(address, now);
     return "Wrong password";
 }
 

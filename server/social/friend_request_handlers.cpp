@@ -40,16 +40,18 @@ Json send_friend_request(ServerServices& services, const Json& payload) {
     if (services.friends.friend_count(me.id) >= MAX_FRIENDS) {
         return error_reply("Your friend list is full");
     }
-    if (services.friends.outgoing_count(me.id) >= MAX_OUTGOING_REQUESTS) {
+    const auto added = services.friends.add_request(
+        me.id, target->id, services.clock.epoch_seconds(), MAX_OUTGOING_REQUESTS);
+    if (added.sender_full) {
         return error_reply("Too many friend requests waiting for an answer");
     }
-    const auto id = services.friends.add_request(me.id, target->id, services.clock.epoch_seconds());
-    if (!id) {
+    if (!added.id) {
         return error_reply("Friend request already sent to " + target->username);
     }
+    const std::int64_t id = *added.id;
     push_request_received(services,
-                          FriendRequestRow{*id, me.id, me.username, target->id, target->username});
-    return ok_reply({{"msg", "Friend request sent to " + target->username}, {"request_id", *id}});
+                          FriendRequestRow{id, me.id, me.username, target->id, target->username});
+    return ok_reply({{"msg", "Friend request sent to " + target->username}, {"request_id", id}});
 }
 
 // The pending request `request_id` addressed to (incoming) or sent by the session's player.
