@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "lobby_calls.h"
+#include "server/credentials/login_limits.h"
 #include "server/lobbies/lobby_limits.h"
 #include "server/social/social_limits.h"
+#include "support/ws_requests.h"
 
 namespace kelvaro {
 namespace {
@@ -55,6 +57,7 @@ std::string shown(const std::map<std::string, int>& counts) {
 std::unique_ptr<test::TestBackendServer> racing_server() {
     return test::lobby_test_server([](server::ServerOptions& options) {
         options.worker_threads = 16;  // as many checks at once as the machine allows
+        options.login_limits.queue_max_per_address = 64;  // only the failure limits stand
     });
 }
 
@@ -96,6 +99,40 @@ TEST(LimitRaces, WrongLobbyPasswordsRacedByManyConnectionsStayWithinTheLimits) {
             << c.what << ": " << shown(counts);
         EXPECT_EQ(counts.count(TOO_MANY) ? counts.at(TOO_MANY) : 0, RACERS - c.checked)
             << c.what << ": " << shown(counts);
+    }
+}
+
+TEST(LimitRaces, WrongLoginsRacedByManyConnectionsAreCheckedOnlyAsFarAsTheLimits) {
+    const std::string BAD_LOGIN = "Invalid username or password";
+    struct Case {
+        const char* what;
+        bool many_addresses;  // each racer from an address of its own, else all from one
+        int checked;
+    };
+    const server::LoginLimits limits;
+    const Case cases[] = {
+        {"one address", false, static_cast<int>(limits.failures_per_account_address)},
+        // The clock stands still: past the free failures every new address waits.
+        {"sixty addresses", true, static_cast<int>(limits.failures_per_account)},
+    };
+    for (const auto& c : cases) {
+        auto server = racing_server();
+        const auto port = server->server().port();
+        test::login_account(*server, "target");
+        const auto counts = race([&](int i) {
+            const std::string source =
+                c.many_addresses ? "127.0.4." + std::to_string(i + 1) : "127.0.0.7";
+            return test::call_from(
+                source, port, "player_verify",
+                {{"username", "target"}, {"password", "guess-" + std::to_string(i)}});
+        });
+        EXPECT_EQ(counts.count(BAD_LOGIN) ? counts.at(BAD_LOGIN) : 0, c.checked)
+            << c.what << ": " << shown(counts);
+        // The owner's own address (it signed up and logged in from 127.0.0.1) still gets in.
+        EXPECT_EQ(call(*server, "player_verify",
+                       {{"username", "target"}, {"password", "secret-pass"}})["status"],
+                  "ok")
+            << c.what;
     }
 }
 
