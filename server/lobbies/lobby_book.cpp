@@ -228,6 +228,11 @@ LobbyOutcome LobbyBook::check_start(std::int64_t id, std::int64_t player_id) con
     if (lobby->leader_id != player_id) {
         return LobbyOutcome::refused("Only the lobby leader can start the match");
     }
+    // A server-run match holds the lobby until it is booked (end_server_match); a peer start
+    // meanwhile would send the members elsewhere while they still play here.
+    if (lobby->match && lobby->match->mode == "backend") {
+        return LobbyOutcome::refused("This lobby's match is still running");
+    }
     return changed(*lobby);
 }
 
@@ -272,7 +277,10 @@ LobbyOutcome LobbyBook::check_ticket(std::int64_t id, std::int64_t asker_id,
         return LobbyOutcome::refused(UNKNOWN_SERVER);
     }
     const bool peer = lobby->match && lobby->match->mode == "peer";
-    if (lobby->leader_id != asker_id && !(peer && lobby->match->host_player_id == asker_id)) {
+    // A host that has left the lobby has no say over who joins it any more.
+    const bool hosting =
+        peer && lobby->match->host_player_id == asker_id && lobby->member(asker_id);
+    if (lobby->leader_id != asker_id && !hosting) {
         return LobbyOutcome::refused("Only the lobby leader or its match host can check members");
     }
     const LobbyMember* member = lobby->member_named(username);

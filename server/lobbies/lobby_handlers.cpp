@@ -61,11 +61,12 @@ Json set_ready(ServerServices& services, LobbyHall& hall, const Json& payload) {
 
 // With `host` and `port` the leader's own game hosts the match; without them the server
 // would run it, which its MatchRunner may refuse.
-Json start_match(ServerServices& services, LobbyHall& hall, const Json& payload) {
+Json start_match(ServerServices& services, LobbyHall& hall, const RpcContext& context,
+                 const Json& payload) {
     const LobbyPlayer player = acting_player(services, payload);
     require_acting_as(payload, "requestor", player);
     const auto id = require_server_id(payload, "id");
-    if (auto peer = optional_peer_host(payload)) {
+    if (auto peer = optional_peer_host(payload, context.peer_address)) {
         peer->host_username = player.username;
         const auto outcome = hall.start_peer(id, player.id, std::move(*peer));
         return outcome.ok() ? ok_reply({{"msg", "Match started"}, {"mode", "peer"}})
@@ -120,8 +121,9 @@ void add_lobby_handlers(RpcDispatcher& dispatcher, ServerServices& services, Lob
                    [&s, &h](const RpcContext&, const Json& p) { return kick_player(s, h, p); });
     dispatcher.add("set_ready",
                    [&s, &h](const RpcContext&, const Json& p) { return set_ready(s, h, p); });
-    dispatcher.add("start_match",
-                   [&s, &h](const RpcContext&, const Json& p) { return start_match(s, h, p); });
+    dispatcher.add("start_match", [&s, &h](const RpcContext& context, const Json& p) {
+        return start_match(s, h, context, p);
+    });
     dispatcher.add("verify_lobby_member", [&s, &h](const RpcContext&, const Json& p) {
         return verify_lobby_member(s, h, p);
     });

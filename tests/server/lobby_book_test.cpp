@@ -253,30 +253,41 @@ TEST(LobbyBook, JoinTicketsAreCheckedForTheLeaderOrTheMatchHostOnly) {
                           : n.recipients[0] == CAT.id ? "t-cat"
                                                       : "t-amy");
     }
-    ASSERT_TRUE(book.leave(1, AMY.id).ok());  // bob leads now; amy still hosts the match
-
     struct Case {
         const char* what;
+        bool after_amy_left;  // bob leads then; amy hosted the match
         std::int64_t asker;
         std::string member;
         std::string ticket;
         std::optional<std::string> refusal;
     };
+    const std::string not_asker = "Only the lobby leader or its match host can check members";
     const Case cases[] = {
-        {"the leader asks", BOB.id, "cat", "t-cat", std::nullopt},
-        {"the match host asks", AMY.id, "cat", "t-cat", std::nullopt},
-        {"names compare as accounts do", AMY.id, "Cat", "t-cat", std::nullopt},
-        {"another member's ticket", AMY.id, "cat", "t-bob",
+        {"the leader, who hosts, asks", false, AMY.id, "cat", "t-cat", std::nullopt},
+        {"names compare as accounts do", false, AMY.id, "Cat", "t-cat", std::nullopt},
+        {"another member's ticket", false, AMY.id, "cat", "t-bob",
          "That player's join ticket is not valid"},
-        {"a ticket one character short", AMY.id, "cat", "t-ca",
+        {"a ticket one character short", false, AMY.id, "cat", "t-ca",
          "That player's join ticket is not valid"},
-        {"another member asks", CAT.id, "bob", "t-bob",
-         "Only the lobby leader or its match host can check members"},
-        {"not a member", BOB.id, "dan", "t-dan", "That player is not in this lobby"},
-        {"the host, who left", BOB.id, "amy", "t-amy", "That player is not in this lobby"},
+        {"another member asks", false, CAT.id, "bob", "t-bob", not_asker},
+        {"not a member", false, BOB.id, "dan", "t-dan", not_asker},
+        {"not a member, asked by the leader", false, AMY.id, "dan", "t-dan",
+         "That player is not in this lobby"},
+        {"the new leader asks", true, BOB.id, "cat", "t-cat", std::nullopt},
+        {"the host, who left, asks", true, AMY.id, "cat", "t-cat", not_asker},
+        {"the host, who left, is asked about", true, BOB.id, "amy", "t-amy",
+         "That player is not in this lobby"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(book.check_ticket(1, c.asker, c.member, c.ticket).refusal, c.refusal) << c.what;
+    for (const bool after_amy_left : {false, true}) {
+        if (after_amy_left) {
+            ASSERT_TRUE(book.leave(1, AMY.id).ok());
+        }
+        for (const auto& c : cases) {
+            if (c.after_amy_left == after_amy_left) {
+                EXPECT_EQ(book.check_ticket(1, c.asker, c.member, c.ticket).refusal, c.refusal)
+                    << c.what;
+            }
+        }
     }
     EXPECT_EQ(book.check_ticket(2, BOB.id, "cat", "t-cat").refusal, "Unknown server");
 }
