@@ -108,7 +108,7 @@ bool is_match_map(const std::string& map) {
 
 std::string lobby_display_name(const std::string& requested, const std::string& creator) {
     std::string name = clean_chat_text(requested);
-    return name.empty() ? creator + "'s server" : name;
+    return shows_nothing(name) ? creator + "'s server" : name;
 }
 
 std::optional<std::string> peer_host_problem(const std::string& host,

@@ -75,7 +75,7 @@ TEST(LimitRaces, WrongLobbyPasswordsRacedByManyConnectionsStayWithinTheLimits) {
     };
     for (const auto& c : cases) {
         auto server = racing_server();
-        const auto owner = test::login_account(*server, "owner");
+        const auto owner = test::login_account(*server, "keeper");
         const auto id =
             test::create_lobby(*server, owner, {{"private", true}, {"password", "right-one"}});
         std::vector<TestAccount> guessers;

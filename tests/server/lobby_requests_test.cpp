@@ -208,6 +208,7 @@ TEST(LobbyRequests, CreationRefusals) {
     // What is allowed: unlimited for a developer, a name of 32 (cleaned), a blank name.
     const auto unlimited = create_lobby(server, p.dan, {{"max_players", 0}, {"map", "pvp"}});
     const auto blank = create_lobby(server, p.amy, {{"name", " \t\n"}});
+    const auto invisible = create_lobby(server, p.cat, {{"name", "\u3164\u200B\u3164"}});
     const auto cleaned =
         create_lobby(server, p.bob, {{"name", "line\nbreak\u202E" + std::string(21, 'x')}});
     std::map<std::int64_t, Json> listed;
@@ -218,6 +219,7 @@ TEST(LobbyRequests, CreationRefusals) {
     EXPECT_EQ(listed[unlimited]["max_players"], 0);
     EXPECT_EQ(listed[unlimited]["map"], "pvp");
     EXPECT_EQ(listed[blank]["name"], "amy's server");
+    EXPECT_EQ(listed[invisible]["name"], "cat's server");
     EXPECT_EQ(listed[cleaned]["name"], "line break" + std::string(21, 'x'));
 }
 
