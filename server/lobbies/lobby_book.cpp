@@ -13,8 +13,13 @@ namespace {
 constexpr const char* UNKNOWN_SERVER = "Unknown server";
 constexpr const char* NOT_IN_LOBBY = "You are not in this lobby";
 
-LobbyNotice notice(std::vector<std::int64_t> recipients, std::string frame) {
-    return {std::move(recipients), std::move(frame)};
+LobbyNotice notice(std::int64_t lobby_id, std::vector<std::int64_t> recipients, std::string frame) {
+    return {std::move(recipients), std::move(frame), lobby_id, false};
+}
+
+// The lobby as it is now, to its members.
+LobbyNotice update_notice(const Lobby& lobby) {
+    return {member_ids(lobby), lobby_update_event(lobby), lobby.id, true};
 }
 
 }  // namespace
@@ -108,7 +113,7 @@ LobbyOutcome LobbyBook::create(NewLobby wanted, const LobbyPlayer& creator, doub
     lobby.leader_id = creator.id;
     Lobby& stored = lobbies_.emplace(lobby.id, std::move(lobby)).first->second;
     add_member(stored, creator, now);
-    notices.push_back(notice({creator.id}, lobby_update_event(stored)));
+    notices.push_back(update_notice(stored));
     return changed(stored, std::move(notices));
 }
 
@@ -133,7 +138,7 @@ LobbyOutcome LobbyBook::join(std::int64_t id, const LobbyPlayer& player, bool pa
         remove_member(*current, player.id, notices, false);
     }
     add_member(lobby, player, now);
-    notices.push_back(notice(member_ids(lobby), lobby_update_event(lobby)));
+    notices.push_back(update_notice(lobby));
     return changed(lobby, std::move(notices));
 }
 
@@ -148,7 +153,7 @@ void LobbyBook::remove_member(std::int64_t id, std::int64_t player_id,
     lobby_of_.erase(player_id);
     if (lobby.members.empty()) {
         if (tell_leaver) {
-            notices.push_back(notice({player_id}, lobby_closed_event(id, "empty")));
+            notices.push_back(notice(id, {player_id}, lobby_closed_event(id, "empty")));
         }
         lobbies_.erase(id);
         closed_.push_back(id);
@@ -157,7 +162,7 @@ void LobbyBook::remove_member(std::int64_t id, std::int64_t player_id,
     if (lobby.leader_id == player_id) {
         lobby.leader_id = lobby.members.front().player.id;
     }
-    notices.push_back(notice(member_ids(lobby), lobby_update_event(lobby)));
+    notices.push_back(update_notice(lobby));
 }
 
 LobbyOutcome LobbyBook::leave(std::int64_t id, std::int64_t player_id) {
@@ -199,7 +204,7 @@ LobbyOutcome LobbyBook::kick(std::int64_t id, std::int64_t leader_id,
         lobby.kicked.pop_front();
     }
     std::vector<LobbyNotice> notices;
-    notices.push_back(notice({target_id}, kicked_event(id, lobby.leader()->player.username)));
+    notices.push_back(notice(id, {target_id}, kicked_event(id, lobby.leader()->player.username)));
     remove_member(id, target_id, notices, false);
     return changed(lobby, std::move(notices));
 }
@@ -217,7 +222,7 @@ LobbyOutcome LobbyBook::set_ready(std::int64_t id, std::int64_t player_id, bool 
         return changed(it->second);
     }
     member->ready = ready;
-    return changed(it->second, {notice(member_ids(it->second), lobby_update_event(it->second))});
+    return changed(it->second, {update_notice(it->second)});
 }
 
 LobbyOutcome LobbyBook::check_start(std::int64_t id, std::int64_t player_id) const {
@@ -244,13 +249,13 @@ LobbyOutcome LobbyBook::start(std::int64_t id, std::int64_t player_id, LobbyMatc
     Lobby& lobby = lobbies_.at(id);
     lobby.match = std::move(match);
     if (lobby.match->join_tickets.empty()) {
-        return changed(lobby, {notice(member_ids(lobby), match_start_event(lobby))});
+        return changed(lobby, {notice(id, member_ids(lobby), match_start_event(lobby))});
     }
     std::vector<LobbyNotice> notices;
     for (const LobbyMember& member : lobby.members) {
         const auto ticket = lobby.match->join_tickets.find(member.player.id);
         notices.push_back(notice(
-            {member.player.id},
+            id, {member.player.id},
             match_start_event(lobby, ticket != lobby.match->join_tickets.end() ? ticket->second
                                                                                : std::string())));
     }
@@ -267,7 +272,7 @@ LobbyOutcome LobbyBook::end_server_match(std::int64_t id) {
         return changed(lobby);
     }
     lobby.match.reset();
-    return changed(lobby, {notice(member_ids(lobby), lobby_update_event(lobby))});
+    return changed(lobby, {update_notice(lobby)});
 }
 
 LobbyOutcome LobbyBook::check_ticket(std::int64_t id, std::int64_t asker_id,
@@ -320,7 +325,7 @@ std::vector<LobbyNotice> LobbyBook::sweep_absent(const std::vector<std::string>&
 std::vector<LobbyNotice> LobbyBook::close_all(const std::string& reason) {
     std::vector<LobbyNotice> notices;
     for (const auto& [id, lobby] : lobbies_) {
-        notices.push_back(notice(member_ids(lobby), lobby_closed_event(id, reason)));
+        notices.push_back(notice(id, member_ids(lobby), lobby_closed_event(id, reason)));
         closed_.push_back(id);
     }
     lobbies_.clear();

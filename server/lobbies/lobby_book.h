@@ -13,10 +13,14 @@
 
 namespace kelvaro::server {
 
-// A frame to push to every identified connection of the players in `recipients`.
+// A frame to push to every identified connection of the players in `recipients`, about lobby
+// `lobby_id`. A "lobby_update" (`update`) only tells the members the lobby's latest state, so
+// the hall may send a later one in its place (LobbyHall: at most one per lobby per interval).
 struct LobbyNotice {
     std::vector<std::int64_t> recipients;
     std::string frame;
+    std::int64_t lobby_id = 0;
+    bool update = false;
 };
 
 // What one change did: refused (with the text shown to the player), or done, with the pushes

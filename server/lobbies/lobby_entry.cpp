@@ -8,6 +8,7 @@
 #include "server/lobbies/lobby_password.h"
 #include "server/lobbies/lobby_records.h"
 #include "server/lobbies/lobby_rules.h"
+#include "server/push_action_limit.h"
 #include "server/transport/payload_fields.h"
 
 namespace kelvaro::server {
@@ -76,19 +77,8 @@ std::optional<std::string> password_refusal(LobbyEntryLimits& limits, const Lobb
     return "Wrong password";
 }
 
-}  // namespace
-
-LobbyEntryLimits::LobbyEntryLimits()
-    : creations({LOBBY_CREATE_BURST, LOBBY_CREATE_SECONDS}),
-      wrong_passwords({LOBBY_WRONG_PASSWORD_BURST, LOBBY_WRONG_PASSWORD_SECONDS}),
-      wrong_passwords_by_address(
-          {LOBBY_WRONG_PASSWORD_ADDRESS_BURST, LOBBY_WRONG_PASSWORD_ADDRESS_SECONDS}) {}
-
-Json create_server(ServerServices& services, LobbyHall& hall, LobbyIdStore& ids,
-                   LobbyEntryLimits& limits, const Json& payload) {
-    const LobbyPlayer creator = acting_player(services, payload);
-    require_acting_as(payload, "created_by", creator);
-    auto form = creation_form(payload, creator);
+Json create_checked(ServerServices& services, LobbyHall& hall, LobbyIdStore& ids,
+                    LobbyEntryLimits& limits, CreationForm& form, const LobbyPlayer& creator) {
     const double now = services.clock.epoch_seconds();
     if (!limits.creations.allow(std::to_string(creator.id), now)) {
         return error_reply("You are creating servers too fast; wait a few seconds");
@@ -104,11 +94,9 @@ Json create_server(ServerServices& services, LobbyHall& hall, LobbyIdStore& ids,
     return joined_reply("Server created", *outcome.lobby);
 }
 
-Json join_server(ServerServices& services, LobbyHall& hall, LobbyEntryLimits& limits,
-                 const RpcContext& context, const Json& payload) {
-    const LobbyPlayer player = acting_player(services, payload);
-    const auto id = require_server_id(payload, "id");
-    const std::string password = optional_text(payload, "password", LOBBY_JOIN_PASSWORD_MAX);
+Json join_checked(ServerServices& services, LobbyHall& hall, LobbyEntryLimits& limits,
+                  const RpcContext& context, const LobbyPlayer& player, std::int64_t id,
+                  const std::string& password) {
     const auto lobby = hall.find(id);
     if (!lobby) {
         return error_reply("Unknown server");
@@ -133,6 +121,34 @@ Json join_server(ServerServices& services, LobbyHall& hall, LobbyEntryLimits& li
         return error_reply(*outcome.refusal);
     }
     return joined_reply("Joined server", *outcome.lobby);
+}
+
+}  // namespace
+
+LobbyEntryLimits::LobbyEntryLimits()
+    : creations({LOBBY_CREATE_BURST, LOBBY_CREATE_SECONDS}),
+      wrong_passwords({LOBBY_WRONG_PASSWORD_BURST, LOBBY_WRONG_PASSWORD_SECONDS}),
+      wrong_passwords_by_address(
+          {LOBBY_WRONG_PASSWORD_ADDRESS_BURST, LOBBY_WRONG_PASSWORD_ADDRESS_SECONDS}) {}
+
+Json create_server(ServerServices& services, LobbyHall& hall, LobbyIdStore& ids,
+                   LobbyEntryLimits& limits, const Json& payload) {
+    const LobbyPlayer creator = acting_player(services, payload);
+    require_acting_as(payload, "created_by", creator);
+    auto form = creation_form(payload, creator);
+    return paced_push_action(services, creator.id, [&] {
+        return create_checked(services, hall, ids, limits, form, creator);
+    });
+}
+
+Json join_server(ServerServices& services, LobbyHall& hall, LobbyEntryLimits& limits,
+                 const RpcContext& context, const Json& payload) {
+    const LobbyPlayer player = acting_player(services, payload);
+    const auto id = require_server_id(payload, "id");
+    const std::string password = optional_text(payload, "password", LOBBY_JOIN_PASSWORD_MAX);
+    return paced_push_action(services, player.id, [&] {
+        return join_checked(services, hall, limits, context, player, id, password);
+    });
 }
 
 }  // namespace kelvaro::server

@@ -30,6 +30,10 @@ inline constexpr double LOBBY_WRONG_PASSWORD_SECONDS = 5;
 inline constexpr double LOBBY_WRONG_PASSWORD_ADDRESS_BURST = 20;
 inline constexpr double LOBBY_WRONG_PASSWORD_ADDRESS_SECONDS = 1;
 
+// A lobby's members get at most one "lobby_update" per this interval, the latest state: a
+// change within it after one was sent waits for its end. (Real time, as the match ticks.)
+inline constexpr std::chrono::milliseconds LOBBY_UPDATE_INTERVAL{100};
+
 // The limits an operator (or a test) may change: `--lobby-grace SECONDS` on the command line.
 struct LobbyLimits {
     std::size_t max_lobbies = 1000;  // open at once on the whole server

@@ -10,6 +10,7 @@
 #include "server/credentials/login_limits.h"
 #include "server/credentials/password_hasher.h"
 #include "server/lobbies/lobby_limits.h"
+#include "server/rate_limiter.h"
 #include "server/transport/transport_limits.h"
 
 namespace kelvaro::server {
@@ -38,6 +39,8 @@ struct ServerOptions {
     std::chrono::milliseconds housekeeping_interval{60'000};
     // Open lobbies, and how long a member may be without a push connection.
     LobbyLimits lobby;
+    // The pace of each player's actions that push to other players (push_action_limit.h).
+    RateRule push_actions{10, 0.4};
 };
 
 class UsageError : public std::runtime_error {
