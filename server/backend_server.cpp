@@ -136,6 +136,7 @@ void BackendServer::start() {
     transport.worker_threads = impl.options.worker_threads;
     // Password hashing has its own workers in the hash queue; nothing else is slow.
     transport.slow_worker_threads = 1;
+    transport.hash_workers = impl.options.hash_workers;
     transport.limits = impl.options.limits;
     transport.allowed_origins = impl.options.allowed_origins;
     transport.tls_certificate_file = impl.options.tls_certificate_file.string();
