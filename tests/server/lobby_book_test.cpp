@@ -316,6 +316,19 @@ TEST(LobbyBook, MembersWithoutAPushConnectionLeaveAfterTheGracePeriod) {
     EXPECT_EQ(book.take_closed(), std::vector<std::int64_t>{1});
 }
 
+TEST(LobbyBook, ALoneLeaderWithoutAPushConnectionTakesTheLobbyWithHimAfterTheGrace) {
+    LobbyLimits limits;
+    limits.grace = std::chrono::seconds(30);
+    LobbyBook book(limits);
+    ASSERT_TRUE(book.create(new_lobby(1), AMY, 1000).ok());  // never connects
+    ASSERT_TRUE(book.create(new_lobby(2), BOB, 1000).ok());  // stays online
+    EXPECT_TRUE(book.sweep_absent({"bob"}, 1029).empty());
+    EXPECT_EQ(pushes(book.sweep_absent({"bob"}, 1030)), (Pushes{{"lobby_closed", {1}}}));
+    EXPECT_EQ(book.find(1), nullptr) << "its slot in the server-wide cap is free again";
+    EXPECT_NE(book.find(2), nullptr);
+    EXPECT_EQ(book.take_closed(), std::vector<std::int64_t>{1});
+}
+
 TEST(LobbyBook, ClosingEverythingTellsEveryMember) {
     LobbyBook book({});
     ASSERT_TRUE(book.create(new_lobby(1), AMY, 0).ok());
