@@ -88,10 +88,14 @@ void LobbyBook::add_member(Lobby& lobby, const LobbyPlayer& player, double now) 
     lobby_of_[player.id] = lobby.id;
 }
 
-LobbyOutcome LobbyBook::create(NewLobby wanted, const LobbyPlayer& creator, double now) {
+LobbyOutcome LobbyBook::create(NewLobby wanted, const LobbyPlayer& creator, double now,
+                               std::size_t online_players) {
     const bool leaves_one = closes_when_left(creator.id);
-    if (lobbies_.size() - (leaves_one ? 1 : 0) >= limits_.max_lobbies) {
-        return LobbyOutcome::refused("Too many servers are open; try again later");
+    const std::size_t cap =
+        std::min(std::max(limits_.max_lobbies, online_players), limits_.max_lobbies_ceiling);
+    if (lobbies_.size() - (leaves_one ? 1 : 0) >= cap) {
+        return LobbyOutcome::refused("Too many servers are open (" + std::to_string(cap) +
+                                     "); join one, or try again later");
     }
     if (open_lobbies_of(creator) >= limits_.per_creator) {
         return LobbyOutcome::refused("You already have " + std::to_string(limits_.per_creator) +

@@ -51,7 +51,9 @@ class LobbyBook {
         int max_players = 4;
         std::string password_hash;
     };
-    LobbyOutcome create(NewLobby wanted, const LobbyPlayer& creator, double now);
+    // `online_players`: identified players now, which the server-wide cap grows with.
+    LobbyOutcome create(NewLobby wanted, const LobbyPlayer& creator, double now,
+                        std::size_t online_players = 0);
     // `password_checked`: the caller verified the private server's password.
     LobbyOutcome join(std::int64_t id, const LobbyPlayer& player, bool password_checked,
                       double now);

@@ -113,7 +113,9 @@ LobbyOutcome LobbyHall::apply(Change change) {
 }
 
 LobbyOutcome LobbyHall::create(LobbyBook::NewLobby wanted, const LobbyPlayer& creator, double now) {
-    return apply([&](LobbyBook& book) { return book.create(std::move(wanted), creator, now); });
+    const std::size_t online = connections_.identified_players();
+    return apply(
+        [&](LobbyBook& book) { return book.create(std::move(wanted), creator, now, online); });
 }
 
 LobbyOutcome LobbyHall::join(std::int64_t id, const LobbyPlayer& player, bool password_checked,

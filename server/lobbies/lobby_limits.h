@@ -36,7 +36,11 @@ inline constexpr std::chrono::milliseconds LOBBY_UPDATE_INTERVAL{100};
 
 // The limits an operator (or a test) may change: `--lobby-grace SECONDS` on the command line.
 struct LobbyLimits {
-    std::size_t max_lobbies = 1000;  // open at once on the whole server
+    // Open at once on the whole server: this many, or one for each identified player when
+    // there are more (so accounts holding a lobby each cannot keep everybody else from
+    // creating one), never beyond the ceiling.
+    std::size_t max_lobbies = 1000;
+    std::size_t max_lobbies_ceiling = 20'000;
     std::size_t per_creator = 3;     // open lobbies one player created
     std::chrono::seconds grace{30};  // a member without a push connection this long leaves
     std::chrono::milliseconds sweep_interval{1000};  // how often absent members are looked for

@@ -159,10 +159,28 @@ TEST(LobbyBook, LobbyCountLimits) {
     ASSERT_TRUE(book.create(new_lobby(4), CAT, 0).ok());
     EXPECT_EQ(book.size(), 3u);
     EXPECT_EQ(book.create(new_lobby(5), DAN, 0).refusal,
-              "Too many servers are open; try again later");
+              "Too many servers are open (3); join one, or try again later");
     // A creator who empties a lobby by moving frees its place.
     EXPECT_TRUE(book.create(new_lobby(6), CAT, 0).ok());
     EXPECT_EQ(book.size(), 3u);
+}
+
+TEST(LobbyBook, TheServerWideCapGrowsWithThePlayersOnlineUpToItsCeiling) {
+    LobbyLimits limits;
+    limits.max_lobbies = 2;
+    limits.max_lobbies_ceiling = 4;
+    LobbyBook book(limits);
+    ASSERT_TRUE(book.create(new_lobby(1), AMY, 0, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(2), BOB, 0, 0).ok());
+    EXPECT_EQ(book.create(new_lobby(3), CAT, 0, 2).refusal,
+              "Too many servers are open (2); join one, or try again later");
+    ASSERT_TRUE(book.create(new_lobby(3), CAT, 0, 3).ok()) << "one lobby for each player online";
+    EXPECT_EQ(book.create(new_lobby(4), DAN, 0, 3).refusal,
+              "Too many servers are open (3); join one, or try again later");
+    ASSERT_TRUE(book.create(new_lobby(4), DAN, 0, 100).ok());
+    EXPECT_EQ(book.create(new_lobby(5), {5, "eve", "player"}, 0, 100).refusal,
+              "Too many servers are open (4); join one, or try again later")
+        << "never beyond the ceiling";
 }
 
 TEST(LobbyBook, OnlyTheLeaderKicksAndStartsAndKickedPlayersStayOut) {

@@ -355,7 +355,20 @@ TEST(LobbyRequests, OpenLobbiesAndCreationPaceAreLimited) {
     const auto eve = test::login_account(server, "eve");
     const auto fay = test::login_account(server, "fay");
     create_lobby(server, eve);
-    EXPECT_EQ(create_server(server, fay)["msg"], "Too many servers are open; try again later");
+    EXPECT_EQ(create_server(server, fay)["msg"],
+              "Too many servers are open (4); join one, or try again later");
+    // The cap grows with the players online: five identified players may hold five lobbies.
+    {
+        std::vector<std::unique_ptr<test::PushTestClient>> online;
+        for (const TestAccount* account :
+             std::initializer_list<const TestAccount*>{&p.amy, &p.bob, &p.cat, &p.dan, &fay}) {
+            online.push_back(std::make_unique<test::PushTestClient>(server));
+            online.back()->identify(*account);
+        }
+        const auto made = create_server(server, fay);
+        ASSERT_EQ(made["status"], "ok") << made.dump();
+        ASSERT_EQ(lobby_call(server, "leave_lobby", fay, made["data"]["id"])["status"], "ok");
+    }
 
     // Creating in a row (each one closing the last) runs into the pace limit.
     for (int i = 1; i < static_cast<int>(server::LOBBY_CREATE_BURST); ++i) {
