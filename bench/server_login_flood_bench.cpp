@@ -270,8 +270,9 @@ void BM_ping_and_login_during_flood(benchmark::State& state) {
     const int variant = static_cast<int>(state.range(0));
     std::vector<std::string> options;
     if (variant == 2 || variant == 4) {
-        options = {"--failed-logins-per-account", "1000000", "--failed-logins-per-address",
-                   "1000000"};
+        options = {"--failed-logins-per-account",         "1000000",
+                   "--failed-logins-per-account-address", "1000000",
+                   "--failed-logins-per-address",         "1000000"};
     }
     PinnedServer server(options);
     if (!server.up() || !server.create_player()) {

@@ -47,6 +47,7 @@ struct BackendServer::Impl {
     std::optional<RankingStore> ranking;
     std::optional<FriendStore> friends;
     std::optional<ReportStore> reports;
+    std::optional<RateLimiter> push_actions;
     ConnectionRegistry connections;
     std::optional<ServerMatchRunner> match_runner;
     std::optional<LobbyHall> lobbies;
@@ -94,6 +95,7 @@ void BackendServer::start() {
     impl.friends.emplace(*impl.database);
     impl.reports.emplace(*impl.database);
     impl.ranking.emplace(*impl.database);
+    impl.push_actions.emplace(impl.options.push_actions);
     impl.match_runner.emplace(
         MatchRunnerParts{impl.clock, *impl.players, impl.connections,
                          MatchRecords(*impl.database, *impl.game_sessions, *impl.coins)});
@@ -107,11 +109,11 @@ void BackendServer::start() {
         [&connections = impl.connections](std::uint64_t id) { return connections.contains(id); });
     impl.connections.on_remove(
         [&queue = *impl.hash_queue](std::uint64_t id) { queue.drop_connection(id); });
-    impl.services.emplace(ServerServices{impl.clock, *impl.players, *impl.sessions, *impl.values,
-                                         *impl.hasher, impl.connections, *impl.game_sessions,
-                                         *impl.coins, *impl.codes, *impl.events, *impl.webhook,
-                                         *impl.hash_queue, *impl.login_throttle, *impl.summer,
-                                         *impl.ranking, *impl.friends, *impl.reports});
+    impl.services.emplace(ServerServices{
+        impl.clock, *impl.players, *impl.sessions, *impl.values, *impl.hasher, impl.connections,
+        *impl.game_sessions, *impl.coins, *impl.codes, *impl.events, *impl.webhook,
+        *impl.hash_queue, *impl.login_throttle, *impl.summer, *impl.ranking, *impl.friends,
+        *impl.reports, *impl.push_actions});
     add_availability_handlers(impl.dispatcher, *impl.services);
     add_account_handlers(impl.dispatcher, *impl.services);
     add_profile_about_handler(impl.dispatcher, *impl.services);
@@ -134,6 +136,7 @@ void BackendServer::start() {
     transport.worker_threads = impl.options.worker_threads;
     // Password hashing has its own workers in the hash queue; nothing else is slow.
     transport.slow_worker_threads = 1;
+    transport.hash_workers = impl.options.hash_workers;
     transport.limits = impl.options.limits;
     transport.allowed_origins = impl.options.allowed_origins;
     transport.tls_certificate_file = impl.options.tls_certificate_file.string();

@@ -10,6 +10,7 @@ void Housekeeping::run_once() {
     services_.game_sessions.close_idle(now);
     services_.game_sessions.prune(now);
     services_.events.prune(now);
+    services_.coins.prune_ledger(now);
     services_.sessions.expire(now);
 }
 

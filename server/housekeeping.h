@@ -8,7 +8,8 @@
 namespace kelvaro::server {
 
 // Keeps the server's history bounded from a thread of its own: closes game sessions idle past
-// their time-out, drops old runs, game events and operator notes, and expired logins. Each
+// their time-out, drops old runs, game events, operator notes and coin ledger rows, and expired
+// logins. Each
 // step removes a bounded batch, so one pass never holds the database for long.
 class Housekeeping {
   public:

@@ -34,6 +34,17 @@ bool RateLimiter::allow(const std::string& key, double now) {
     return true;
 }
 
+void RateLimiter::refund(const std::string& key, double now) {
+    MutexLock lock(mutex_);
+    const auto it = buckets_.find(key);
+    if (it == buckets_.end()) {
+        return;  // forgotten meanwhile: it starts full again anyway
+    }
+    Bucket& bucket = it->second;
+    bucket.uses = std::min(rule_.burst, refilled(bucket, now) + 1);
+    bucket.at = now;
+}
+
 std::size_t RateLimiter::tracked_keys() const {
     MutexLock lock(mutex_);
     return buckets_.size();

@@ -28,6 +28,10 @@ class RateLimiter {
     bool allow(const std::string& key, double now);
     // Whether allow() would pass now, without counting a use.
     bool would_allow(const std::string& key, double now);
+    // Gives back one use allow() counted (the bucket never holds more than its burst): a
+    // limit on failures takes its use before the costly check and returns it on success, so
+    // checks running at once cannot all pass one look at the bucket.
+    void refund(const std::string& key, double now);
     std::size_t tracked_keys() const;
 
   private:

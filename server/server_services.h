@@ -4,6 +4,7 @@
 #include "server/credentials/hash_queue.h"
 #include "server/credentials/login_throttle.h"
 #include "server/credentials/password_hasher.h"
+#include "server/rate_limiter.h"
 #include "server/storage/coin_store.h"
 #include "server/storage/event_log_store.h"
 #include "server/storage/friend_store.h"
@@ -39,6 +40,8 @@ struct ServerServices {
     RankingStore& ranking;  // leaderboard and polls
     FriendStore& friends;
     ReportStore& reports;
+    // Actions that push to other players, per player id (push_action_limit.h).
+    RateLimiter& push_actions;
 };
 
 }  // namespace kelvaro::server

@@ -31,8 +31,11 @@ struct Credentials {
 // (the connection closed, the queue was full) gives the place back.
 class LoginAttempt {
   public:
-    LoginAttempt(ServerServices& services, std::string username, std::string address)
-        : services_(services), username_(std::move(username)), address_(std::move(address)) {}
+    LoginAttempt(ServerServices& services, std::string username, std::string address, bool trusted)
+        : services_(services),
+          username_(std::move(username)),
+          address_(std::move(address)),
+          trusted_(trusted) {}
     ~LoginAttempt() { end(LoginThrottle::Outcome::Unchecked); }
     LoginAttempt(const LoginAttempt&) = delete;
     LoginAttempt& operator=(const LoginAttempt&) = delete;
@@ -40,7 +43,7 @@ class LoginAttempt {
     void end(LoginThrottle::Outcome outcome) {
         if (!ended_) {
             ended_ = true;
-            services_.login_throttle.end_login(username_, address_, outcome,
+            services_.login_throttle.end_login(username_, address_, trusted_, outcome,
                                                services_.clock.epoch_seconds());
         }
     }
@@ -49,6 +52,7 @@ class LoginAttempt {
     ServerServices& services_;
     std::string username_;
     std::string address_;
+    bool trusted_;
     bool ended_ = false;
 };
 
@@ -190,12 +194,14 @@ void player_verify(ServerServices& services, const RpcContext& context, const Js
     // Refused without hashing; an unknown name is counted like a known one, so the answer
     // says nothing about which names exist. (Answered, not thrown: a flood of these is the
     // common case under attack, and throwing is the costly way out.)
-    if (const auto refusal = services.login_throttle.begin_login(fields->username, address,
-                                                                 services.clock.epoch_seconds())) {
-        respond(error_reply(*refusal));
+    const auto admission = services.login_throttle.begin_login(fields->username, address,
+                                                               services.clock.epoch_seconds());
+    if (admission.refusal) {
+        respond(error_reply(*admission.refusal));
         return;
     }
-    auto attempt = std::make_shared<LoginAttempt>(services, fields->username, address);
+    auto attempt =
+        std::make_shared<LoginAttempt>(services, fields->username, address, admission.trusted);
     queue_password_check(services, context, address, respond, [&services, fields, attempt] {
         return check_login(services, *fields, *attempt);
     });

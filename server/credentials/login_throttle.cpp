@@ -14,10 +14,27 @@ std::string account_key(const std::string& username) {
     return ascii_lowercase(username);
 }
 
+// Account and address as one key (a name holds no line break).
+std::string pair_key(const std::string& account, const std::string& address) {
+    return account + '\n' + address;
+}
+
 std::string in_minutes(double seconds) {
     const auto minutes = std::max<long long>(1, static_cast<long long>(std::ceil(seconds / 60)));
     return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
 }
+
+// Seconds under a minute, whole minutes from there.
+std::string in_time(double seconds) {
+    if (seconds > 59) {
+        return in_minutes(seconds);
+    }
+    const auto whole = std::max<long long>(1, static_cast<long long>(std::ceil(seconds)));
+    return std::to_string(whole) + (whole == 1 ? " second" : " seconds");
+}
+
+// Hits the slow-down keeps beyond the free failures: enough for any delay to reach its cap.
+constexpr std::size_t SLOWDOWN_HITS_KEPT = 64;
 
 }  // namespace
 
@@ -48,6 +65,15 @@ LoginThrottle::Check LoginThrottle::Table::check(const std::string& key, double 
         return {State::Busy, 0};
     }
     return {};
+}
+
+const LoginThrottle::Window* LoginThrottle::Table::find(const std::string& key, double now) {
+    const auto it = windows_.find(key);
+    if (it == windows_.end()) {
+        return nullptr;
+    }
+    prune(it->second, now);
+    return &it->second;
 }
 
 void LoginThrottle::Table::make_room(double now) {
@@ -121,44 +147,108 @@ bool LoginThrottle::Table::has_hits(const std::string& key, double now) {
 }
 
 LoginThrottle::LoginThrottle(const LoginLimits& limits, std::size_t max_keys)
-    : accounts_(limits.failures_per_account, static_cast<double>(limits.failure_window.count()),
-                max_keys),
+    : free_failures_(std::max<std::size_t>(1, limits.failures_per_account)),
+      slowdown_first_(static_cast<double>(limits.slowdown_first.count())),
+      slowdown_max_(static_cast<double>(limits.slowdown_max.count())),
+      trusted_seconds_(static_cast<double>(limits.trusted_for.count())),
+      max_keys_(std::max<std::size_t>(1, max_keys)),
+      pairs_(limits.failures_per_account_address,
+             static_cast<double>(limits.failure_window.count()), max_keys),
+      accounts_(free_failures_ + SLOWDOWN_HITS_KEPT,
+                static_cast<double>(limits.slowdown_window.count()), max_keys),
       addresses_(limits.failures_per_address, static_cast<double>(limits.failure_window.count()),
                  max_keys),
       signups_(limits.signups_per_address, static_cast<double>(limits.signup_window.count()),
                max_keys) {}
 
-std::optional<std::string> LoginThrottle::begin_login(const std::string& username,
-                                                      const std::string& address, double now) {
+std::optional<std::string> LoginThrottle::slowdown_refusal(const std::string& account, double now) {
+    const Window* window = accounts_.find(account, now);
+    if (window == nullptr || window->hits.size() + window->pending < free_failures_) {
+        return std::nullopt;
+    }
+    if (window->pending > 0) {
+        return std::string(SERVER_BUSY_MSG);  // one slowed attempt at a time
+    }
+    // The k-th failure beyond the free ones waits first * 2^(k-1) after the latest.
+    const double beyond = static_cast<double>(window->hits.size() - free_failures_);
+    const double wait = std::min(slowdown_max_, slowdown_first_ * std::pow(2.0, beyond));
+    const double ready_at = window->hits.back() + wait;
+    if (now >= ready_at) {
+        return std::nullopt;
+    }
+    return "Too many failed logins for this account; try again in " + in_time(ready_at - now);
+}
+
+bool LoginThrottle::is_trusted(const std::string& pair, double now) {
+    const auto it = trusted_.find(pair);
+    return it != trusted_.end() && it->second > now - trusted_seconds_;
+}
+
+void LoginThrottle::trust(const std::string& pair, double now) {
+    if (trusted_.size() >= max_keys_ && trusted_.count(pair) == 0) {
+        std::erase_if(trusted_,
+                      [&](const auto& entry) { return entry.second <= now - trusted_seconds_; });
+        if (trusted_.size() >= max_keys_) {
+            // Still full: forget the address that logged in longest ago.
+            trusted_.erase(
+                std::min_element(trusted_.begin(), trusted_.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; }));
+        }
+    }
+    trusted_[pair] = now;
+}
+
+LoginThrottle::Admission LoginThrottle::begin_login(const std::string& username,
+                                                    const std::string& address, double now) {
     const std::string account = account_key(username);
+    const std::string pair = pair_key(account, address);
     MutexLock lock(mutex_);
-    const Check by_account = accounts_.check(account, now);
-    if (by_account.state == State::Locked) {
-        return "Too many failed logins for this account; try again in " +
-               in_minutes(by_account.retry_after_seconds);
+    Admission admission;
+    const Check by_pair = pairs_.check(pair, now);
+    if (by_pair.state == State::Locked) {
+        admission.refusal =
+            "Too many failed logins for this account from this address; try again in " +
+            in_minutes(by_pair.retry_after_seconds);
+        return admission;
     }
     const Check by_address = addresses_.check(address, now);
     if (by_address.state == State::Locked) {
-        return "Too many failed logins from this address; try again in " +
-               in_minutes(by_address.retry_after_seconds);
+        admission.refusal = "Too many failed logins from this address; try again in " +
+                            in_minutes(by_address.retry_after_seconds);
+        return admission;
     }
-    if (by_account.state == State::Busy || by_address.state == State::Busy) {
-        return std::string(SERVER_BUSY_MSG);  // the attempts left are being checked right now
+    if (by_pair.state == State::Busy || by_address.state == State::Busy) {
+        admission.refusal = SERVER_BUSY_MSG;  // the attempts left are being checked right now
+        return admission;
     }
-    accounts_.reserve(account, now);
+    admission.trusted = is_trusted(pair, now);
+    if (!admission.trusted) {
+        if (auto refusal = slowdown_refusal(account, now)) {
+            admission.refusal = std::move(refusal);
+            return admission;
+        }
+        accounts_.reserve(account, now);
+    }
+    pairs_.reserve(pair, now);
     addresses_.reserve(address, now);
-    return std::nullopt;
+    return admission;
 }
 
-void LoginThrottle::end_login(const std::string& username, const std::string& address,
+void LoginThrottle::end_login(const std::string& username, const std::string& address, bool trusted,
                               Outcome outcome, double now) {
     const std::string account = account_key(username);
+    const std::string pair = pair_key(account, address);
     MutexLock lock(mutex_);
     const bool wrong = outcome == Outcome::Wrong;
-    accounts_.release(account, wrong, now);
+    pairs_.release(pair, wrong, now);
     addresses_.release(address, wrong, now);
+    if (!trusted) {
+        accounts_.release(account, wrong, now);
+    }
     if (outcome == Outcome::Right) {
-        accounts_.clear_hits(account);
+        // The account's count from elsewhere stays: others' guesses go on being slowed.
+        pairs_.clear_hits(pair);
+        trust(pair, now);
     }
 }
 

@@ -13,8 +13,13 @@ namespace {
 constexpr const char* UNKNOWN_SERVER = "Unknown server";
 constexpr const char* NOT_IN_LOBBY = "You are not in this lobby";
 
-LobbyNotice notice(std::vector<std::int64_t> recipients, std::string frame) {
-    return {std::move(recipients), std::move(frame)};
+LobbyNotice notice(std::int64_t lobby_id, std::vector<std::int64_t> recipients, std::string frame) {
+    return {std::move(recipients), std::move(frame), lobby_id, false};
+}
+
+// The lobby as it is now, to its members.
+LobbyNotice update_notice(const Lobby& lobby) {
+    return {member_ids(lobby), lobby_update_event(lobby), lobby.id, true};
 }
 
 }  // namespace
@@ -83,10 +88,14 @@ void LobbyBook::add_member(Lobby& lobby, const LobbyPlayer& player, double now) 
     lobby_of_[player.id] = lobby.id;
 }
 
-LobbyOutcome LobbyBook::create(NewLobby wanted, const LobbyPlayer& creator, double now) {
+LobbyOutcome LobbyBook::create(NewLobby wanted, const LobbyPlayer& creator, double now,
+                               std::size_t online_players) {
     const bool leaves_one = closes_when_left(creator.id);
-    if (lobbies_.size() - (leaves_one ? 1 : 0) >= limits_.max_lobbies) {
-        return LobbyOutcome::refused("Too many servers are open; try again later");
+    const std::size_t cap =
+        std::min(std::max(limits_.max_lobbies, online_players), limits_.max_lobbies_ceiling);
+    if (lobbies_.size() - (leaves_one ? 1 : 0) >= cap) {
+        return LobbyOutcome::refused("Too many servers are open (" + std::to_string(cap) +
+                                     "); join one, or try again later");
     }
     if (open_lobbies_of(creator) >= limits_.per_creator) {
         return LobbyOutcome::refused("You already have " + std::to_string(limits_.per_creator) +
@@ -108,7 +117,7 @@ LobbyOutcome LobbyBook::create(NewLobby wanted, const LobbyPlayer& creator, doub
     lobby.leader_id = creator.id;
     Lobby& stored = lobbies_.emplace(lobby.id, std::move(lobby)).first->second;
     add_member(stored, creator, now);
-    notices.push_back(notice({creator.id}, lobby_update_event(stored)));
+    notices.push_back(update_notice(stored));
     return changed(stored, std::move(notices));
 }
 
@@ -133,7 +142,7 @@ LobbyOutcome LobbyBook::join(std::int64_t id, const LobbyPlayer& player, bool pa
         remove_member(*current, player.id, notices, false);
     }
     add_member(lobby, player, now);
-    notices.push_back(notice(member_ids(lobby), lobby_update_event(lobby)));
+    notices.push_back(update_notice(lobby));
     return changed(lobby, std::move(notices));
 }
 
@@ -148,7 +157,7 @@ void LobbyBook::remove_member(std::int64_t id, std::int64_t player_id,
     lobby_of_.erase(player_id);
     if (lobby.members.empty()) {
         if (tell_leaver) {
-            notices.push_back(notice({player_id}, lobby_closed_event(id, "empty")));
+            notices.push_back(notice(id, {player_id}, lobby_closed_event(id, "empty")));
         }
         lobbies_.erase(id);
         closed_.push_back(id);
@@ -157,7 +166,7 @@ void LobbyBook::remove_member(std::int64_t id, std::int64_t player_id,
     if (lobby.leader_id == player_id) {
         lobby.leader_id = lobby.members.front().player.id;
     }
-    notices.push_back(notice(member_ids(lobby), lobby_update_event(lobby)));
+    notices.push_back(update_notice(lobby));
 }
 
 LobbyOutcome LobbyBook::leave(std::int64_t id, std::int64_t player_id) {
@@ -199,7 +208,7 @@ LobbyOutcome LobbyBook::kick(std::int64_t id, std::int64_t leader_id,
         lobby.kicked.pop_front();
     }
     std::vector<LobbyNotice> notices;
-    notices.push_back(notice({target_id}, kicked_event(id, lobby.leader()->player.username)));
+    notices.push_back(notice(id, {target_id}, kicked_event(id, lobby.leader()->player.username)));
     remove_member(id, target_id, notices, false);
     return changed(lobby, std::move(notices));
 }
@@ -217,7 +226,7 @@ LobbyOutcome LobbyBook::set_ready(std::int64_t id, std::int64_t player_id, bool 
         return changed(it->second);
     }
     member->ready = ready;
-    return changed(it->second, {notice(member_ids(it->second), lobby_update_event(it->second))});
+    return changed(it->second, {update_notice(it->second)});
 }
 
 LobbyOutcome LobbyBook::check_start(std::int64_t id, std::int64_t player_id) const {
@@ -227,6 +236,11 @@ LobbyOutcome LobbyBook::check_start(std::int64_t id, std::int64_t player_id) con
     }
     if (lobby->leader_id != player_id) {
         return LobbyOutcome::refused("Only the lobby leader can start the match");
+    }
+    // A server-run match holds the lobby until it is booked (end_server_match); a peer start
+    // meanwhile would send the members elsewhere while they still play here.
+    if (lobby->match && lobby->match->mode == "backend") {
+        return LobbyOutcome::refused("This lobby's match is still running");
     }
     return changed(*lobby);
 }
@@ -239,13 +253,13 @@ LobbyOutcome LobbyBook::start(std::int64_t id, std::int64_t player_id, LobbyMatc
     Lobby& lobby = lobbies_.at(id);
     lobby.match = std::move(match);
     if (lobby.match->join_tickets.empty()) {
-        return changed(lobby, {notice(member_ids(lobby), match_start_event(lobby))});
+        return changed(lobby, {notice(id, member_ids(lobby), match_start_event(lobby))});
     }
     std::vector<LobbyNotice> notices;
     for (const LobbyMember& member : lobby.members) {
         const auto ticket = lobby.match->join_tickets.find(member.player.id);
         notices.push_back(notice(
-            {member.player.id},
+            id, {member.player.id},
             match_start_event(lobby, ticket != lobby.match->join_tickets.end() ? ticket->second
                                                                                : std::string())));
     }
@@ -262,7 +276,7 @@ LobbyOutcome LobbyBook::end_server_match(std::int64_t id) {
         return changed(lobby);
     }
     lobby.match.reset();
-    return changed(lobby, {notice(member_ids(lobby), lobby_update_event(lobby))});
+    return changed(lobby, {update_notice(lobby)});
 }
 
 LobbyOutcome LobbyBook::check_ticket(std::int64_t id, std::int64_t asker_id,
@@ -272,7 +286,10 @@ LobbyOutcome LobbyBook::check_ticket(std::int64_t id, std::int64_t asker_id,
         return LobbyOutcome::refused(UNKNOWN_SERVER);
     }
     const bool peer = lobby->match && lobby->match->mode == "peer";
-    if (lobby->leader_id != asker_id && !(peer && lobby->match->host_player_id == asker_id)) {
+    // A host that has left the lobby has no say over who joins it any more.
+    const bool hosting =
+        peer && lobby->match->host_player_id == asker_id && lobby->member(asker_id);
+    if (lobby->leader_id != asker_id && !hosting) {
         return LobbyOutcome::refused("Only the lobby leader or its match host can check members");
     }
     const LobbyMember* member = lobby->member_named(username);
@@ -312,7 +329,7 @@ std::vector<LobbyNotice> LobbyBook::sweep_absent(const std::vector<std::string>&
 std::vector<LobbyNotice> LobbyBook::close_all(const std::string& reason) {
     std::vector<LobbyNotice> notices;
     for (const auto& [id, lobby] : lobbies_) {
-        notices.push_back(notice(member_ids(lobby), lobby_closed_event(id, reason)));
+        notices.push_back(notice(id, member_ids(lobby), lobby_closed_event(id, reason)));
         closed_.push_back(id);
     }
     lobbies_.clear();

@@ -13,10 +13,14 @@
 
 namespace kelvaro::server {
 
-// A frame to push to every identified connection of the players in `recipients`.
+// A frame to push to every identified connection of the players in `recipients`, about lobby
+// `lobby_id`. A "lobby_update" (`update`) only tells the members the lobby's latest state, so
+// the hall may send a later one in its place (LobbyHall: at most one per lobby per interval).
 struct LobbyNotice {
     std::vector<std::int64_t> recipients;
     std::string frame;
+    std::int64_t lobby_id = 0;
+    bool update = false;
 };
 
 // What one change did: refused (with the text shown to the player), or done, with the pushes
@@ -47,7 +51,9 @@ class LobbyBook {
         int max_players = 4;
         std::string password_hash;
     };
-    LobbyOutcome create(NewLobby wanted, const LobbyPlayer& creator, double now);
+    // `online_players`: identified players now, which the server-wide cap grows with.
+    LobbyOutcome create(NewLobby wanted, const LobbyPlayer& creator, double now,
+                        std::size_t online_players = 0);
     // `password_checked`: the caller verified the private server's password.
     LobbyOutcome join(std::int64_t id, const LobbyPlayer& player, bool password_checked,
                       double now);

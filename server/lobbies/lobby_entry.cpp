@@ -8,6 +8,7 @@
 #include "server/lobbies/lobby_password.h"
 #include "server/lobbies/lobby_records.h"
 #include "server/lobbies/lobby_rules.h"
+#include "server/push_action_limit.h"
 #include "server/transport/payload_fields.h"
 
 namespace kelvaro::server {
@@ -50,7 +51,9 @@ Json joined_reply(const char* msg, const Lobby& lobby) {
 }
 
 // Null when the password lets the player in; else the refusal. Wrong guesses are counted
-// per player and per address, and past their limits nothing is checked at all.
+// per player and per address, and past their limits nothing is checked at all. The guess is
+// counted before the hash and given back when it was right, so checks running at once each
+// hold a place of their own and cannot pass the limit together.
 std::optional<std::string> password_refusal(LobbyEntryLimits& limits, const Lobby& lobby,
                                             const LobbyPlayer& player, const std::string& address,
                                             const std::string& password, double now) {
@@ -58,31 +61,24 @@ std::optional<std::string> password_refusal(LobbyEntryLimits& limits, const Lobb
         return "This server is private: a password is required";
     }
     const std::string player_key = std::to_string(player.id);
-    if (!limits.wrong_passwords.would_allow(player_key, now) ||
-        !limits.wrong_passwords_by_address.would_allow(address, now)) {
-        return "Too many wrong passwords; wait a few seconds";
+    const char* too_many = "Too many wrong passwords; wait a few seconds";
+    if (!limits.wrong_passwords.allow(player_key, now)) {
+        return too_many;
+    }
+    if (!limits.wrong_passwords_by_address.allow(address, now)) {
+        limits.wrong_passwords.refund(player_key, now);
+        return too_many;
     }
     if (lobby_password_matches(lobby.password_hash, password)) {
+        limits.wrong_passwords.refund(player_key, now);
+        limits.wrong_passwords_by_address.refund(address, now);
         return std::nullopt;
     }
-    limits.wrong_passwords.allow(player_key, now);
-    limits.wrong_passwords_by_address.allow(address, now);
     return "Wrong password";
 }
 
-}  // namespace
-
-LobbyEntryLimits::LobbyEntryLimits()
-    : creations({LOBBY_CREATE_BURST, LOBBY_CREATE_SECONDS}),
-      wrong_passwords({LOBBY_WRONG_PASSWORD_BURST, LOBBY_WRONG_PASSWORD_SECONDS}),
-      wrong_passwords_by_address(
-          {LOBBY_WRONG_PASSWORD_ADDRESS_BURST, LOBBY_WRONG_PASSWORD_ADDRESS_SECONDS}) {}
-
-Json create_server(ServerServices& services, LobbyHall& hall, LobbyIdStore& ids,
-                   LobbyEntryLimits& limits, const Json& payload) {
-    const LobbyPlayer creator = acting_player(services, payload);
-    require_acting_as(payload, "created_by", creator);
-    auto form = creation_form(payload, creator);
+Json create_checked(ServerServices& services, LobbyHall& hall, LobbyIdStore& ids,
+                    LobbyEntryLimits& limits, CreationForm& form, const LobbyPlayer& creator) {
     const double now = services.clock.epoch_seconds();
     if (!limits.creations.allow(std::to_string(creator.id), now)) {
         return error_reply("You are creating servers too fast; wait a few seconds");
@@ -98,11 +94,9 @@ Json create_server(ServerServices& services, LobbyHall& hall, LobbyIdStore& ids,
     return joined_reply("Server created", *outcome.lobby);
 }
 
-Json join_server(ServerServices& services, LobbyHall& hall, LobbyEntryLimits& limits,
-                 const RpcContext& context, const Json& payload) {
-    const LobbyPlayer player = acting_player(services, payload);
-    const auto id = require_server_id(payload, "id");
-    const std::string password = optional_text(payload, "password", LOBBY_JOIN_PASSWORD_MAX);
+Json join_checked(ServerServices& services, LobbyHall& hall, LobbyEntryLimits& limits,
+                  const RpcContext& context, const LobbyPlayer& player, std::int64_t id,
+                  const std::string& password) {
     const auto lobby = hall.find(id);
     if (!lobby) {
         return error_reply("Unknown server");
@@ -127,6 +121,34 @@ Json join_server(ServerServices& services, LobbyHall& hall, LobbyEntryLimits& li
         return error_reply(*outcome.refusal);
     }
     return joined_reply("Joined server", *outcome.lobby);
+}
+
+}  // namespace
+
+LobbyEntryLimits::LobbyEntryLimits()
+    : creations({LOBBY_CREATE_BURST, LOBBY_CREATE_SECONDS}),
+      wrong_passwords({LOBBY_WRONG_PASSWORD_BURST, LOBBY_WRONG_PASSWORD_SECONDS}),
+      wrong_passwords_by_address(
+          {LOBBY_WRONG_PASSWORD_ADDRESS_BURST, LOBBY_WRONG_PASSWORD_ADDRESS_SECONDS}) {}
+
+Json create_server(ServerServices& services, LobbyHall& hall, LobbyIdStore& ids,
+                   LobbyEntryLimits& limits, const Json& payload) {
+    const LobbyPlayer creator = acting_player(services, payload);
+    require_acting_as(payload, "created_by", creator);
+    auto form = creation_form(payload, creator);
+    return paced_push_action(services, creator.id, [&] {
+        return create_checked(services, hall, ids, limits, form, creator);
+    });
+}
+
+Json join_server(ServerServices& services, LobbyHall& hall, LobbyEntryLimits& limits,
+                 const RpcContext& context, const Json& payload) {
+    const LobbyPlayer player = acting_player(services, payload);
+    const auto id = require_server_id(payload, "id");
+    const std::string password = optional_text(payload, "password", LOBBY_JOIN_PASSWORD_MAX);
+    return paced_push_action(services, player.id, [&] {
+        return join_checked(services, hall, limits, context, player, id, password);
+    });
 }
 
 }  // namespace kelvaro::server

@@ -94,7 +94,8 @@ bool require_flag(const Json& payload, const char* key) {
     return *flag;
 }
 
-std::optional<LobbyMatch> optional_peer_host(const Json& payload) {
+std::optional<LobbyMatch> optional_peer_host(const Json& payload,
+                                             const std::string& leader_address) {
     const Json* host = present(payload, "host");
     const Json* port = present(payload, "port");
     if (!host && !port) {
@@ -106,7 +107,7 @@ std::optional<LobbyMatch> optional_peer_host(const Json& payload) {
     if (!host->is_string()) {
         throw PayloadError("host must be text");
     }
-    if (const auto problem = peer_host_problem(host->get<std::string>())) {
+    if (const auto problem = peer_host_problem(host->get<std::string>(), leader_address)) {
         throw PayloadError(*problem);
     }
     const auto number = whole_number(*port, 1, 65535);

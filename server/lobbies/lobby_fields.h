@@ -25,7 +25,9 @@ void require_acting_as(const Json& payload, const char* key, const LobbyPlayer& 
 bool require_flag(const Json& payload, const char* key);
 std::optional<bool> optional_flag(const Json& payload, const char* key);
 
-// The peer host of "start_match": `host` and `port` together, or neither (null).
-std::optional<LobbyMatch> optional_peer_host(const Json& payload);
+// The peer host of "start_match": `host` and `port` together, or neither (null). The host is
+// checked by peer_host_problem against `leader_address`, where the request comes from.
+std::optional<LobbyMatch> optional_peer_host(const Json& payload,
+                                             const std::string& leader_address);
 
 }  // namespace kelvaro::server

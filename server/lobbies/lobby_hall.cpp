@@ -1,16 +1,90 @@
 #include "server/lobbies/lobby_hall.h"
 
 #include "server/lobbies/join_ticket.h"
+#include "server/lobbies/lobby_records.h"
+#include "server/server_log.h"
 
 namespace kelvaro::server {
 
 LobbyHall::LobbyHall(LobbyLimits limits, ConnectionRegistry& connections, MatchRunner& runner)
-    : book_(limits), connections_(connections), runner_(runner) {}
+    : book_(limits),
+      connections_(connections),
+      runner_(runner),
+      update_sender_([this](std::stop_token stop) { send_waiting_updates(stop); }) {}
+
+LobbyHall::~LobbyHall() {
+    update_sender_.request_stop();
+    update_sender_.join();
+}
+
+void LobbyHall::send_update(std::int64_t lobby_id, UpdatePace& pace, SteadyTime now) {
+    pace.waiting = false;
+    pace.last_sent = now;
+    const Lobby* lobby = book_.find(lobby_id);
+    if (!lobby) {
+        return;  // closed meanwhile: its members were told so
+    }
+    const std::string frame = lobby_update_event(*lobby);
+    for (const auto player_id : member_ids(*lobby)) {
+        connections_.push_to_player(player_id, frame);
+    }
+}
 
 void LobbyHall::deliver(const std::vector<LobbyNotice>& notices) {
+    const SteadyTime now = std::chrono::steady_clock::now();
+    bool wake = false;
     for (const auto& notice : notices) {
+        if (notice.update) {
+            UpdatePace& pace = update_pace_[notice.lobby_id];
+            if (!pace.waiting && now - pace.last_sent >= LOBBY_UPDATE_INTERVAL) {
+                pace.last_sent = now;
+                for (const auto player_id : notice.recipients) {
+                    connections_.push_to_player(player_id, notice.frame);
+                }
+            } else if (!pace.waiting) {
+                pace.waiting = true;
+                wake = true;
+            }
+            continue;
+        }
+        const auto pace = update_pace_.find(notice.lobby_id);
+        if (pace != update_pace_.end() && pace->second.waiting) {
+            send_update(notice.lobby_id, pace->second, now);  // keeps the order of the two
+        }
         for (const auto player_id : notice.recipients) {
             connections_.push_to_player(player_id, notice.frame);
+        }
+    }
+    if (wake) {
+        ++update_wakes_;
+        update_due_.notify_all();
+    }
+}
+
+void LobbyHall::send_waiting_updates(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+        std::optional<SteadyTime> next;
+        const SteadyTime now = std::chrono::steady_clock::now();
+        try {
+            for (auto& [id, pace] : update_pace_) {
+                if (pace.waiting && now - pace.last_sent >= LOBBY_UPDATE_INTERVAL) {
+                    send_update(id, pace, now);
+                }
+                if (pace.waiting) {
+                    const SteadyTime due = pace.last_sent + LOBBY_UPDATE_INTERVAL;
+                    next = next ? std::min(*next, due) : due;
+                }
+            }
+        } catch (const std::exception& error) {
+            server_log_error(std::string("lobby update failed: ") + error.what());
+        }
+        const std::uint64_t wakes = update_wakes_;
+        auto woken = [this, wakes] { return update_wakes_ != wakes; };
+        if (next) {
+            update_due_.wait_until(lock, stop, *next, woken);
+        } else {
+            update_due_.wait(lock, stop, woken);
         }
     }
 }
@@ -30,13 +104,18 @@ LobbyOutcome LobbyHall::apply(Change change) {
         outcome = change(book_);
         deliver(outcome.notices);
         closed = book_.take_closed();
+        for (const auto id : closed) {
+            update_pace_.erase(id);
+        }
     }
     end_matches_of(closed);
     return outcome;
 }
 
 LobbyOutcome LobbyHall::create(LobbyBook::NewLobby wanted, const LobbyPlayer& creator, double now) {
-    return apply([&](LobbyBook& book) { return book.create(std::move(wanted), creator, now); });
+    const std::size_t online = connections_.identified_players();
+    return apply(
+        [&](LobbyBook& book) { return book.create(std::move(wanted), creator, now, online); });
 }
 
 LobbyOutcome LobbyHall::join(std::int64_t id, const LobbyPlayer& player, bool password_checked,

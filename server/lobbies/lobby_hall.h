@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "server/lobbies/lobby_book.h"
@@ -16,9 +20,18 @@ namespace kelvaro::server {
 // pushes each change calls for queued on the members' identified connections before the lock
 // is let go, so every member sees one lobby's changes in the order they happened (queueing
 // only hands frames to the connections' outboxes; nothing waits on the network).
+//
+// "lobby_update" pushes are coalesced: a lobby's members get at most one per
+// LOBBY_UPDATE_INTERVAL, carrying the lobby as it is when it is sent. The first change after a
+// quiet interval goes out at once; later ones wait for the interval's end, when a thread of
+// the hall's own sends the latest state. Any other push to a lobby's members ("match_start")
+// first sends a waiting update, so no member sees an update older than a start.
 class LobbyHall {
   public:
     LobbyHall(LobbyLimits limits, ConnectionRegistry& connections, MatchRunner& runner);
+    ~LobbyHall();
+    LobbyHall(const LobbyHall&) = delete;
+    LobbyHall& operator=(const LobbyHall&) = delete;
 
     LobbyOutcome create(LobbyBook::NewLobby wanted, const LobbyPlayer& creator, double now);
     LobbyOutcome join(std::int64_t id, const LobbyPlayer& player, bool password_checked,
@@ -49,13 +62,26 @@ class LobbyHall {
   private:
     template <typename Change>
     LobbyOutcome apply(Change change);
+    using SteadyTime = std::chrono::steady_clock::time_point;
+    struct UpdatePace {
+        SteadyTime last_sent{};
+        bool waiting = false;
+    };
+    // Both with mutex_ held.
     void deliver(const std::vector<LobbyNotice>& notices);
+    void send_update(std::int64_t lobby_id, UpdatePace& pace, SteadyTime now);
+    void send_waiting_updates(std::stop_token stop);
     void end_matches_of(const std::vector<std::int64_t>& closed);
 
     mutable std::mutex mutex_;
     LobbyBook book_;
     ConnectionRegistry& connections_;
     MatchRunner& runner_;
+    std::unordered_map<std::int64_t, UpdatePace> update_pace_;  // by lobby id, under mutex_
+    std::condition_variable_any update_due_;
+    std::uint64_t update_wakes_ = 0;  // under mutex_: a new update waits
+    // Last: it stops, and is joined, before the rest goes.
+    std::jthread update_sender_;
 };
 
 }  // namespace kelvaro::server

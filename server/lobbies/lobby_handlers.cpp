@@ -5,6 +5,7 @@
 #include "server/lobbies/lobby_entry.h"
 #include "server/lobbies/lobby_fields.h"
 #include "server/lobbies/lobby_records.h"
+#include "server/push_action_limit.h"
 #include "server/transport/payload_fields.h"
 
 namespace kelvaro::server {
@@ -41,7 +42,10 @@ Json get_lobby(ServerServices& services, LobbyHall& hall, const Json& payload) {
 
 Json leave_lobby(ServerServices& services, LobbyHall& hall, const Json& payload) {
     const LobbyPlayer player = acting_player(services, payload);
-    return outcome_reply(hall.leave(require_server_id(payload, "id"), player.id), "Left the lobby");
+    const auto id = require_server_id(payload, "id");
+    return paced_push_action(services, player.id, [&] {
+        return outcome_reply(hall.leave(id, player.id), "Left the lobby");
+    });
 }
 
 Json kick_player(ServerServices& services, LobbyHall& hall, const Json& payload) {
@@ -49,31 +53,39 @@ Json kick_player(ServerServices& services, LobbyHall& hall, const Json& payload)
     require_acting_as(payload, "requestor", player);
     const auto id = require_server_id(payload, "id");
     const std::string target = require_text(payload, "target", 64);
-    return outcome_reply(hall.kick(id, player.id, target), "Player kicked");
+    return paced_push_action(services, player.id, [&] {
+        return outcome_reply(hall.kick(id, player.id, target), "Player kicked");
+    });
 }
 
 Json set_ready(ServerServices& services, LobbyHall& hall, const Json& payload) {
     const LobbyPlayer player = acting_player(services, payload);
     const auto id = require_server_id(payload, "id");
     const bool ready = require_flag(payload, "ready");
-    return outcome_reply(hall.set_ready(id, player.id, ready), ready ? "Ready" : "Not ready");
+    return paced_push_action(services, player.id, [&] {
+        return outcome_reply(hall.set_ready(id, player.id, ready), ready ? "Ready" : "Not ready");
+    });
 }
 
 // With `host` and `port` the leader's own game hosts the match; without them the server
 // would run it, which its MatchRunner may refuse.
-Json start_match(ServerServices& services, LobbyHall& hall, const Json& payload) {
+Json start_match(ServerServices& services, LobbyHall& hall, const RpcContext& context,
+                 const Json& payload) {
     const LobbyPlayer player = acting_player(services, payload);
     require_acting_as(payload, "requestor", player);
     const auto id = require_server_id(payload, "id");
-    if (auto peer = optional_peer_host(payload)) {
-        peer->host_username = player.username;
-        const auto outcome = hall.start_peer(id, player.id, std::move(*peer));
-        return outcome.ok() ? ok_reply({{"msg", "Match started"}, {"mode", "peer"}})
+    auto peer = optional_peer_host(payload, context.peer_address);
+    return paced_push_action(services, player.id, [&] {
+        if (peer) {
+            peer->host_username = player.username;
+            const auto outcome = hall.start_peer(id, player.id, std::move(*peer));
+            return outcome.ok() ? ok_reply({{"msg", "Match started"}, {"mode", "peer"}})
+                                : error_reply(*outcome.refusal);
+        }
+        const auto outcome = hall.start_on_server(id, player.id);
+        return outcome.ok() ? ok_reply({{"msg", "Match started"}, {"mode", "backend"}})
                             : error_reply(*outcome.refusal);
-    }
-    const auto outcome = hall.start_on_server(id, player.id);
-    return outcome.ok() ? ok_reply({{"msg", "Match started"}, {"mode", "backend"}})
-                        : error_reply(*outcome.refusal);
+    });
 }
 
 // A peer host asks whether the name and token a joiner sent it in "join" belong to a member of
@@ -120,8 +132,9 @@ void add_lobby_handlers(RpcDispatcher& dispatcher, ServerServices& services, Lob
                    [&s, &h](const RpcContext&, const Json& p) { return kick_player(s, h, p); });
     dispatcher.add("set_ready",
                    [&s, &h](const RpcContext&, const Json& p) { return set_ready(s, h, p); });
-    dispatcher.add("start_match",
-                   [&s, &h](const RpcContext&, const Json& p) { return start_match(s, h, p); });
+    dispatcher.add("start_match", [&s, &h](const RpcContext& context, const Json& p) {
+        return start_match(s, h, context, p);
+    });
     dispatcher.add("verify_lobby_member", [&s, &h](const RpcContext&, const Json& p) {
         return verify_lobby_member(s, h, p);
     });

@@ -30,9 +30,17 @@ inline constexpr double LOBBY_WRONG_PASSWORD_SECONDS = 5;
 inline constexpr double LOBBY_WRONG_PASSWORD_ADDRESS_BURST = 20;
 inline constexpr double LOBBY_WRONG_PASSWORD_ADDRESS_SECONDS = 1;
 
+// A lobby's members get at most one "lobby_update" per this interval, the latest state: a
+// change within it after one was sent waits for its end. (Real time, as the match ticks.)
+inline constexpr std::chrono::milliseconds LOBBY_UPDATE_INTERVAL{100};
+
 // The limits an operator (or a test) may change: `--lobby-grace SECONDS` on the command line.
 struct LobbyLimits {
-    std::size_t max_lobbies = 1000;  // open at once on the whole server
+    // Open at once on the whole server: this many, or one for each identified player when
+    // there are more (so accounts holding a lobby each cannot keep everybody else from
+    // creating one), never beyond the ceiling.
+    std::size_t max_lobbies = 1000;
+    std::size_t max_lobbies_ceiling = 20'000;
     std::size_t per_creator = 3;     // open lobbies one player created
     std::chrono::seconds grace{30};  // a member without a push connection this long leaves
     std::chrono::milliseconds sweep_interval{1000};  // how often absent members are looked for

@@ -23,7 +23,12 @@ bool is_match_map(const std::string& map);
 // bidirectional marks); "{creator}'s server" when nothing is left.
 std::string lobby_display_name(const std::string& requested, const std::string& creator);
 
-// Null when `host` can be a peer host's address (a name, IPv4 or IPv6 address), else why not.
-std::optional<std::string> peer_host_problem(const std::string& host);
+// Null when the members' games may be sent to `host` to join a peer match, else why not. It
+// must be an IPv4 or IPv6 address (an IPv6 one bracketed or not; no names, which could
+// resolve anywhere), and either the address the leader's own connection comes from
+// (`leader_address`, as the transport gives it) or a unicast address that is not loopback,
+// link-local, unspecified, multicast or broadcast. Private ranges stay allowed for LAN play.
+std::optional<std::string> peer_host_problem(const std::string& host,
+                                             const std::string& leader_address);
 
 }  // namespace kelvaro::server

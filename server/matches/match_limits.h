@@ -19,6 +19,10 @@ inline constexpr double MATCH_INPUTS_PER_SECOND = 40;
 
 // A member with no identified push connection for this long has gone from the match.
 inline constexpr double MATCH_ABSENT_SECONDS = 10;
+// A match with at most one player in it (alive and not gone) and no enemy on the field (the
+// "pvp" map never spawns any) has nothing left to decide: it ends ("no_opponents") once it has
+// been so this long, on the server's clock.
+inline constexpr double MATCH_ALONE_SECONDS = 60;
 // How often members' presence is looked at and kill coins are paid.
 inline constexpr std::chrono::milliseconds MATCH_BOOKKEEPING_INTERVAL{1000};
 // Matches running at once on the whole server (one per lobby at most).

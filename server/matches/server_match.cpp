@@ -101,6 +101,18 @@ bool ServerMatch::everybody_out() const {
     return true;
 }
 
+bool ServerMatch::nothing_to_fight() const {
+    if (!state_.enemies.empty()) {
+        return false;
+    }
+    int in_play = 0;
+    for (const Seat& seat : seats_) {
+        const MatchPlayer* player = state_.players.find(seat.info.username);
+        in_play += !seat.gone && player != nullptr && player->alive() ? 1 : 0;
+    }
+    return in_play <= 1;
+}
+
 ServerMatch::Tick ServerMatch::tick(double now) {
     MutexLock lock(mutex_);
     if (final_sent_) {
@@ -114,6 +126,12 @@ ServerMatch::Tick ServerMatch::tick(double now) {
             end_reason_ = "all_dead";
         } else if (everybody_out()) {
             end_reason_ = "all_gone";
+        } else if (!nothing_to_fight()) {
+            alone_since_.reset();
+        } else if (!alone_since_) {
+            alone_since_ = now;
+        } else if (now - *alone_since_ >= MATCH_ALONE_SECONDS) {
+            end_reason_ = "no_opponents";
         }
     }
     Tick result;

@@ -93,6 +93,8 @@ class ServerMatch {
     Seat* seat_named(const std::string& username) REQUIRES(mutex_);
     void count_figures(const TickReport& report) REQUIRES(mutex_);
     bool everybody_out() const REQUIRES(mutex_);
+    // At most one player alive and in, and no enemy on the field.
+    bool nothing_to_fight() const REQUIRES(mutex_);
 
     const std::int64_t server_id_;
     const std::string map_;
@@ -104,6 +106,8 @@ class ServerMatch {
     std::vector<Seat> seats_ GUARDED_BY(mutex_);
     RandomEngine rng_ GUARDED_BY(mutex_);
     std::string end_reason_ GUARDED_BY(mutex_);
+    // Since when nothing_to_fight() has held (server clock); none while it does not.
+    std::optional<double> alone_since_ GUARDED_BY(mutex_);
     bool final_sent_ GUARDED_BY(mutex_) = false;
     bool books_closed_ GUARDED_BY(mutex_) = false;
 };

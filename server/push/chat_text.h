@@ -14,6 +14,14 @@ namespace kelvaro::server {
 // a byte utf8_step_at() finds no character in would be dropped.
 std::string clean_chat_text(std::string_view text);
 
+// Whether the text draws nothing a reader could see: nothing is left once spaces (every
+// Unicode space, the braille blank among them) and the characters that draw nothing are taken
+// out: zero-width space, joiners and non-joiner, the word joiner and invisible operators, the
+// byte order mark, soft hyphen, the Hangul and halfwidth fillers, variation selectors, tag
+// characters, other format characters, and combining marks (a run of them with no letter to
+// sit on). Such a line looks empty or like nothing at all, so it is refused as an empty one.
+bool shows_nothing(std::string_view text);
+
 // The key the per-address chat limit counts a caller under: an IPv4 address as it is, an
 // IPv6 address by its /64 network (one subscriber usually holds a whole /64), an IPv4 address
 // mapped into IPv6 as the IPv4 address. Text that is no address is its own key.

@@ -67,7 +67,7 @@ void add_push_handlers(RpcDispatcher& dispatcher, ServerServices& services, Serv
                                        const RpcContext& context, const Json& payload) {
         const std::string message =
             clean_chat_text(require_text(payload, "message", CHAT_MESSAGE_MAX));
-        if (message.empty()) {
+        if (shows_nothing(message)) {
             return error_reply("message has no text to show");
         }
         const auto sender = chat_sender(services, context, payload);

@@ -90,6 +90,9 @@ ServerOptions parse_server_options(const std::vector<std::string>& args) {
             options.login_limits.queue_max_per_address = parse_count(flag, value(), 100'000);
         } else if (flag == "--failed-logins-per-account") {
             options.login_limits.failures_per_account = parse_count(flag, value(), 1'000'000);
+        } else if (flag == "--failed-logins-per-account-address") {
+            options.login_limits.failures_per_account_address =
+                parse_count(flag, value(), 1'000'000);
         } else if (flag == "--failed-logins-per-address") {
             options.login_limits.failures_per_address = parse_count(flag, value(), 1'000'000);
         } else if (flag == "--signups-per-address") {

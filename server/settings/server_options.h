@@ -10,6 +10,7 @@
 #include "server/credentials/login_limits.h"
 #include "server/credentials/password_hasher.h"
 #include "server/lobbies/lobby_limits.h"
+#include "server/rate_limiter.h"
 #include "server/transport/transport_limits.h"
 
 namespace kelvaro::server {
@@ -38,6 +39,8 @@ struct ServerOptions {
     std::chrono::milliseconds housekeeping_interval{60'000};
     // Open lobbies, and how long a member may be without a push connection.
     LobbyLimits lobby;
+    // The pace of each player's actions that push to other players (push_action_limit.h).
+    RateRule push_actions{10, 0.4};
 };
 
 class UsageError : public std::runtime_error {
@@ -50,8 +53,8 @@ class UsageError : public std::runtime_error {
 // `--max-connections N`, `--max-per-address N`, `--allow-origin ORIGIN` (repeatable),
 // `--tls-cert FILE` with `--tls-key FILE`, and the login limits `--login-queue N`,
 // `--login-queue-per-address N`, `--failed-logins-per-account N`,
-// `--failed-logins-per-address N`, `--signups-per-address N`, `--lobby-grace SECONDS`.
-// Throws UsageError.
+// `--failed-logins-per-account-address N`, `--failed-logins-per-address N`, `--signups-per-address
+// N`, `--lobby-grace SECONDS`. Throws UsageError.
 ServerOptions parse_server_options(const std::vector<std::string>& args);
 
 // "HOST:PORT" with an IPv4 address, a name or a bracketed IPv6 address.
@@ -62,7 +65,9 @@ inline constexpr const char* SERVER_USAGE =
     "interactive|moderate|min]\n"
     "                      [--hash-workers N] [--workers N] [--io-threads N]\n"
     "                      [--login-queue N] [--login-queue-per-address N]\n"
-    "                      [--failed-logins-per-account N] [--failed-logins-per-address N]\n"
+    "                      [--failed-logins-per-account N] "
+    "[--failed-logins-per-account-address N]\n"
+    "                      [--failed-logins-per-address N]\n"
     "                      [--signups-per-address N] [--lobby-grace SECONDS]\n"
     "                      [--webhook-file FILE  (holds the game-event webhook address)]\n"
     "                      [--max-connections N] [--max-per-address N]\n"

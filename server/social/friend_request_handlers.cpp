@@ -1,5 +1,6 @@
 #include "server/social/friend_request_handlers.h"
 
+#include "server/push_action_limit.h"
 #include "server/social/friend_privacy.h"
 #include "server/social/friend_pushes.h"
 #include "server/social/social_context.h"
@@ -12,8 +13,7 @@ namespace {
 
 constexpr std::size_t TARGET_NAME_MAX = 64;
 
-Json send_friend_request(ServerServices& services, const Json& payload) {
-    const PlayerBrief me = session_player(services, payload);
+Json send_friend_request(ServerServices& services, const PlayerBrief& me, const Json& payload) {
     const auto target =
         services.friends.find_active(require_text(payload, "target", TARGET_NAME_MAX));
     if (!target) {
@@ -40,16 +40,18 @@ Json send_friend_request(ServerServices& services, const Json& payload) {
     if (services.friends.friend_count(me.id) >= MAX_FRIENDS) {
         return error_reply("Your friend list is full");
     }
-    if (services.friends.outgoing_count(me.id) >= MAX_OUTGOING_REQUESTS) {
+    const auto added = services.friends.add_request(
+        me.id, target->id, services.clock.epoch_seconds(), MAX_OUTGOING_REQUESTS);
+    if (added.sender_full) {
         return error_reply("Too many friend requests waiting for an answer");
     }
-    const auto id = services.friends.add_request(me.id, target->id, services.clock.epoch_seconds());
-    if (!id) {
+    if (!added.id) {
         return error_reply("Friend request already sent to " + target->username);
     }
+    const std::int64_t id = *added.id;
     push_request_received(services,
-                          FriendRequestRow{*id, me.id, me.username, target->id, target->username});
-    return ok_reply({{"msg", "Friend request sent to " + target->username}, {"request_id", *id}});
+                          FriendRequestRow{id, me.id, me.username, target->id, target->username});
+    return ok_reply({{"msg", "Friend request sent to " + target->username}, {"request_id", id}});
 }
 
 // The pending request `request_id` addressed to (incoming) or sent by the session's player.
@@ -65,8 +67,7 @@ std::optional<FriendRequestRow> own_request(ServerServices& services, const Play
     return request;
 }
 
-Json accept_friend_request(ServerServices& services, const Json& payload) {
-    const PlayerBrief me = session_player(services, payload);
+Json accept_friend_request(ServerServices& services, const PlayerBrief& me, const Json& payload) {
     const auto request = own_request(services, me, request_id_field(payload), true);
     if (!request) {
         return error_reply("Friend request not found");
@@ -94,8 +95,7 @@ Json accept_friend_request(ServerServices& services, const Json& payload) {
     return ok_reply({{"msg", "You are now friends with " + sender->username}});
 }
 
-Json decline_friend_request(ServerServices& services, const Json& payload) {
-    const PlayerBrief me = session_player(services, payload);
+Json decline_friend_request(ServerServices& services, const PlayerBrief& me, const Json& payload) {
     const auto request = own_request(services, me, request_id_field(payload), true);
     if (!request || !services.friends.drop_request(request->id)) {
         return error_reply("Friend request not found");
@@ -104,8 +104,7 @@ Json decline_friend_request(ServerServices& services, const Json& payload) {
     return ok_reply({{"msg", "Friend request from " + request->from_name + " declined"}});
 }
 
-Json cancel_friend_request(ServerServices& services, const Json& payload) {
-    const PlayerBrief me = session_player(services, payload);
+Json cancel_friend_request(ServerServices& services, const PlayerBrief& me, const Json& payload) {
     std::optional<FriendRequestRow> request;
     if (const auto id = request_id_field(payload)) {
         request = own_request(services, me, id, false);
@@ -122,8 +121,7 @@ Json cancel_friend_request(ServerServices& services, const Json& payload) {
     return ok_reply({{"msg", "Friend request to " + request->to_name + " cancelled"}});
 }
 
-Json remove_friend(ServerServices& services, const Json& payload) {
-    const PlayerBrief me = session_player(services, payload);
+Json remove_friend(ServerServices& services, const PlayerBrief& me, const Json& payload) {
     const auto row = services.players.find(require_text(payload, "target", TARGET_NAME_MAX));
     if (!row || !services.friends.are_friends(me.id, row->id)) {
         return error_reply("Not in your friend list");
@@ -139,9 +137,11 @@ Json remove_friend(ServerServices& services, const Json& payload) {
 }  // namespace
 
 void add_friend_request_handlers(RpcDispatcher& dispatcher, ServerServices& services) {
-    auto bind = [&services](Json (*fn)(ServerServices&, const Json&)) {
+    // Every one of them pushes to the other player: they share the player's pace.
+    auto bind = [&services](Json (*fn)(ServerServices&, const PlayerBrief&, const Json&)) {
         return [&services, fn](const RpcContext&, const Json& payload) {
-            return fn(services, payload);
+            const PlayerBrief me = session_player(services, payload);
+            return paced_push_action(services, me.id, [&] { return fn(services, me, payload); });
         };
     };
     dispatcher.add("send_friend_request", bind(send_friend_request));

@@ -11,8 +11,10 @@ namespace {
 
 Json update_about(ServerServices& services, const Json& payload) {
     const auto player_id = require_session(services, payload);
-    const std::string about =
-        clean_chat_text(require_text(payload, "about", ABOUT_ME_MAX_CHARS, true));
+    std::string about = clean_chat_text(require_text(payload, "about", ABOUT_ME_MAX_CHARS, true));
+    if (shows_nothing(about)) {
+        about.clear();  // a text that draws nothing is no text: it clears the About Me
+    }
     if (!services.players.set_about(player_id, about)) {
         return error_reply("Player not found");
     }

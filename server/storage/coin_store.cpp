@@ -29,6 +29,43 @@ std::optional<std::int64_t> read_balance(SQLite::Database& db, std::int64_t play
     return query.getColumn(0).getInt64();
 }
 
+// The player's newest ledger row when it is a batch of kill coins still open for more.
+std::optional<std::int64_t> open_kill_row(SQLite::Database& db, std::int64_t player_id,
+                                          double now) {
+    SQLite::Statement query(
+        db, "SELECT id, reason, at FROM coin_ledger WHERE player_id = ? ORDER BY id DESC LIMIT 1");
+    query.bind(1, player_id);
+    if (!query.executeStep() || query.getColumn(1).getString() != "kills" ||
+        now - query.getColumn(2).getDouble() >= KILL_LEDGER_BATCH_SECONDS) {
+        return std::nullopt;
+    }
+    return query.getColumn(0).getInt64();
+}
+
+void write_ledger_row(SQLite::Database& db, std::int64_t player_id, std::int64_t amount,
+                      const std::string& reason, std::int64_t balance, double now) {
+    if (reason == "kills") {
+        if (const auto row = open_kill_row(db, player_id, now)) {
+            SQLite::Statement merge(
+                db, "UPDATE coin_ledger SET amount = amount + ?, balance = ? WHERE id = ?");
+            merge.bind(1, amount);
+            merge.bind(2, balance);
+            merge.bind(3, *row);
+            merge.exec();
+            return;
+        }
+    }
+    SQLite::Statement ledger(
+        db,
+        "INSERT INTO coin_ledger (player_id, amount, reason, balance, at) VALUES (?, ?, ?, ?, ?)");
+    ledger.bind(1, player_id);
+    ledger.bind(2, amount);
+    ledger.bind(3, reason);
+    ledger.bind(4, balance);
+    ledger.bind(5, now);
+    ledger.exec();
+}
+
 // Applies the change and writes the ledger row; inside the caller's transaction.
 CoinOutcome apply(SQLite::Database& db, std::int64_t player_id, std::int64_t amount,
                   const std::string& reason, double now) {
@@ -41,15 +78,7 @@ CoinOutcome apply(SQLite::Database& db, std::int64_t player_id, std::int64_t amo
     update.bind(1, after);
     update.bind(2, player_id);
     update.exec();
-    SQLite::Statement ledger(
-        db,
-        "INSERT INTO coin_ledger (player_id, amount, reason, balance, at) VALUES (?, ?, ?, ?, ?)");
-    ledger.bind(1, player_id);
-    ledger.bind(2, amount);
-    ledger.bind(3, reason);
-    ledger.bind(4, after);
-    ledger.bind(5, now);
-    ledger.exec();
+    write_ledger_row(db, player_id, amount, reason, after, now);
     credit_summer_for_earning(db, player_id, amount, reason, now);
     CoinOutcome outcome;
     outcome.ok = true;
@@ -454,6 +483,17 @@ CoinOutcome CoinStore::adjust(std::int64_t player_id, std::int64_t amount,
             transaction.commit();
         }
         return outcome;
+    });
+}
+
+int CoinStore::prune_ledger(double now, int batch) {
+    return db_.with([&](SQLite::Database& db) {
+        SQLite::Statement remove(db,
+                                 "DELETE FROM coin_ledger WHERE id IN (SELECT id FROM coin_ledger "
+                                 "WHERE at < ? ORDER BY id LIMIT ?)");
+        remove.bind(1, now - COIN_LEDGER_KEPT_SECONDS);
+        remove.bind(2, batch);
+        return remove.exec();
     });
 }
 

@@ -55,6 +55,14 @@ struct CoinOutcome {
     bool held = false;
 };
 
+// The coin ledger is history, kept this long and trimmed by the housekeeping; balances live
+// on the accounts and never depend on it.
+inline constexpr double COIN_LEDGER_KEPT_SECONDS = 30.0 * 24 * 3600;
+// Kill coins come in small claims, a few a second: consecutive ones of a player within this
+// long share one ledger row (its amount their sum, its balance the latest, its time the
+// first's), and so do their summer credits.
+inline constexpr double KILL_LEDGER_BATCH_SECONDS = 60.0;
+
 // Applies a change to a balance and writes its ledger row, inside the caller's transaction
 // (for the stores whose own checks come first, such as code redemptions).
 CoinOutcome apply_coin_change(SQLite::Database& db, std::int64_t player_id, std::int64_t amount,
@@ -98,6 +106,10 @@ class CoinStore {
     // Operator corrections and tests: any signed change, never below zero.
     CoinOutcome adjust(std::int64_t player_id, std::int64_t amount, const std::string& reason,
                        double now);
+
+    // Drops ledger rows older than COIN_LEDGER_KEPT_SECONDS, at most `batch` at a time; the
+    // number dropped.
+    int prune_ledger(double now, int batch = 5000);
 
   private:
     Database& db_;

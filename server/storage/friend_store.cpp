@@ -92,12 +92,6 @@ std::int64_t FriendStore::friend_count(std::int64_t player_id) {
     });
 }
 
-std::int64_t FriendStore::outgoing_count(std::int64_t player_id) {
-    return db_.with([&](SQLite::Database& db) {
-        return count_of(db, "SELECT COUNT(*) FROM friend_requests WHERE from_id = ?", player_id);
-    });
-}
-
 std::vector<PlayerBrief> FriendStore::friends_of(std::int64_t player_id, int limit) {
     return db_.with([&](SQLite::Database& db) {
         SQLite::Statement query(db, std::string("SELECT ") + BRIEF_COLUMNS +
@@ -129,9 +123,16 @@ std::vector<FriendRequestRow> FriendStore::outgoing(std::int64_t player_id, int 
     return requests_where(db_, "WHERE r.from_id = ?", player_id, limit);
 }
 
-std::optional<std::int64_t> FriendStore::add_request(std::int64_t from_id, std::int64_t to_id,
-                                                     double now) {
-    return db_.with([&](SQLite::Database& db) -> std::optional<std::int64_t> {
+FriendStore::Addition FriendStore::add_request(std::int64_t from_id, std::int64_t to_id, double now,
+                                               std::int64_t max_outgoing) {
+    return db_.with([&](SQLite::Database& db) {
+        auto transaction = write_transaction(db);
+        Addition addition;
+        if (count_of(db, "SELECT COUNT(*) FROM friend_requests WHERE from_id = ?", from_id) >=
+            max_outgoing) {
+            addition.sender_full = true;
+            return addition;
+        }
         SQLite::Statement insert(db,
                                  "INSERT INTO friend_requests (from_id, to_id, created_at) "
                                  "VALUES (?, ?, ?) ON CONFLICT(from_id, to_id) DO NOTHING");
@@ -139,9 +140,11 @@ std::optional<std::int64_t> FriendStore::add_request(std::int64_t from_id, std::
         insert.bind(2, to_id);
         insert.bind(3, now);
         if (insert.exec() != 1) {
-            return std::nullopt;
+            return addition;
         }
-        return db.getLastInsertRowid();
+        addition.id = db.getLastInsertRowid();
+        transaction.commit();
+        return addition;
     });
 }
 

@@ -37,7 +37,6 @@ class FriendStore {
     // At least one friend both players have.
     bool have_common_friend(std::int64_t a, std::int64_t b);
     std::int64_t friend_count(std::int64_t player_id);
-    std::int64_t outgoing_count(std::int64_t player_id);
     // Oldest friendship first.
     std::vector<PlayerBrief> friends_of(std::int64_t player_id, int limit);
 
@@ -47,8 +46,15 @@ class FriendStore {
     std::vector<FriendRequestRow> incoming(std::int64_t player_id, int limit);
     std::vector<FriendRequestRow> outgoing(std::int64_t player_id, int limit);
 
-    // The new request's id; null when that request is already pending.
-    std::optional<std::int64_t> add_request(std::int64_t from_id, std::int64_t to_id, double now);
+    // The new request's id, unless that request is already pending or the sender already
+    // has `max_outgoing` waiting: the count and the insert share one transaction, so requests
+    // sent at once cannot pass the cap together.
+    struct Addition {
+        std::optional<std::int64_t> id;
+        bool sender_full = false;
+    };
+    Addition add_request(std::int64_t from_id, std::int64_t to_id, double now,
+                         std::int64_t max_outgoing);
     // Deletes the request; false when it was not pending.
     bool drop_request(std::int64_t request_id);
     // Turns the request into a friendship of both players, dropping a request the other way

@@ -4,10 +4,30 @@
 
 namespace kelvaro::server {
 
+namespace {
+
+constexpr double KILL_CREDIT_BATCH_SECONDS = 60.0;  // as KILL_LEDGER_BATCH_SECONDS
+
+}  // namespace
+
 void record_summer_credit(SQLite::Database& db, std::int64_t player_id, std::int64_t amount,
                           const std::string& source, double now) {
     if (amount == 0) {
         return;
+    }
+    if (source == "kills") {
+        // Kill credits come a few a second: one row per batch, as the coin ledger keeps them.
+        SQLite::Statement merge(
+            db,
+            "UPDATE summer_credits SET amount = amount + ?1 WHERE id = (SELECT id FROM "
+            "summer_credits WHERE player_id = ?2 AND source = 'kills' AND at > ?3 "
+            "ORDER BY id DESC LIMIT 1)");
+        merge.bind(1, amount);
+        merge.bind(2, player_id);
+        merge.bind(3, now - KILL_CREDIT_BATCH_SECONDS);
+        if (merge.exec() == 1) {
+            return;
+        }
     }
     SQLite::Statement insert(
         db, "INSERT INTO summer_credits (player_id, amount, source, at) VALUES (?, ?, ?, ?)");

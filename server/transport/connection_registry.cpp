@@ -233,6 +233,11 @@ std::size_t ConnectionRegistry::identified_count() const {
     return identified_;
 }
 
+std::size_t ConnectionRegistry::identified_players() const {
+    MutexLock lock(mutex_);
+    return by_player_.size();
+}
+
 std::vector<std::string> ConnectionRegistry::online_usernames() const {
     std::set<std::string> names;
     {

@@ -83,6 +83,8 @@ class ConnectionRegistry {
                                        const std::shared_ptr<const std::string>& frame);
 
     std::size_t identified_count() const;
+    // Distinct players with at least one identified connection.
+    std::size_t identified_players() const;
     // Distinct usernames of identified connections, sorted.
     std::vector<std::string> online_usernames() const;
     bool is_online(std::int64_t player_id) const;

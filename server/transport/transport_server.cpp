@@ -1,8 +1,10 @@
 #include "server/transport/transport_server.h"
 
 #include <openssl/ssl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -25,6 +27,26 @@ constexpr std::size_t MAX_CONNECTIONS_CEILING = 20000;
 constexpr std::size_t DESCRIPTORS_KEPT_BACK = 64;  // database, log, webhook, event loops
 constexpr auto FIRST_ACCEPT_BACKOFF = std::chrono::milliseconds(50);
 constexpr auto LAST_ACCEPT_BACKOFF = std::chrono::milliseconds(1000);
+
+// TLS 1.2 suites with forward secrecy and authenticated encryption only (ECDHE with AES-GCM or
+// ChaCha20-Poly1305): a key stolen later cannot open recorded traffic. TLS 1.3's suites all
+// have both and keep OpenSSL's defaults.
+constexpr const char* TLS12_CIPHERS =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
+// A key other users may read is as good as published: said once at start.
+void warn_when_key_is_shared(const std::string& key_file) {
+    struct stat info {};
+    if (stat(key_file.c_str(), &info) != 0 || (info.st_mode & (S_IRGRP | S_IROTH)) == 0) {
+        return;
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    server_log_warning("the TLS key " + key_file + " is readable by other users (mode " + mode +
+                       "); make it readable by the server's user only (chmod 600)");
+}
 
 bool out_of_descriptors(const error_code& ec) {
     return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
@@ -67,6 +89,10 @@ std::unique_ptr<asio::ssl::context> make_tls_context(const TransportOptions& opt
         throw std::runtime_error("the TLS key " + options.tls_key_file +
                                  " does not belong to the certificate");
     }
+    if (SSL_CTX_set_cipher_list(context->native_handle(), TLS12_CIPHERS) != 1) {
+        throw std::runtime_error("the TLS cipher suites cannot be set");
+    }
+    warn_when_key_is_shared(options.tls_key_file);
     // Idle TLS connections give their record buffers back.
     SSL_CTX_set_mode(context->native_handle(), SSL_MODE_RELEASE_BUFFERS);
     return context;
@@ -269,8 +295,9 @@ void TransportServer::start() {
         });
     }
     server_log_info("threads: " + std::to_string(io_count) + " I/O, " +
-                    std::to_string(worker_count) + " workers, " + std::to_string(slow_count) +
-                    " hash workers (" + std::to_string(cores) + " usable cores)");
+                    std::to_string(worker_count) + " workers, " +
+                    std::to_string(options.hash_workers) + " hash workers (" +
+                    std::to_string(cores) + " usable cores)");
     server_log_info("connections: at most " + std::to_string(impl.max_connections) + ", " +
                     std::to_string(options.limits.max_connections_per_address) +
                     " per address (open files limit " + std::to_string(files) + ")" +

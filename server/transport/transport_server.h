@@ -18,7 +18,10 @@ struct TransportOptions {
     std::uint16_t port = 8765;    // 0 = a free port chosen by the system
     int io_threads = 0;           // 0: one per usable core, at most 16
     int worker_threads = 0;       // 0: one per usable core, 2 to 32; handlers run here
-    int slow_worker_threads = 2;  // handlers of the slow lane (password hashing)
+    int slow_worker_threads = 2;  // handlers of the slow lane
+    // The password hashes the server runs at once (its hash queue's workers, not the
+    // transport's): only for the start-up line.
+    int hash_workers = 0;
     TransportLimits limits;
     // Browser origins allowed to open /ws ("*" any); requests without Origin always are.
     std::vector<std::string> allowed_origins;

@@ -1,5 +1,8 @@
 #include "admin/admin_api_routes.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -183,18 +186,42 @@ constexpr std::array<RouteEntry, 11> ROUTES{{
     {"POST", "/login", login},
 }};
 
-}  // namespace
-
-bool is_protected_admin_path(const std::string& path) {
-    for (std::string_view known : PROTECTED_PATHS) {
-        if (path == known) {
-            return true;
-        }
-    }
-    return false;
+bool is_ip_literal(const std::string& host) {
+    in6_addr v6{};
+    in_addr v4{};
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 ||
+           inet_pton(AF_INET, host.c_str(), &v4) == 1;
 }
 
-HttpServerReply handle_admin_request(AdminApiContext& context, const HttpServerRequest& request) {
+// "application/json", with parameters or not, in any letter case.
+bool is_json_content_type(const std::optional<std::string>& value) {
+    if (!value) {
+        return false;
+    }
+    const std::string type = ascii_lowercase(trim(value->substr(0, value->find(';')), " \t"));
+    return type == "application/json";
+}
+
+bool origin_allowed(const AdminApiContext& context, const std::string& origin) {
+    return std::any_of(
+        context.allowed_origins.begin(), context.allowed_origins.end(),
+        [&origin](const std::string& allowed) { return allowed == "*" || allowed == origin; });
+}
+
+// A browser asks before a cross-origin POST with a JSON body or a key: an allowed origin is
+// told what it may send.
+HttpServerReply preflight(const std::string& origin) {
+    HttpServerReply reply;
+    reply.status = 204;
+    reply.headers = {{"Access-Control-Allow-Origin", origin},
+                     {"Access-Control-Allow-Methods", "GET, POST"},
+                     {"Access-Control-Allow-Headers", "Content-Type, X-Api-Key"},
+                     {"Vary", "Origin"}};
+    return reply;
+}
+
+// The key check of the protected paths, then the route by path and method.
+HttpServerReply routed(AdminApiContext& context, const HttpServerRequest& request) {
     if (is_protected_admin_path(request.path) &&
         !api_key_matches(context.client.deployment.api_key, request.header("x-api-key"))) {
         return error(403, "Unauthorized");
@@ -208,6 +235,11 @@ HttpServerReply handle_admin_request(AdminApiContext& context, const HttpServerR
         // HEAD is answered as GET, as HTTP servers do.
         const bool head_as_get = request.method == "HEAD" && entry.method == "GET";
         if (entry.method == request.method || head_as_get) {
+            // A page can send text/plain (or a form) anywhere without asking first; only JSON
+            // is read, so such a body never acts.
+            if (!request.body.empty() && !is_json_content_type(request.header("content-type"))) {
+                return error(415, "Content-Type must be application/json");
+            }
             return entry.route(context, request, body_object(request));
         }
     }
@@ -216,6 +248,67 @@ HttpServerReply handle_admin_request(AdminApiContext& context, const HttpServerR
     }
     HttpServerReply reply = error(405, "Method Not Allowed");
     reply.headers.emplace_back("Allow", std::string(same_path->method));
+    return reply;
+}
+
+}  // namespace
+
+bool is_protected_admin_path(const std::string& path) {
+    for (std::string_view known : PROTECTED_PATHS) {
+        if (path == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool admin_host_allowed(const std::string& host, const std::string& bound_host,
+                        std::uint16_t bound_port) {
+    std::string name;
+    std::string port;
+    if (!host.empty() && host.front() == '[') {
+        const auto close = host.find(']');
+        if (close == std::string::npos) {
+            return false;
+        }
+        name = host.substr(1, close - 1);
+        port = host.substr(close + 1);
+    } else {
+        const auto colon = host.rfind(':');
+        name = host.substr(0, colon);
+        port = colon == std::string::npos ? "" : host.substr(colon);
+    }
+    // No port named means the scheme's own, 80.
+    if ((port.empty() ? std::string(":80") : port) != ":" + std::to_string(bound_port)) {
+        return false;
+    }
+    name = ascii_lowercase(name);
+    if (name == "localhost" || name == ascii_lowercase(bound_host)) {
+        return true;
+    }
+    // Bound to every interface, the API is reached at any of the machine's addresses; a name
+    // is still refused, since only a name can be rebound to this machine by somebody else.
+    const bool every_interface = bound_host == "0.0.0.0" || bound_host == "::";
+    return every_interface && is_ip_literal(name);
+}
+
+HttpServerReply handle_admin_request(AdminApiContext& context, const HttpServerRequest& request) {
+    const auto host = request.header("host");
+    if (!host || !admin_host_allowed(*host, context.bound_host, context.bound_port)) {
+        return error(403, "Host not allowed");
+    }
+    const auto origin = request.header("origin");
+    if (origin && !origin_allowed(context, *origin)) {
+        return error(403, "Cross-origin requests are not allowed");
+    }
+    if (origin && request.method == "OPTIONS") {
+        return preflight(*origin);
+    }
+    HttpServerReply reply = routed(context, request);
+    if (origin) {
+        reply.headers.emplace_back("Access-Control-Allow-Origin", *origin);
+        reply.headers.emplace_back("Vary", "Origin");
+    }
     return reply;
 }
 

@@ -1,7 +1,10 @@
 #include "admin/admin_api_service.h"
 #include "admin/api_key_check.h"
 
+#include <cstdlib>
 #include <stop_token>
+#include <string>
+#include <vector>
 
 #include "admin/admin_api_routes.h"
 #include "admin/process_restart.h"
@@ -9,8 +12,30 @@
 #include "core/client.h"
 #include "net/http_server.h"
 #include "platform/client_logging.h"
+#include "platform/text.h"
 
 namespace kelvaro {
+
+namespace {
+
+// KELVARO_ADMIN_API_ORIGINS: the browser origins (comma-separated, `*` for any) whose pages may
+// call the API, for a web panel; none unless set.
+std::vector<std::string> admin_api_origins() {
+    std::vector<std::string> origins;
+    const char* listed = std::getenv("KELVARO_ADMIN_API_ORIGINS");
+    std::string rest = listed ? listed : "";
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        std::string origin = trim(rest.substr(0, comma), " \t");
+        if (!origin.empty()) {
+            origins.push_back(std::move(origin));
+        }
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    }
+    return origins;
+}
+
+}  // namespace
 
 void run_admin_api(Client& client, std::stop_token stop) {
     AdminApiContext context{client, {}, restart_process};
@@ -28,6 +53,9 @@ void run_admin_api(Client& client, std::stop_token stop) {
     if (const auto warning = short_api_key_warning(client.deployment.api_key)) {
         log_warning(*warning);
     }
+    context.bound_host = options.host;
+    context.bound_port = server.port();
+    context.allowed_origins = admin_api_origins();
     client.staff->admin_api_port = server.port();
     log_info("Admin API listening on " + options.host + ":" + std::to_string(server.port()) +
              (client.deployment.api_key.empty() ? " (no API key: protected routes refuse)" : ""));

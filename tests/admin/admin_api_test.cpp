@@ -3,6 +3,7 @@
 #include <fstream>
 #include <thread>
 
+#include "admin/admin_api_routes.h"
 #include "admin/local_ban_file.h"
 #include "admin/staff_state.h"
 #include "admin_fixture.h"
@@ -370,6 +371,218 @@ TEST_F(AdminApi, LoginIsLimitedPerCallerAddress) {
     player.clock.advance_ms(12'000);  // one more attempt earned
     EXPECT_EQ(api.post("/login", Json{{"user", "x"}, {"password", "guess6"}}).status, 403);
     EXPECT_EQ(api.post("/login", Json{{"user", "x"}, {"password", "guess7"}}).status, 429);
+}
+
+// One request with the headers given as they are (Host and Origin included): what a browser
+// page, or a page after DNS rebinding, sends.
+ApiReply send_as(std::uint16_t port, const std::string& method, const std::string& path,
+                 const httplib::Headers& headers, const std::string& body = "",
+                 const std::string& content_type = "") {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(5);
+    client.set_read_timeout(10);
+    httplib::Result result = method == "GET"
+                                 ? client.Get(path.c_str(), headers)
+                                 : client.Post(path.c_str(), headers, body, content_type.c_str());
+    ApiReply reply;
+    if (result) {
+        reply.status = result->status;
+        reply.raw = result->body;
+        reply.body = Json::parse(result->body, nullptr, false);
+    }
+    return reply;
+}
+
+TEST_F(AdminApi, RequestsAWebPageCanMakeAreRefused) {
+    const std::uint16_t port = player->staff->admin_api_port;
+    const std::string own = "127.0.0.1:" + std::to_string(port);
+    const std::string login = Json{{"user", "bob"}, {"password", "guess-one"}}.dump();
+    const std::string banner = Json{{"message", "from a page"}}.dump();
+    struct Case {
+        const char* what;
+        std::string method;
+        std::string path;
+        httplib::Headers headers;
+        std::string body;
+        std::string content_type;
+        int status;
+        std::string msg;  // empty: any
+    };
+    const std::string host_refused = "Host not allowed";
+    const std::string origin_refused = "Cross-origin requests are not allowed";
+    const std::string not_json = "Content-Type must be application/json";
+    const Case cases[] = {
+        {"the bound address", "GET", "/online", {{"Host", own}}, "", "", 200, ""},
+        {"localhost",
+         "GET",
+         "/online",
+         {{"Host", "localhost:" + std::to_string(port)}},
+         "",
+         "",
+         200,
+         ""},
+        {"LOCALHOST",
+         "GET",
+         "/online",
+         {{"Host", "LOCALHOST:" + std::to_string(port)}},
+         "",
+         "",
+         200,
+         ""},
+        {"a rebound name",
+         "GET",
+         "/online",
+         {{"Host", "attacker.example:" + std::to_string(port)}},
+         "",
+         "",
+         403,
+         host_refused},
+        {"a rebound name without a port",
+         "GET",
+         "/online",
+         {{"Host", "attacker.example"}},
+         "",
+         "",
+         403,
+         host_refused},
+        {"another port", "GET", "/online", {{"Host", "127.0.0.1:1"}}, "", "", 403, host_refused},
+        {"no port", "GET", "/online", {{"Host", "127.0.0.1"}}, "", "", 403, host_refused},
+        {"another loopback address",
+         "GET",
+         "/online",
+         {{"Host", "[::1]:" + std::to_string(port)}},
+         "",
+         "",
+         403,
+         host_refused},
+        {"a page's origin",
+         "GET",
+         "/online",
+         {{"Host", own}, {"Origin", "https://evil.example"}},
+         "",
+         "",
+         403,
+         origin_refused},
+        {"an opaque origin",
+         "POST",
+         "/login",
+         {{"Host", own}, {"Origin", "null"}},
+         login,
+         "application/json",
+         403,
+         origin_refused},
+        {"a text/plain login",
+         "POST",
+         "/login",
+         {{"Host", own}},
+         login,
+         "text/plain",
+         415,
+         not_json},
+        {"a form login",
+         "POST",
+         "/login",
+         {{"Host", own}},
+         "user=bob&password=guess-one",
+         "application/x-www-form-urlencoded",
+         415,
+         not_json},
+        {"a text/plain announcement with the key",
+         "POST",
+         "/announcement",
+         {{"Host", own}, {"X-Api-Key", key}},
+         banner,
+         "text/plain",
+         415,
+         not_json},
+        {"JSON with a charset",
+         "POST",
+         "/kick",
+         {{"Host", own}, {"X-Api-Key", key}},
+         Json{{"user", "bob"}}.dump(),
+         "Application/JSON; charset=utf-8",
+         200,
+         ""},
+    };
+    for (const auto& c : cases) {
+        const ApiReply reply = send_as(port, c.method, c.path, c.headers, c.body, c.content_type);
+        EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.raw;
+        if (!c.msg.empty()) {
+            EXPECT_EQ(reply.body, (Json{{"status", "error"}, {"msg", c.msg}})) << c.what;
+        }
+    }
+    // Nothing the refused requests carried acted: no banner, nobody online, and the login
+    // limit untouched (five attempts still answered by the backend).
+    EXPECT_EQ(player->game.banner.timer(), 0);
+    EXPECT_TRUE(online().empty());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(api.post("/login", Json{{"user", "x"}, {"password", "guess" + std::to_string(i)}})
+                      .status,
+                  403)
+            << i;
+    }
+}
+
+TEST_F(AdminApi, AConfiguredOriginIsAnsweredWithItsCorsHeaders) {
+    AdminApiContext context{*player, {}, {}};
+    context.bound_port = 5055;
+    context.allowed_origins = {"https://panel.example.org"};
+    auto request = [](std::string method, std::string origin) {
+        HttpServerRequest r;
+        r.method = std::move(method);
+        r.path = "/online";
+        r.remote_address = "127.0.0.1";
+        r.headers = {{"Host", "127.0.0.1:5055"}, {"Origin", std::move(origin)}};
+        return r;
+    };
+    auto header_of = [](const HttpServerReply& reply, const std::string& name) {
+        for (const auto& [key, value] : reply.headers) {
+            if (key == name) {
+                return value;
+            }
+        }
+        return std::string();
+    };
+    const auto asked =
+        handle_admin_request(context, request("OPTIONS", "https://panel.example.org"));
+    EXPECT_EQ(asked.status, 204);
+    EXPECT_EQ(header_of(asked, "Access-Control-Allow-Origin"), "https://panel.example.org");
+    EXPECT_EQ(header_of(asked, "Access-Control-Allow-Headers"), "Content-Type, X-Api-Key");
+    const auto got = handle_admin_request(context, request("GET", "https://panel.example.org"));
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(header_of(got, "Access-Control-Allow-Origin"), "https://panel.example.org");
+    EXPECT_EQ(handle_admin_request(context, request("GET", "https://other.example.org")).status,
+              403);
+    context.allowed_origins = {"*"};
+    EXPECT_EQ(handle_admin_request(context, request("GET", "https://other.example.org")).status,
+              200);
+}
+
+TEST(AdminApiHost, OnlyTheApisOwnAddressOrLocalhostWithItsPort) {
+    struct Case {
+        const char* host;
+        const char* bound;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:5055", "127.0.0.1", true},
+        {"localhost:5055", "127.0.0.1", true},
+        {"localhost:5056", "127.0.0.1", false},
+        {"127.0.0.1", "127.0.0.1", false},
+        {"rebound.example:5055", "127.0.0.1", false},
+        {"127.0.0.1.rebound.example:5055", "127.0.0.1", false},
+        {"192.168.1.5:5055", "127.0.0.1", false},
+        {"192.168.1.5:5055", "0.0.0.0", true},
+        {"[fe80::1]:5055", "::", true},
+        {"[::1]:5055", "::1", true},
+        {"[::1:5055", "::1", false},
+        {"lan-pc:5055", "0.0.0.0", false},
+        {"", "127.0.0.1", false},
+        {":5055", "127.0.0.1", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(admin_host_allowed(c.host, c.bound, 5055), c.allowed) << c.host << " " << c.bound;
+    }
 }
 
 TEST(AdminApiKeyless, WithNoKeyConfiguredEveryProtectedRouteRefuses) {

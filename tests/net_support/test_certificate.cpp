@@ -18,8 +18,8 @@ std::string bio_text(BIO* bio) {
 
 }  // namespace
 
-TestCertificate make_test_certificate(const std::string& ip) {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
+TestCertificate make_test_certificate(const std::string& ip, TestKeyType type) {
+    EVP_PKEY* key = type == TestKeyType::P256 ? EVP_EC_gen("P-256") : EVP_RSA_gen(2048);
     X509* cert = X509_new();
     if (!key || !cert) {
         throw std::runtime_error("OpenSSL key generation failed");

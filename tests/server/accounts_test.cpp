@@ -62,6 +62,33 @@ TEST(PlayerCreate, RejectsBadFields) {
     EXPECT_EQ(call(server, "get_player", {{"username", "good_name"}})["status"], "error");
 }
 
+TEST(PlayerCreate, NamesThatPassForTheGameOrItsStaffAreReserved) {
+    test::TestBackendServer server(
+        [](server::ServerOptions& options) { options.login_limits.signups_per_address = 100; });
+    struct Case {
+        const char* name;
+        bool reserved;
+    };
+    const Case cases[] = {
+        {"SYSTEM", true},      {"Server", true},        {"admin", true},      {"ADMIN", true},
+        {"owner", true},       {"Moderator", true},     {"_Admin_", true},    {"s-y-s-t-e-m", true},
+        {"Sys_Tem", true},     {"Administrator", true}, {"staff", true},      {"Developer", true},
+        {"kelvaro", true},     {"--owner--", true},     {"adminbob", false},  {"server2", false},
+        {"moderatorx", false}, {"sys", false},          {"the_owner", false}, {"bob", false},
+    };
+    for (const auto& c : cases) {
+        const auto reply = call(server, "player_create", credentials(c.name, "long-enough"));
+        if (c.reserved) {
+            EXPECT_EQ(reply["status"], "error") << c.name;
+            EXPECT_EQ(reply["msg"], "That username is reserved") << c.name;
+            EXPECT_EQ(call(server, "get_player", {{"username", c.name}})["status"], "error")
+                << c.name;
+        } else {
+            EXPECT_EQ(reply["status"], "ok") << c.name << " " << reply.dump();
+        }
+    }
+}
+
 TEST(PlayerVerify, SuccessReturnsTheFullRecordWithAFreshToken) {
     test::TestBackendServer server;
     const auto first = create_and_login(server, "Bob-7", "hunter22");

@@ -159,10 +159,28 @@ TEST(LobbyBook, LobbyCountLimits) {
     ASSERT_TRUE(book.create(new_lobby(4), CAT, 0).ok());
     EXPECT_EQ(book.size(), 3u);
     EXPECT_EQ(book.create(new_lobby(5), DAN, 0).refusal,
-              "Too many servers are open; try again later");
+              "Too many servers are open (3); join one, or try again later");
     // A creator who empties a lobby by moving frees its place.
     EXPECT_TRUE(book.create(new_lobby(6), CAT, 0).ok());
     EXPECT_EQ(book.size(), 3u);
+}
+
+TEST(LobbyBook, TheServerWideCapGrowsWithThePlayersOnlineUpToItsCeiling) {
+    LobbyLimits limits;
+    limits.max_lobbies = 2;
+    limits.max_lobbies_ceiling = 4;
+    LobbyBook book(limits);
+    ASSERT_TRUE(book.create(new_lobby(1), AMY, 0, 0).ok());
+    ASSERT_TRUE(book.create(new_lobby(2), BOB, 0, 0).ok());
+    EXPECT_EQ(book.create(new_lobby(3), CAT, 0, 2).refusal,
+              "Too many servers are open (2); join one, or try again later");
+    ASSERT_TRUE(book.create(new_lobby(3), CAT, 0, 3).ok()) << "one lobby for each player online";
+    EXPECT_EQ(book.create(new_lobby(4), DAN, 0, 3).refusal,
+              "Too many servers are open (3); join one, or try again later");
+    ASSERT_TRUE(book.create(new_lobby(4), DAN, 0, 100).ok());
+    EXPECT_EQ(book.create(new_lobby(5), {5, "eve", "player"}, 0, 100).refusal,
+              "Too many servers are open (4); join one, or try again later")
+        << "never beyond the ceiling";
 }
 
 TEST(LobbyBook, OnlyTheLeaderKicksAndStartsAndKickedPlayersStayOut) {
@@ -253,30 +271,41 @@ TEST(LobbyBook, JoinTicketsAreCheckedForTheLeaderOrTheMatchHostOnly) {
                           : n.recipients[0] == CAT.id ? "t-cat"
                                                       : "t-amy");
     }
-    ASSERT_TRUE(book.leave(1, AMY.id).ok());  // bob leads now; amy still hosts the match
-
     struct Case {
         const char* what;
+        bool after_amy_left;  // bob leads then; amy hosted the match
         std::int64_t asker;
         std::string member;
         std::string ticket;
         std::optional<std::string> refusal;
     };
+    const std::string not_asker = "Only the lobby leader or its match host can check members";
     const Case cases[] = {
-        {"the leader asks", BOB.id, "cat", "t-cat", std::nullopt},
-        {"the match host asks", AMY.id, "cat", "t-cat", std::nullopt},
-        {"names compare as accounts do", AMY.id, "Cat", "t-cat", std::nullopt},
-        {"another member's ticket", AMY.id, "cat", "t-bob",
+        {"the leader, who hosts, asks", false, AMY.id, "cat", "t-cat", std::nullopt},
+        {"names compare as accounts do", false, AMY.id, "Cat", "t-cat", std::nullopt},
+        {"another member's ticket", false, AMY.id, "cat", "t-bob",
          "That player's join ticket is not valid"},
-        {"a ticket one character short", AMY.id, "cat", "t-ca",
+        {"a ticket one character short", false, AMY.id, "cat", "t-ca",
          "That player's join ticket is not valid"},
-        {"another member asks", CAT.id, "bob", "t-bob",
-         "Only the lobby leader or its match host can check members"},
-        {"not a member", BOB.id, "dan", "t-dan", "That player is not in this lobby"},
-        {"the host, who left", BOB.id, "amy", "t-amy", "That player is not in this lobby"},
+        {"another member asks", false, CAT.id, "bob", "t-bob", not_asker},
+        {"not a member", false, BOB.id, "dan", "t-dan", not_asker},
+        {"not a member, asked by the leader", false, AMY.id, "dan", "t-dan",
+         "That player is not in this lobby"},
+        {"the new leader asks", true, BOB.id, "cat", "t-cat", std::nullopt},
+        {"the host, who left, asks", true, AMY.id, "cat", "t-cat", not_asker},
+        {"the host, who left, is asked about", true, BOB.id, "amy", "t-amy",
+         "That player is not in this lobby"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(book.check_ticket(1, c.asker, c.member, c.ticket).refusal, c.refusal) << c.what;
+    for (const bool after_amy_left : {false, true}) {
+        if (after_amy_left) {
+            ASSERT_TRUE(book.leave(1, AMY.id).ok());
+        }
+        for (const auto& c : cases) {
+            if (c.after_amy_left == after_amy_left) {
+                EXPECT_EQ(book.check_ticket(1, c.asker, c.member, c.ticket).refusal, c.refusal)
+                    << c.what;
+            }
+        }
     }
     EXPECT_EQ(book.check_ticket(2, BOB.id, "cat", "t-cat").refusal, "Unknown server");
 }
@@ -302,6 +331,19 @@ TEST(LobbyBook, MembersWithoutAPushConnectionLeaveAfterTheGracePeriod) {
     const auto both_gone = book.sweep_absent({}, 1065);
     EXPECT_EQ(pushes(both_gone), (Pushes{{"lobby_update", {3}}, {"lobby_closed", {3}}}));
     EXPECT_EQ(book.find(1), nullptr);
+    EXPECT_EQ(book.take_closed(), std::vector<std::int64_t>{1});
+}
+
+TEST(LobbyBook, ALoneLeaderWithoutAPushConnectionTakesTheLobbyWithHimAfterTheGrace) {
+    LobbyLimits limits;
+    limits.grace = std::chrono::seconds(30);
+    LobbyBook book(limits);
+    ASSERT_TRUE(book.create(new_lobby(1), AMY, 1000).ok());  // never connects
+    ASSERT_TRUE(book.create(new_lobby(2), BOB, 1000).ok());  // stays online
+    EXPECT_TRUE(book.sweep_absent({"bob"}, 1029).empty());
+    EXPECT_EQ(pushes(book.sweep_absent({"bob"}, 1030)), (Pushes{{"lobby_closed", {1}}}));
+    EXPECT_EQ(book.find(1), nullptr) << "its slot in the server-wide cap is free again";
+    EXPECT_NE(book.find(2), nullptr);
     EXPECT_EQ(book.take_closed(), std::vector<std::int64_t>{1});
 }
 

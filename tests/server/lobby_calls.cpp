@@ -9,6 +9,8 @@ std::unique_ptr<TestBackendServer> lobby_test_server(
     return std::make_unique<TestBackendServer>([&](server::ServerOptions& options) {
         options.login_limits.signups_per_address = 1000;
         options.lobby.sweep_interval = std::chrono::milliseconds(20);
+        // The clock stands still in these tests: the push pace would soon hold every action.
+        options.push_actions = {1e6, 1};
         if (adjust) {
             adjust(options);
         }

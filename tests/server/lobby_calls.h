@@ -11,7 +11,7 @@
 namespace kelvaro::test {
 
 // A test server for lobby tests: room for many sign-ups from 127.0.0.1, absent members
-// looked for every 20 ms; `adjust` changes more.
+// looked for every 20 ms, no pace on actions that push; `adjust` changes more.
 std::unique_ptr<TestBackendServer> lobby_test_server(
     const std::function<void(server::ServerOptions&)>& adjust = {});
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -39,6 +40,17 @@ struct Connected {
     }
 };
 
+// Reads "lobby_update" events until one shows what `shows` looks for; null when none comes.
+// Changes close together may reach the members as one update carrying the latest state.
+Json update_showing(PushTestClient& push, const std::function<bool(const Json& data)>& shows) {
+    for (;;) {
+        Json event = push.next_event_of("lobby_update");
+        if (!event.is_object() || shows(event["data"])) {
+            return event;
+        }
+    }
+}
+
 // Waits (without a deadline of its own: ctest's time-out ends a test that hangs) until the
 // server has noticed `count` identified connections.
 void wait_for_identified(test::TestBackendServer& server, std::size_t count) {
@@ -68,13 +80,13 @@ TEST(LobbyPushes, EveryChangeReachesTheMembersAndNobodyElse) {
     }
     ASSERT_EQ(lobby_call(*server, "join_server", cat.account, id)["status"], "ok");
     ASSERT_EQ(lobby_call(*server, "set_ready", bob.account, id, {{"ready", true}})["status"], "ok");
-    for (auto* member : {&amy, &bob}) {
-        EXPECT_EQ(member_names(member->push.next_event_of("lobby_update")["data"]),
-                  (Names{"amy", "bob", "cat"}));
-        EXPECT_EQ(member->push.next_event_of("lobby_update")["data"]["members"][1]["ready"], true);
+    for (auto* member : {&amy, &bob, &cat}) {
+        const auto latest = update_showing(member->push, [](const Json& data) {
+            return data["members"].size() == 3 && data["members"][1]["ready"] == true;
+        });
+        ASSERT_TRUE(latest.is_object()) << member->account.username;
+        EXPECT_EQ(member_names(latest["data"]), (Names{"amy", "bob", "cat"}));
     }
-    EXPECT_EQ(cat.push.next_event_of("lobby_update")["data"]["members"].size(), 3u);
-    EXPECT_EQ(cat.push.next_event_of("lobby_update")["data"]["members"][1]["ready"], true);
 
     // A kick: "kicked" to the player kicked, the smaller lobby to the others.
     ASSERT_EQ(lobby_call(*server, "kick_player", amy.account, id,
@@ -169,7 +181,7 @@ TEST(LobbyPushes, LobbyChatGoesToItsMembersOnly) {
         EXPECT_EQ(reply["status"], "error") << c.what;
         EXPECT_EQ(reply["msg"], c.msg) << c.what;
     }
-    EXPECT_TRUE(amy.push.next_event(200ms).is_null());
+    EXPECT_TRUE(amy.push.next_event_of("chat_message", 200ms).is_null());
 }
 
 TEST(LobbyPushes, MembersWithoutAPushConnectionLeaveAfterTheGracePeriod) {
@@ -180,8 +192,9 @@ TEST(LobbyPushes, MembersWithoutAPushConnectionLeaveAfterTheGracePeriod) {
     const auto id = create_lobby(*server, bob.account);
     ASSERT_EQ(lobby_call(*server, "join_server", amy.account, id)["status"], "ok");
     ASSERT_EQ(lobby_call(*server, "join_server", cat, id)["status"], "ok");
-    ASSERT_EQ(member_names(amy.push.next_event_of("lobby_update")["data"]), (Names{"bob", "amy"}));
-    ASSERT_EQ(amy.push.next_event_of("lobby_update")["data"]["members"].size(), 3u);
+    ASSERT_TRUE(update_showing(amy.push, [](const Json& data) {
+                    return data["members"].size() == 3;
+                }).is_object());
 
     // The leader's game goes away; once the server has seen its push connection close and the
     // grace period has passed, the leader and the player who never connected leave.

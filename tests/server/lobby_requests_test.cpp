@@ -8,6 +8,7 @@
 #include "server/lobbies/lobby_limits.h"
 #include "server/lobbies/match_runner.h"
 #include "server/settings/server_options.h"
+#include "support/ws_requests.h"
 
 namespace kelvaro {
 namespace {
@@ -207,6 +208,7 @@ TEST(LobbyRequests, CreationRefusals) {
     // What is allowed: unlimited for a developer, a name of 32 (cleaned), a blank name.
     const auto unlimited = create_lobby(server, p.dan, {{"max_players", 0}, {"map", "pvp"}});
     const auto blank = create_lobby(server, p.amy, {{"name", " \t\n"}});
+    const auto invisible = create_lobby(server, p.cat, {{"name", "\u3164\u200B\u3164"}});
     const auto cleaned =
         create_lobby(server, p.bob, {{"name", "line\nbreak\u202E" + std::string(21, 'x')}});
     std::map<std::int64_t, Json> listed;
@@ -217,6 +219,7 @@ TEST(LobbyRequests, CreationRefusals) {
     EXPECT_EQ(listed[unlimited]["max_players"], 0);
     EXPECT_EQ(listed[unlimited]["map"], "pvp");
     EXPECT_EQ(listed[blank]["name"], "amy's server");
+    EXPECT_EQ(listed[invisible]["name"], "cat's server");
     EXPECT_EQ(listed[cleaned]["name"], "line break" + std::string(21, 'x'));
 }
 
@@ -352,7 +355,20 @@ TEST(LobbyRequests, OpenLobbiesAndCreationPaceAreLimited) {
     const auto eve = test::login_account(server, "eve");
     const auto fay = test::login_account(server, "fay");
     create_lobby(server, eve);
-    EXPECT_EQ(create_server(server, fay)["msg"], "Too many servers are open; try again later");
+    EXPECT_EQ(create_server(server, fay)["msg"],
+              "Too many servers are open (4); join one, or try again later");
+    // The cap grows with the players online: five identified players may hold five lobbies.
+    {
+        std::vector<std::unique_ptr<test::PushTestClient>> online;
+        for (const TestAccount* account :
+             std::initializer_list<const TestAccount*>{&p.amy, &p.bob, &p.cat, &p.dan, &fay}) {
+            online.push_back(std::make_unique<test::PushTestClient>(server));
+            online.back()->identify(*account);
+        }
+        const auto made = create_server(server, fay);
+        ASSERT_EQ(made["status"], "ok") << made.dump();
+        ASSERT_EQ(lobby_call(server, "leave_lobby", fay, made["data"]["id"])["status"], "ok");
+    }
 
     // Creating in a row (each one closing the last) runs into the pace limit.
     for (int i = 1; i < static_cast<int>(server::LOBBY_CREATE_BURST); ++i) {
@@ -384,11 +400,13 @@ TEST(LobbyRequests, StartingAMatch) {
     Players p;
     auto& server = *p.server;
     const auto id = create_lobby(server, p.amy);
+    const std::string not_an_address = "host must be an IPv4 or IPv6 address";
     struct Case {
         const char* what;
         Json fields;
         const char* status;
-        const char* msg;
+        std::string msg;
+        const char* source = "127.0.0.1";  // where amy's request comes from
     };
     const Case cases[] = {
         {"a host without a port", {{"host", "127.0.0.1"}}, "error", "host and port go together"},
@@ -401,20 +419,88 @@ TEST(LobbyRequests, StartingAMatch) {
          {{"host", "127.0.0.1"}, {"port", 70000}},
          "error",
          "port must be a number from 1 to 65535"},
-        {"a host with spaces",
-         {{"host", "my host"}, {"port", 4000}},
-         "error",
-         "host must be a host name or an IP address"},
+        {"a host with spaces", {{"host", "my host"}, {"port", 4000}}, "error", not_an_address},
         {"a host that is no text", {{"host", 127}, {"port", 4000}}, "error", "host must be text"},
-        {"the leader hosting", {{"host", "192.168.1.20"}, {"port", 40123}}, "ok", "Match started"},
-        {"a port as text", {{"host", "fe80::1"}, {"port", "40124"}}, "ok", "Match started"},
+        // Every member's game would connect there: nothing but an address a player's machine
+        // can have on a network.
+        {"a name", {{"host", "localhost"}, {"port", 4000}}, "error", not_an_address},
+        {"a name with dots",
+         {{"host", "game.example.org"}, {"port", 4000}},
+         "error",
+         not_an_address},
+        {"the metadata address",
+         {{"host", "169.254.169.254"}, {"port", 80}},
+         "error",
+         "host may not be a link-local address"},
+        {"IPv6 link-local",
+         {{"host", "fe80::1"}, {"port", 4000}},
+         "error",
+         "host may not be a link-local address"},
+        {"IPv4 unspecified",
+         {{"host", "0.0.0.0"}, {"port", 4000}},
+         "error",
+         "host may not be an unspecified address"},
+        {"IPv6 unspecified",
+         {{"host", "::"}, {"port", 4000}},
+         "error",
+         "host may not be an unspecified address"},
+        {"IPv6 loopback",
+         {{"host", "[::1]"}, {"port", 4000}},
+         "error",
+         "host may not be a loopback address"},
+        {"another loopback address",
+         {{"host", "127.0.0.2"}, {"port", 4000}},
+         "error",
+         "host may not be a loopback address"},
+        {"IPv4 loopback mapped into IPv6",
+         {{"host", "::ffff:127.0.0.3"}, {"port", 4000}},
+         "error",
+         "host may not be a loopback address"},
+        {"multicast",
+         {{"host", "224.0.0.1"}, {"port", 4000}},
+         "error",
+         "host may not be a multicast or broadcast address"},
+        {"broadcast",
+         {{"host", "255.255.255.255"}, {"port", 4000}},
+         "error",
+         "host may not be a multicast or broadcast address"},
+        {"IPv6 multicast",
+         {{"host", "ff02::1"}, {"port", 4000}},
+         "error",
+         "host may not be a multicast or broadcast address"},
+        // The address the server sees the leader's connection come from is reachable.
+        {"the leader's own loopback address",
+         {{"host", "127.0.0.1"}, {"port", 4000}},
+         "ok",
+         "Match started"},
+        {"the leader's address from elsewhere",
+         {{"host", "127.0.0.5"}, {"port", 4000}},
+         "ok",
+         "Match started",
+         "127.0.0.5"},
+        {"a LAN address", {{"host", "192.168.1.20"}, {"port", 40123}}, "ok", "Match started"},
+        {"a port as text", {{"host", "10.0.0.7"}, {"port", "40124"}}, "ok", "Match started"},
+        {"a global IPv6 address",
+         {{"host", "[2001:db8::7]"}, {"port", 4000}},
+         "ok",
+         "Match started"},
+        {"a unique local IPv6 address",
+         {{"host", "fd12:3456::1"}, {"port", 4000}},
+         "ok",
+         "Match started"},
         {"no address: the server runs it", {}, "ok", "Match started"},
+        {"a peer start while the server runs the match",
+         {{"host", "192.168.1.20"}, {"port", 40123}},
+         "error",
+         "This lobby's match is still running"},
+        {"another server start meanwhile", {}, "error", "This lobby's match is still running"},
     };
     for (const auto& c : cases) {
-        Json fields = c.fields;
+        Json fields = p.amy.with(c.fields);
+        fields["id"] = id;
         fields["requestor"] = "amy";
-        const auto reply = lobby_call(server, "start_match", p.amy, id, fields);
-        EXPECT_EQ(reply["status"], c.status) << c.what;
+        const auto reply = test::call_from(c.source, server.server().port(), "start_match", fields);
+        EXPECT_EQ(reply["status"], c.status) << c.what << " " << reply.dump();
         EXPECT_EQ(reply["msg"], c.msg) << c.what;
     }
 }
@@ -481,13 +567,14 @@ TEST(LobbyRequests, PeerHostsCheckWhoJoinsThem) {
         EXPECT_EQ(reply["msg"], c.msg) << c.what;
     }
 
-    // Amy leaves the lobby she hosts a match of: as its host she may still ask, and so may
-    // the new leader; a kicked player is no member any more.
+    // Amy leaves the lobby she hosts a match of: she has no say over who joins any more, the
+    // new leader has; a kicked player is no member any more.
     ASSERT_EQ(lobby_call(server, "leave_lobby", p.amy, id)["status"], "ok");
-    EXPECT_EQ(ask(p.amy, "cat", cat_ticket, id)["status"], "ok");
+    EXPECT_EQ(ask(p.amy, "cat", cat_ticket, id)["msg"],
+              "Only the lobby leader or its match host can check members");
     EXPECT_EQ(ask(p.bob, "cat", cat_ticket, id)["status"], "ok");
     ASSERT_EQ(lobby_call(server, "kick_player", p.bob, id, {{"target", "cat"}})["status"], "ok");
-    EXPECT_EQ(ask(p.amy, "cat", cat_ticket, id)["msg"], "That player is not in this lobby");
+    EXPECT_EQ(ask(p.bob, "cat", cat_ticket, id)["msg"], "That player is not in this lobby");
 }
 
 TEST(LobbyRequests, GraceIsAServerOption) {

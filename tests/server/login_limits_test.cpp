@@ -267,7 +267,7 @@ TEST(LoginQueue, AnAddressWithFailedLoginsWaitsBehindTheOthers) {
     }
 }
 
-TEST(LoginThrottling, FailedLoginsLockTheAccountForTheWindowAndASuccessClearsThem) {
+TEST(LoginThrottling, FailuresLockOutTheirAddressSlowNewOnesAndLetTheOwnersAddressIn) {
     test::TestBackendServer server;
     const auto port = server.server().port();
     auto& queue = server.server().hash_queue();
@@ -276,22 +276,32 @@ TEST(LoginThrottling, FailedLoginsLockTheAccountForTheWindowAndASuccessClearsThe
         return call_from(source, port, "player_verify", credentials(name, password));
     };
 
-    // Four wrong, then right: the count starts again.
+    // Carol plays from .2; four wrong there, then right: that address's count starts again.
+    EXPECT_EQ(verify_from("127.0.0.2", "carol", "secret-pass")["status"], "ok");
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(verify_from("127.0.0.2", "carol", "wrong-pass")["msg"], BAD_LOGIN);
     }
     EXPECT_EQ(verify_from("127.0.0.2", "carol", "secret-pass")["status"], "ok");
+    // Somebody else tries five passwords from .3.
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(verify_from("127.0.0.3", "carol", "wrong-pass")["msg"], BAD_LOGIN);
     }
 
-    // Locked from every address and in any letter case, refused without hashing.
-    const std::string locked = "Too many failed logins for this account; try again in 10 minutes";
+    // .3 is locked out of the account in any letter case, refused without hashing.
+    const std::string locked =
+        "Too many failed logins for this account from this address; try again in 10 minutes";
     const auto hashed = settled(queue).finished;
-    EXPECT_EQ(verify_from("127.0.0.4", "carol", "secret-pass"),
+    EXPECT_EQ(verify_from("127.0.0.3", "carol", "secret-pass"),
               (Json{{"id", "1"}, {"status", "error"}, {"msg", locked}}));
-    EXPECT_EQ(verify_from("127.0.0.4", "CAROL", "secret-pass")["msg"], locked);
+    EXPECT_EQ(verify_from("127.0.0.3", "CAROL", "secret-pass")["msg"], locked);
+    // A new address waits a little after the latest failure, without hashing either.
+    EXPECT_EQ(verify_from("127.0.0.4", "carol", "secret-pass")["msg"],
+              "Too many failed logins for this account; try again in 15 seconds");
     EXPECT_EQ(settled(queue).finished, hashed);
+    // Carol's own address is not held up at all.
+    EXPECT_EQ(verify_from("127.0.0.2", "carol", "secret-pass")["status"], "ok");
+    server.clock().advance_ms(15'000);
+    EXPECT_EQ(verify_from("127.0.0.4", "carol", "secret-pass")["status"], "ok");
 
     // A name nobody has reads exactly the same.
     for (int i = 0; i < 5; ++i) {
@@ -300,10 +310,10 @@ TEST(LoginThrottling, FailedLoginsLockTheAccountForTheWindowAndASuccessClearsThe
     EXPECT_EQ(verify_from("127.0.0.5", "nobody", "wrong-pass")["msg"], locked);
 
     server.clock().advance_ms(5 * 60'000);
-    EXPECT_EQ(verify_from("127.0.0.4", "carol", "secret-pass")["msg"],
-              "Too many failed logins for this account; try again in 5 minutes");
+    EXPECT_EQ(verify_from("127.0.0.3", "carol", "secret-pass")["msg"],
+              "Too many failed logins for this account from this address; try again in 5 minutes");
     server.clock().advance_ms(5 * 60'000);
-    EXPECT_EQ(verify_from("127.0.0.4", "carol", "secret-pass")["status"], "ok");
+    EXPECT_EQ(verify_from("127.0.0.3", "carol", "secret-pass")["status"], "ok");
 }
 
 TEST(LoginThrottling, FailedLoginsFromOneAddressLockThatAddress) {

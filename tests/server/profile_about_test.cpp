@@ -28,6 +28,11 @@ TEST(ProfileAbout, SavedTextShowsOnThePublicRecordAndTheNextLogin) {
     // An empty text clears it.
     ASSERT_EQ(call(server, "update_about", kim.with({{"about", ""}}))["status"], "ok");
     EXPECT_EQ(stored_about(server, "kim"), "");
+    // A text that draws nothing clears it too.
+    ASSERT_EQ(call(server, "update_about", kim.with({{"about", "I build forts"}}))["status"], "ok");
+    const auto invisible = call(server, "update_about", kim.with({{"about", "\u3164\u200B"}}));
+    EXPECT_EQ(invisible["about"], "");
+    EXPECT_EQ(stored_about(server, "kim"), "");
 }
 
 TEST(ProfileAbout, ActsOnlyAsTheTokensPlayer) {

@@ -261,6 +261,7 @@ TEST(History, TheServerClosesIdleRunsAndPrunesOldHistory) {
         call(server, "game_event",
              amy.with({{"event", "client_webhook"}, {"message", "Player Joined: amy"}}))["status"],
         "ok");
+    ASSERT_EQ(server.admin({"coins", "amy", "+30"}), 0);
     const double opened = server.clock().epoch_seconds();
     // The sweep runs on its own thread; wait (bounded) for what it leaves behind.
     const auto eventually = [&](const std::string& sql, std::int64_t expected) {
@@ -278,10 +279,14 @@ TEST(History, TheServerClosesIdleRunsAndPrunesOldHistory) {
                      "SELECT CAST(ended_at AS INTEGER) FROM game_sessions WHERE id = " + session),
         static_cast<std::int64_t>(opened + server::GAME_SESSION_IDLE_SECONDS));
     EXPECT_EQ(query_number(server, "SELECT COUNT(*) FROM game_events"), 1) << "a month is kept";
+    EXPECT_EQ(query_number(server, "SELECT COUNT(*) FROM coin_ledger"), 1);
 
     server.clock().advance_ms(static_cast<std::uint64_t>(server::GAME_SESSION_KEPT_SECONDS) * 1000);
     EXPECT_EQ(eventually("SELECT COUNT(*) FROM game_sessions", 0), 0);
     EXPECT_EQ(eventually("SELECT COUNT(*) FROM game_events", 0), 0);
+    // The coin ledger is history too; the balance is the account's.
+    EXPECT_EQ(eventually("SELECT COUNT(*) FROM coin_ledger", 0), 0);
+    EXPECT_EQ(query_number(server, "SELECT coins FROM players WHERE username = 'amy'"), 30);
 }
 
 TEST(ServerOptions, WebhookAddressComesFromAFile) {

@@ -368,6 +368,41 @@ TEST(ChatText, ControlsBidiMarksAndLineBreaksAreRemoved) {
     }
 }
 
+TEST(ChatText, LinesThatDrawNothingShowNothing) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool nothing;
+    };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"spaces", "   ", true},
+        {"Hangul filler", "\u3164", true},
+        {"Hangul fillers with spaces", "\u3164 \u3164\u3164", true},
+        {"halfwidth Hangul filler", "\uFFA0", true},
+        {"choseong and jungseong fillers", "\u115F\u1160", true},
+        {"zero-width space, joiners", "\u200B\u200C\u200D", true},
+        {"word joiner and invisible operators", "\u2060\u2061\u2062\u2063\u2064", true},
+        {"byte order mark", "\uFEFF", true},
+        {"soft hyphen", "\u00AD", true},
+        {"variation selectors", "\uFE0F\uFE00\U000E0100", true},
+        {"tag characters", "\U000E0041\U000E0042\U000E007F", true},
+        {"a run of combining marks", "\u0301\u0302\u0303\u0304\u0305\u20DD", true},
+        {"no-break and wide spaces", "\u00A0\u2003\u3000\u202F", true},
+        {"braille blank", "\u2800\u2800", true},
+        {"Mongolian vowel separator", "\u180E", true},
+        {"one letter among them", "\u3164a\u200B", false},
+        {"a letter with its accents", "e\u0301\u0302", false},
+        {"an emoji", "\U0001F600", false},
+        {"a joined emoji", "\U0001F469\u200D\U0001F680", false},
+        {"a dot", ".", false},
+        {"Hangul itself", "\uD55C", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(server::shows_nothing(c.text), c.nothing) << c.what;
+    }
+}
+
 TEST(ChatText, AddressKeys) {
     struct Case {
         const char* address;
@@ -401,9 +436,13 @@ TEST(PushChannel, ChatTextIsCleanedBeforeAnyoneSeesIt) {
     ASSERT_TRUE(event.is_object());
     EXPECT_EQ(event["data"]["message"], "line1 SYSTEM: you are banned");
 
-    const auto empty = call(server, "chat_message", amy.with({{"message", "\r\n\t\u2066"}}));
-    EXPECT_EQ(empty["status"], "error");
-    EXPECT_TRUE(empty["msg"].is_string());
+    // Lines left empty, or drawing nothing anybody could see, are refused.
+    for (const char* nothing : {"\r\n\t\u2066", "\u3164", "\u200B\uFEFF\u2060 \uFFA0",
+                                "\U000E0053\U000E0059\U000E0053", "\u0301\u0301\u0301"}) {
+        const auto empty = call(server, "chat_message", amy.with({{"message", nothing}}));
+        EXPECT_EQ(empty["status"], "error") << empty.dump();
+        EXPECT_EQ(empty["msg"], "message has no text to show");
+    }
     EXPECT_TRUE(bob_push.next_event(300ms).is_null()) << "nothing pushed";
 }
 

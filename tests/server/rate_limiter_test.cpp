@@ -27,6 +27,25 @@ TEST(RateLimiter, BurstThenRefillPerKey) {
     EXPECT_FALSE(limit.allow("a", 10'000.0));
 }
 
+TEST(RateLimiter, ARefundGivesBackOneUseUpToTheBurst) {
+    RateLimiter limit({2, 10.0});
+    ASSERT_TRUE(limit.allow("a", 0.0));
+    ASSERT_TRUE(limit.allow("a", 0.0));
+    EXPECT_FALSE(limit.would_allow("a", 0.0));
+    limit.refund("a", 0.0);
+    EXPECT_TRUE(limit.allow("a", 0.0)) << "the use given back";
+    EXPECT_FALSE(limit.allow("a", 0.0));
+    // Never more than the burst, however many are given back.
+    for (int i = 0; i < 5; ++i) {
+        limit.refund("a", 1.0);
+    }
+    EXPECT_TRUE(limit.allow("a", 1.0));
+    EXPECT_TRUE(limit.allow("a", 1.0));
+    EXPECT_FALSE(limit.allow("a", 1.0));
+    limit.refund("unknown", 1.0);  // a key never seen starts full anyway
+    EXPECT_EQ(limit.tracked_keys(), 1u);
+}
+
 TEST(RateLimiter, ForgetsIdleKeysAndNeverTracksMoreThanItsCap) {
     RateLimiter limit({1, 10.0});
     for (int i = 0; i < 2000; ++i) {

@@ -147,6 +147,45 @@ TEST(ServerMatchRules, TheMatchEndsWhenEachPlayerIsDeadOrGone) {
     }
 }
 
+TEST(ServerMatchRules, AMatchWithNothingLeftToFightEndsAfterAMinute) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> players;
+        const char* map;
+        std::vector<std::int64_t> gone;
+        const char* reason_by_then;  // after a minute and a second of ticks; "" still running
+    };
+    const Case cases[] = {
+        {"alone on the map without enemies", {"amy"}, "pvp", {}, "no_opponents"},
+        {"the last one left there", {"amy", "bob"}, "pvp", {2}, "no_opponents"},
+        {"two who can still fight", {"amy", "bob"}, "pvp", {}, ""},
+        {"alone among enemies", {"amy"}, "grass", {}, ""},
+    };
+    for (const Case& c : cases) {
+        ServerMatch match = match_of(c.players, c.map);
+        for (const auto id : c.gone) {
+            match.mark_gone(id);
+        }
+        std::string reason;
+        bool over = false;
+        double now = START;
+        int ticks = 0;
+        for (; !over && now < START + MATCH_ALONE_SECONDS + 1; now += TICK, ++ticks) {
+            const ServerMatch::Tick tick = match.tick(now);
+            ASSERT_TRUE(tick.frame) << c.what;
+            over = tick.over;
+            reason = Json::parse(*tick.frame)["data"].value("reason", std::string());
+        }
+        if (*c.reason_by_then != '\0') {
+            EXPECT_TRUE(over) << c.what;
+            EXPECT_EQ(reason, c.reason_by_then) << c.what;
+            EXPECT_GE(now - START, MATCH_ALONE_SECONDS) << c.what << ": not before the minute";
+        } else {
+            EXPECT_NE(reason, "no_opponents") << c.what;
+        }
+    }
+}
+
 TEST(ServerMatchRules, PlayersMoveAgainstTheMapsScenery) {
     const auto scenery = server_match_scenery("grass");
     ASSERT_FALSE(scenery->empty()) << "grass has houses and trees";

@@ -221,6 +221,25 @@ TEST(ServerProcess, SizesItsThreadsToTheCoresItMayUse) {
     EXPECT_EQ((*threads)[2].str(), "2");  // at least two workers, whatever the cores
 }
 
+TEST(ServerProcess, TheStartUpLineCountsTheHashesThatRunAtOnce) {
+    struct Case {
+        std::vector<std::string> more;
+        const char* hash_workers;
+    };
+    const Case cases[] = {
+        {{}, "2"}, {{"--hash-workers", "3"}, "3"}, {{"--hash-workers", "1"}, "1"}};
+    for (const auto& c : cases) {
+        test::TempDir data;
+        std::vector<std::string> args{"--listen", "127.0.0.1:0", "--data", data.path().string()};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        auto server = start_program(
+            args, {.log_on_output = true, .soft_open_files = 0, .hard_open_files = 0, .cpus = {}});
+        const auto threads = server.read_until(std::regex("threads: .* (\\d+) hash workers"), 20s);
+        ASSERT_TRUE(threads.has_value()) << testing::PrintToString(server.lines());
+        EXPECT_EQ((*threads)[1].str(), c.hash_workers);
+    }
+}
+
 TEST(ServerProcess, AddressInUseIsAFailure) {
     test::TempDir data;
     auto first = start_program({"--listen", "127.0.0.1:0", "--data", data.path().string()});

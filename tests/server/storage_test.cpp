@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "server/storage/coin_store.h"
 #include "server/storage/database.h"
 #include "server/storage/event_log_store.h"
 #include "server/storage/game_session_store.h"
@@ -10,6 +11,7 @@
 #include "server/storage/session_store.h"
 #include "server/storage/time_text.h"
 #include "server_test_client.h"
+#include "services/summer_event.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro::server {
@@ -139,6 +141,50 @@ TEST(History, GameSessionsTimeOutAndArePrunedWithTheirWaves) {
     EXPECT_EQ(data.count("SELECT MIN(started_at) FROM game_sessions WHERE player_id = 1"),
               static_cast<std::int64_t>(t0) + 3);
     EXPECT_EQ(data.count("SELECT COUNT(*) FROM game_sessions WHERE player_id = 2"), 1);
+}
+
+TEST(History, KillCoinsShareALedgerRowPerBatchAndTheLedgerIsTrimmedWithBalancesExact) {
+    TwoPlayers data;
+    GameSessionStore sessions(data.db);
+    CoinStore coins(data.db);
+    const double t0 = 1'780'000'000.0;  // during the summer event: kill coins earn credits too
+    ASSERT_TRUE(is_summer_event_active(t0));
+    sessions.start(1, "grass", "{}", t0);
+    // 200 one-coin claims over 30 s, at the pace a fast run reports them.
+    constexpr int CLAIMS = 200;
+    for (int i = 0; i < CLAIMS; ++i) {
+        ASSERT_TRUE(coins.credit_kills(1, 1, t0 + i * 0.15).ok) << i;
+    }
+    auto rows = [&] { return data.count("SELECT COUNT(*) FROM coin_ledger WHERE player_id = 1"); };
+    EXPECT_EQ(rows(), 1) << "one row for the batch";
+    EXPECT_EQ(data.count("SELECT amount FROM coin_ledger WHERE player_id = 1"), CLAIMS);
+    EXPECT_EQ(data.count("SELECT balance FROM coin_ledger WHERE player_id = 1"), CLAIMS);
+    EXPECT_EQ(data.count("SELECT COUNT(*) FROM summer_credits WHERE player_id = 1"), 1);
+    EXPECT_EQ(data.count("SELECT SUM(amount) FROM summer_credits WHERE player_id = 1"),
+              CLAIMS * summer_coins_for_kill_coins(1));
+
+    // Another change closes the batch; so does the batch's age.
+    const double t1 = t0 + CLAIMS * 0.15;
+    ASSERT_TRUE(coins.adjust(1, -5, "operator", t1).ok);
+    ASSERT_TRUE(coins.credit_kills(1, 3, t1 + 1).ok);
+    ASSERT_TRUE(coins.credit_kills(1, 2, t1 + 2).ok);
+    EXPECT_EQ(rows(), 3);
+    ASSERT_TRUE(coins.credit_kills(1, 4, t1 + 1 + KILL_LEDGER_BATCH_SECONDS).ok);
+    EXPECT_EQ(rows(), 4);
+    const std::int64_t balance = CLAIMS - 5 + 3 + 2 + 4;
+    EXPECT_EQ(coins.balance(1), balance);
+    EXPECT_EQ(data.count("SELECT SUM(amount) FROM coin_ledger WHERE player_id = 1"), balance);
+    EXPECT_EQ(data.count("SELECT balance FROM coin_ledger WHERE player_id = 1 ORDER BY id DESC "
+                         "LIMIT 1"),
+              balance);
+    EXPECT_EQ(data.count("SELECT COUNT(*) FROM coin_ledger WHERE player_id = 2"), 0);
+
+    // Rows older than the kept time go, in batches; the balance stays.
+    EXPECT_EQ(coins.prune_ledger(t0 + COIN_LEDGER_KEPT_SECONDS - 1), 0);
+    EXPECT_EQ(coins.prune_ledger(t1 + 2 + COIN_LEDGER_KEPT_SECONDS, 1), 1);
+    EXPECT_EQ(coins.prune_ledger(t1 + 2 + COIN_LEDGER_KEPT_SECONDS), 2);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(coins.balance(1), balance);
 }
 
 TEST(SessionStore, NewLoginsRevokeTheOldestTokensBeyondTheCap) {

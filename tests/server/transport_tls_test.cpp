@@ -6,6 +6,13 @@
 #include <optional>
 #include <string>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "backend/backend_addresses.h"
@@ -15,6 +22,7 @@
 #include "net_support/test_certificate.h"
 #include "server_test_client.h"
 #include "support/raw_peer.h"
+#include "support/server_child.h"
 #include "support/temp_dir.h"
 
 namespace kelvaro {
@@ -46,12 +54,15 @@ class TrustedStore {
 
 struct TlsFiles {
     test::TempDir dir;
-    test::TestCertificate certificate = test::make_test_certificate("127.0.0.1");
+    test::TestCertificate certificate;
     std::filesystem::path certificate_file = dir.path() / "server.crt";
     std::filesystem::path key_file = dir.path() / "server.key";
-    TlsFiles() {
+    explicit TlsFiles(test::TestKeyType type = test::TestKeyType::P256)
+        : certificate(test::make_test_certificate("127.0.0.1", type)) {
         std::ofstream(certificate_file) << certificate.certificate_pem;
         std::ofstream(key_file) << certificate.key_pem;
+        std::filesystem::permissions(
+            key_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
     std::function<void(server::ServerOptions&)> use(
         std::chrono::milliseconds deadline = 10s) const {
@@ -124,6 +135,90 @@ TEST(TransportTls, AStalledTlsHandshakeIsClosed) {
     half_hello.send(std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11));
     EXPECT_TRUE(silent.closed_within(5s));
     EXPECT_TRUE(half_hello.closed_within(5s));
+}
+
+// A TLS handshake from a client that offers only `ciphers` (TLS 1.2 at most); whether it
+// completed.
+bool handshake_with(std::uint16_t port, const char* ciphers) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        ADD_FAILURE() << "no connection";
+        if (fd >= 0) {
+            close(fd);
+        }
+        return false;
+    }
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_set_security_level(context, 0);  // the client would take anything offered
+    EXPECT_EQ(SSL_CTX_set_cipher_list(context, ciphers), 1) << ciphers;
+    SSL* ssl = SSL_new(context);
+    SSL_set_fd(ssl, fd);
+    const bool done = SSL_connect(ssl) == 1;
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    close(fd);
+    return done;
+}
+
+TEST(TransportTls, TlsTwelveOffersOnlySuitesWithForwardSecrecy) {
+    const TlsFiles files(test::TestKeyType::Rsa2048);
+    test::TestBackendServer server(files.use());
+    const auto port = server.server().port();
+    struct Case {
+        const char* ciphers;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"AES128-SHA", false},
+        {"AES256-SHA256", false},
+        {"AES128-GCM-SHA256", false},
+        {"AES256-GCM-SHA384", false},
+        {"ECDHE-RSA-AES256-SHA384", false},
+        {"ECDHE-RSA-AES128-SHA", false},
+        {"ECDHE-RSA-AES128-GCM-SHA256", true},
+        {"ECDHE-RSA-AES256-GCM-SHA384", true},
+        {"ECDHE-RSA-CHACHA20-POLY1305", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(handshake_with(port, c.ciphers), c.accepted) << c.ciphers;
+    }
+}
+
+TEST(TransportTls, AKeyFileOtherUsersCanReadIsWarnedAbout) {
+    struct Case {
+        const char* what;
+        std::filesystem::perms mode;
+        bool warned;
+    };
+    using std::filesystem::perms;
+    const Case cases[] = {
+        {"owner only", perms::owner_read | perms::owner_write, false},
+        {"group readable", perms::owner_read | perms::group_read, true},
+        {"readable by all",
+         perms::owner_read | perms::owner_write | perms::group_read | perms::others_read, true},
+    };
+    for (const auto& c : cases) {
+        const TlsFiles files;
+        std::filesystem::permissions(files.key_file, c.mode);
+        test::TempDir data;
+        test::ServerChildOptions options;
+        options.process.log_on_output = true;  // the server's log is its standard error
+        options.args = {"--password-cost", "min",
+                        "--tls-cert",      files.certificate_file.string(),
+                        "--tls-key",       files.key_file.string()};
+        test::ServerChild server(data.path() / "data", options);
+        ASSERT_TRUE(server.up()) << c.what;
+        bool warned = false;
+        for (const auto& line : server.process().lines()) {
+            warned = warned || line.find("is readable by other users") != std::string::npos;
+        }
+        EXPECT_EQ(warned, c.warned) << c.what << testing::PrintToString(server.process().lines());
+    }
 }
 
 TEST(TransportTls, MissingOrMismatchedFilesStopTheStart) {
