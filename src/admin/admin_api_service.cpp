@@ -16,27 +16,6 @@
 
 namespace kelvaro {
 
-namespace {
-
-// KELVARO_ADMIN_API_ORIGINS: the browser origins (comma-separated, `*` for any) whose pages may
-// call the API, for a web panel; none unless set.
-std::vector<std::string> admin_api_origins() {
-    std::vector<std::string> origins;
-    const char* listed = std::getenv("KELVARO_ADMIN_API_ORIGINS");
-    std::string rest = listed ? listed : "";
-    while (!rest.empty()) {
-        const auto comma = rest.find(',');
-        std::string origin = trim(rest.substr(0, comma), " \t");
-        if (!origin.empty()) {
-            origins.push_back(std::move(origin));
-        }
-        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
-    }
-    return origins;
-}
-
-}  // namespace
-
 void run_admin_api(Client& client, std::stop_token stop) {
     AdminApiContext context{client, {}, restart_process};
     HttpServerOptions options;
@@ -55,7 +34,7 @@ void run_admin_api(Client& client, std::stop_token stop) {
     }
     context.bound_host = options.host;
     context.bound_port = server.port();
-    context.allowed_origins = admin_api_origins();
+    context.allowed_origins = client.deployment.admin_api_origins;
     client.staff->admin_api_port = server.port();
     log_info("Admin API listening on " + options.host + ":" + std::to_string(server.port()) +
              (client.deployment.api_key.empty() ? " (no API key: protected routes refuse)" : ""));

@@ -136,6 +136,7 @@ DeploymentSettings load_deployment_settings(const std::filesystem::path& file,
             read.list("banned_countries", s.banned_countries);
             read.port("admin_api_port", s.admin_api_port);
             read.text("admin_api_host", s.admin_api_host);
+            read.list("admin_api_origins", s.admin_api_origins);
         }
     }
 
@@ -169,6 +170,7 @@ DeploymentSettings load_deployment_settings(const std::filesystem::path& file,
     list_env("KELVARO_CREDIT_NAMES", s.credit_names);
     list_env("KELVARO_BANNED_COUNTRIES", s.banned_countries);
     text_env("KELVARO_ADMIN_API_HOST", s.admin_api_host);
+    list_env("KELVARO_ADMIN_API_ORIGINS", s.admin_api_origins);
     if (auto v = env("KELVARO_ADMIN_API_PORT")) {
         if (auto port = parse_port(*v)) {
             s.admin_api_port = *port;

@@ -34,6 +34,8 @@ struct DeploymentSettings {
     // The admin API answers on this address only: loopback unless an operator opens it up
     // ("0.0.0.0" for every interface).
     std::string admin_api_host = "127.0.0.1";
+    // Browser origins whose pages may call the admin API ("*" for any); none by default.
+    std::vector<std::string> admin_api_origins;
 };
 
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;

@@ -40,7 +40,8 @@ TEST(DeploymentSettings, FileValuesWithEnvironmentOverrides) {
     write_file(dir / "kelvaro.json", R"({
         "backend_host": "game.example:8765", "backend_scheme": "https", "backend_enabled": true,
         "api_key": "file-key", "owners": ["root"], "developers": ["dev1", "dev2"],
-        "owner_username": "root", "credit_names": ["A", "B", "C"], "admin_api_port": 6000})");
+        "owner_username": "root", "credit_names": ["A", "B", "C"], "admin_api_port": 6000,
+        "admin_api_origins": ["https://panel.example.org"]})");
     const auto s = load_deployment_settings(dir / "kelvaro.json",
                                             fake_env({{"KELVARO_BACKEND_HOST", "127.0.0.1:9000"},
                                                       {"KELVARO_BACKEND_ENABLED", "false"},
@@ -56,6 +57,10 @@ TEST(DeploymentSettings, FileValuesWithEnvironmentOverrides) {
     EXPECT_EQ(s.moderators, (std::vector<std::string>{"mod1", "mod2"}));
     EXPECT_EQ(s.credit_names, (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(s.admin_api_port, 5056);
+    EXPECT_EQ(s.admin_api_origins, std::vector<std::string>{"https://panel.example.org"});
+    const auto listed = load_deployment_settings(
+        dir / "kelvaro.json", fake_env({{"KELVARO_ADMIN_API_ORIGINS", "https://a.example, *"}}));
+    EXPECT_EQ(listed.admin_api_origins, (std::vector<std::string>{"https://a.example", "*"}));
 }
 
 TEST(DeploymentSettings, MalformedFileIsLoggedAndCountsAsUnset) {
