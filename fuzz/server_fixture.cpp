@@ -64,9 +64,11 @@ struct Backend {
     LoginThrottle throttle{limits};
     HashQueue hash_queue{1, HashQueue::Limits{limits.queue_max, limits.queue_max_per_address},
                          [this](std::uint64_t id) { return connections.contains(id); }};
+    // A pace fuzzed actions never reach: the inputs are what is being tried, not their speed.
+    RateLimiter push_actions{RateRule{1e9, 1}};
     ServerServices services{clock,         players, sessions, values,  hasher,  connections,
                             game_sessions, coins,   codes,    events,  webhook, hash_queue,
-                            throttle,      summer,  ranking,  friends, reports};
+                            throttle,      summer,  ranking,  friends, reports, push_actions};
 
     static LoginLimits generous_limits() {
         LoginLimits l;
