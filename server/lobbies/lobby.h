@@ -34,6 +34,8 @@ struct LobbyMatch {
     // Peer matches: each member's join ticket (player id -> ticket), pushed to that member
     // alone with "match_start" and checked by "verify_lobby_member".
     std::map<std::int64_t, std::string> join_tickets;
+    // Why the server runs a match its leader meant to host ("host_unreachable"), or empty.
+    std::string reason;
 };
 
 // One multiplayer server and its lobby. Lives in memory only: a restart starts with none.

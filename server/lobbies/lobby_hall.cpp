@@ -149,7 +149,8 @@ LobbyOutcome LobbyHall::start_peer(std::int64_t id, std::int64_t player_id, Lobb
     });
 }
 
-LobbyOutcome LobbyHall::start_on_server(std::int64_t id, std::int64_t player_id) {
+LobbyOutcome LobbyHall::start_on_server(std::int64_t id, std::int64_t player_id,
+                                        std::string reason) {
     LobbyOutcome allowed;
     {
         std::lock_guard lock(mutex_);
@@ -164,6 +165,7 @@ LobbyOutcome LobbyHall::start_on_server(std::int64_t id, std::int64_t player_id)
     }
     LobbyMatch match;
     match.mode = "backend";
+    match.reason = std::move(reason);
     auto outcome =
         apply([&](LobbyBook& book) { return book.start(id, player_id, std::move(match)); });
     if (!outcome.ok()) {

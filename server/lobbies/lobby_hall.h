@@ -42,7 +42,8 @@ class LobbyHall {
     // A match hosted by the leader's own game at `match.host`:`match.port`.
     LobbyOutcome start_peer(std::int64_t id, std::int64_t player_id, LobbyMatch match);
     // A match run by the server, when the MatchRunner takes it.
-    LobbyOutcome start_on_server(std::int64_t id, std::int64_t player_id);
+    // `reason` says why the server runs a match its leader meant to host (pushed with it).
+    LobbyOutcome start_on_server(std::int64_t id, std::int64_t player_id, std::string reason = {});
     // The MatchRunner has booked the lobby's match: back to waiting for a start.
     LobbyOutcome end_server_match(std::int64_t id);
     LobbyOutcome check_ticket(std::int64_t id, std::int64_t asker_id, const std::string& username,

@@ -1,7 +1,9 @@
 #include "server/lobbies/lobby_handlers.h"
 
+#include <chrono>
 #include <memory>
 
+#include "server/lobbies/host_reachability.h"
 #include "server/lobbies/lobby_entry.h"
 #include "server/lobbies/lobby_fields.h"
 #include "server/lobbies/lobby_records.h"
@@ -67,6 +69,10 @@ Json set_ready(ServerServices& services, LobbyHall& hall, const Json& payload) {
     });
 }
 
+// How long the server waits for a would-be peer host to accept a connection.
+constexpr std::chrono::milliseconds PEER_HOST_CHECK{1500};
+constexpr const char* HOST_UNREACHABLE = "Host unreachable - the server is running this match";
+
 // With `host` and `port` the leader's own game hosts the match; without them the server
 // would run it, which its MatchRunner may refuse.
 Json start_match(ServerServices& services, LobbyHall& hall, const RpcContext& context,
@@ -76,6 +82,16 @@ Json start_match(ServerServices& services, LobbyHall& hall, const RpcContext& co
     const auto id = require_server_id(payload, "id");
     auto peer = optional_peer_host(payload, context.peer_address);
     return paced_push_action(services, player.id, [&] {
+        // The members go to the leader's game only when it can be reached from here, at the
+        // address its own connection comes from: a host behind NAT would leave them with
+        // nobody to play with, so the server runs the match instead.
+        if (peer && !host_accepts_connections(context.peer_address, peer->port, PEER_HOST_CHECK)) {
+            const auto outcome = hall.start_on_server(id, player.id, "host_unreachable");
+            return outcome.ok() ? ok_reply({{"msg", HOST_UNREACHABLE},
+                                            {"mode", "backend"},
+                                            {"reason", "host_unreachable"}})
+                                : error_reply(*outcome.refusal);
+        }
         if (peer) {
             peer->host_username = player.username;
             const auto outcome = hall.start_peer(id, player.id, std::move(*peer));

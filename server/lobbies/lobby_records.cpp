@@ -90,6 +90,9 @@ std::string match_start_event(const Lobby& lobby, const std::string& join_ticket
         }
         if (lobby.match->mode == "backend") {
             add_server_match_fields(data);
+            if (!lobby.match->reason.empty()) {
+                data["reason"] = lobby.match->reason;
+            }
         }
     }
     return lobby_event("match_start", lobby.id, std::move(data));

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "backend/login.h"
+#include "core/app_shell.h"
 #include "core/client.h"
 #include "core/wave_simulation.h"
 #include "multiplayer/lobby_navigation.h"
@@ -74,6 +75,9 @@ void apply_lobby_event(Client& client, const std::string& type, const Json& fram
     }
 }
 
+constexpr const char* HOST_UNREACHABLE_NOTICE =
+    "Host unreachable - the server is running this match";
+
 void apply_match_start(Client& client, const Json& data) {
     client.lobby->cached_lobby.set(std::nullopt);
     if (in_single_player_run(client)) {
@@ -82,6 +86,10 @@ void apply_match_start(Client& client, const Json& data) {
     take_match_map(client, data);
     if (text_field(data, "mode") == "backend") {
         start_backend_match(client);
+        if (text_field(data, "reason") == "host_unreachable") {
+            // The leader's game could not be reached: every member learns why nobody hosts.
+            add_notification(client, HOST_UNREACHABLE_NOTICE, Rgb{255, 170, 60});
+        }
         return;
     }
     // The host reset its run when it started the match and already holds its own entry and

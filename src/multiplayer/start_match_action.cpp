@@ -51,7 +51,10 @@ void send_start_match(Client& client, const std::optional<HostEndpoint>& host) {
         log_exception("Error sending start_match request", error);
     }
     if (reply_ok(reply)) {
-        client.lobby->lobby_message.set("Match started");
+        // A start the server took over says so ("Host unreachable - ..."); any other is plain.
+        const bool taken_over = reply->value("reason", std::string()) == "host_unreachable";
+        client.lobby->lobby_message.set(taken_over ? reply_msg(reply).value_or("Match started")
+                                                   : "Match started");
     } else {
         client.lobby->lobby_message.set(reply_msg(reply).value_or("Failed to start match"));
     }

@@ -8,6 +8,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -187,6 +189,52 @@ TEST(PeerMatchEndToEnd, PrivateLobbyPeerMatchKickLeaveAndClose) {
     }));
     EXPECT_EQ(hana.client.lobby->lobby_message.get(), "Lobby closed: the server is stopping");
     EXPECT_TRUE(hana.client.backend.joined_server_id.get().empty());
+}
+
+// Hana's game listens where the server cannot reach it, as behind NAT without a forwarded port
+// (here: on another loopback address than the one her connection comes from). Her start still
+// gives both players a match: the server runs it, both are told why, her game hosts nothing.
+TEST(PeerMatchEndToEnd, AHostTheServerCannotReachStillGetsItsMatch) {
+    ServerUnderTest server;
+    ASSERT_FALSE(server.host.empty()) << "kelvaro-server did not report its address";
+    Player hana(server.host, "hana");
+    Player jack(server.host, "jack");
+    sign_up(hana);
+    sign_up(jack);
+    hana.client.peer->settings.bind_address = "127.0.0.9";
+    const int width = hana.client.game.width;
+    const int height = hana.client.game.height;
+    open_server_list(hana);
+    hana.click(server_list_layout(width, height).create_button);
+    hana.type("Hidden den");
+    hana.click(create_server_layout(width, height).create_button);
+    ASSERT_EQ(hana.state(), GameState::LOBBY) << hana.client.lobby->create.create_server_message;
+    open_server_list(jack);
+    const auto join = join_button_of(jack, "Hidden den");
+    ASSERT_TRUE(join);
+    jack.click(*join);
+    ASSERT_EQ(jack.state(), GameState::LOBBY) << jack.client.lobby->join_message;
+    ASSERT_TRUE(run_until({&hana, &jack},
+                          [&] { return lobby_of(hana) && lobby_of(hana)->members.size() == 2; }));
+
+    hana.pass();
+    hana.click(lobby_layout(width, height).start_button);
+    EXPECT_EQ(hana.client.lobby->lobby_message.get(),
+              "Host unreachable - the server is running this match");
+    const auto server_runs_it = [](Player& p) {
+        return p.state() == GameState::PLAYING && p.client.game.match.is_backend_match &&
+               !p.client.game.match.is_match_host;
+    };
+    ASSERT_TRUE(
+        run_until({&hana, &jack}, [&] { return server_runs_it(hana) && server_runs_it(jack); }));
+    for (Player* p : {&hana, &jack}) {
+        const NotificationList toasts =
+            p->client.game.notifications.prune(p->client.clock.epoch_seconds());
+        EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(), [](const NotificationEntry& t) {
+            return t.text == "Host unreachable - the server is running this match";
+        })) << p->name;
+    }
+    EXPECT_FALSE(jack.client.game.match.match_connecting) << "nobody tries the hidden host";
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "net_support/scripted_ws_peer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -168,6 +173,27 @@ std::uint16_t unused_loopback_port() {
     const auto port = acceptor.local_endpoint().port();
     acceptor.close();
     return port;
+}
+
+AcceptingPort::AcceptingPort() {
+    // Every address, so that a probe of 127.0.0.5 finds it as one of 127.0.0.1 does; the test's
+    // own connections come only from loopback.
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof(address);
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        ::listen(fd_, 64) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port_ = ntohs(address.sin_port);
+    }
+}
+
+AcceptingPort::~AcceptingPort() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
 }
 
 }  // namespace kelvaro::test

@@ -55,4 +55,19 @@ class ScriptedWsPeer {
 // A loopback port with nothing listening on it (bound once, then released).
 std::uint16_t unused_loopback_port();
 
+// A port that accepts connections on every loopback address (a would-be peer host the server
+// can reach); nothing is ever read or answered. Closed when it goes.
+class AcceptingPort {
+  public:
+    AcceptingPort();
+    ~AcceptingPort();
+    AcceptingPort(const AcceptingPort&) = delete;
+    AcceptingPort& operator=(const AcceptingPort&) = delete;
+    std::uint16_t port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
 }  // namespace kelvaro::test

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "net_support/scripted_ws_peer.h"
+
 #include <functional>
 #include <set>
 #include <thread>
@@ -119,8 +121,10 @@ TEST(LobbyPushes, MatchStartCarriesThePeerHostsAddress) {
     const auto id = create_lobby(*server, amy.account, {{"map", "desert"}});
     ASSERT_EQ(lobby_call(*server, "join_server", bob.account, id)["status"], "ok");
 
-    const auto started = lobby_call(*server, "start_match", amy.account, id,
-                                    {{"requestor", "amy"}, {"host", "127.0.0.1"}, {"port", 40123}});
+    const test::AcceptingPort host;
+    const auto started =
+        lobby_call(*server, "start_match", amy.account, id,
+                   {{"requestor", "amy"}, {"host", "127.0.0.1"}, {"port", host.port()}});
     ASSERT_EQ(started["status"], "ok") << started.dump();
     EXPECT_EQ(started["mode"], "peer");
     std::set<std::string> tickets;
@@ -137,11 +141,35 @@ TEST(LobbyPushes, MatchStartCarriesThePeerHostsAddress) {
                                        {"map", "desert"},
                                        {"mode", "peer"},
                                        {"host", "127.0.0.1"},
-                                       {"port", 40123},
+                                       {"port", host.port()},
                                        {"host_username", "amy"}}));
         EXPECT_TRUE(member->push.next_event(100ms).is_null()) << "one match_start, no other";
     }
     EXPECT_TRUE(cat.push.next_event(200ms).is_null());
+}
+
+// A leader whose game cannot be reached from the server (behind NAT, a port nobody listens on)
+// still gets his match: the server runs it and tells every member why.
+TEST(LobbyPushes, AHostTheServerCannotReachGetsAServerRunMatch) {
+    auto server = test::lobby_test_server();
+    Connected amy(*server, "amy"), bob(*server, "bob");
+    const auto id = create_lobby(*server, amy.account);
+    ASSERT_EQ(lobby_call(*server, "join_server", bob.account, id)["status"], "ok");
+    const auto started = lobby_call(
+        *server, "start_match", amy.account, id,
+        {{"requestor", "amy"}, {"host", "127.0.0.1"}, {"port", test::unused_loopback_port()}});
+    ASSERT_EQ(started["status"], "ok") << started.dump();
+    EXPECT_EQ(started["mode"], "backend");
+    EXPECT_EQ(started["reason"], "host_unreachable");
+    EXPECT_EQ(started["msg"], "Host unreachable - the server is running this match");
+    for (auto* member : {&amy, &bob}) {
+        auto event = member->push.next_event_of("match_start");
+        ASSERT_TRUE(event.is_object()) << member->account.username;
+        EXPECT_EQ(event["data"]["mode"], "backend");
+        EXPECT_EQ(event["data"]["reason"], "host_unreachable");
+        EXPECT_FALSE(event["data"].contains("host")) << "nobody is sent to the leader's game";
+        EXPECT_FALSE(event["data"].contains("join_ticket"));
+    }
 }
 
 TEST(LobbyPushes, LobbyChatGoesToItsMembersOnly) {

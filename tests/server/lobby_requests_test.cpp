@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "lobby_calls.h"
+#include "net_support/scripted_ws_peer.h"
 #include "push_test_client.h"
 #include "server/lobbies/lobby_limits.h"
 #include "server/lobbies/match_runner.h"
@@ -401,6 +402,10 @@ TEST(LobbyRequests, StartingAMatch) {
     auto& server = *p.server;
     const auto id = create_lobby(server, p.amy);
     const std::string not_an_address = "host must be an IPv4 or IPv6 address";
+    // Where the accepted hosts listen: the server reaches the leader there before it sends
+    // the members (a host it cannot reach gets a server-run match, tested below).
+    const test::AcceptingPort host;
+    const int open = host.port();
     struct Case {
         const char* what;
         Json fields;
@@ -470,27 +475,30 @@ TEST(LobbyRequests, StartingAMatch) {
          "host may not be a multicast or broadcast address"},
         // The address the server sees the leader's connection come from is reachable.
         {"the leader's own loopback address",
-         {{"host", "127.0.0.1"}, {"port", 4000}},
+         {{"host", "127.0.0.1"}, {"port", open}},
          "ok",
          "Match started"},
         {"the leader's address from elsewhere",
-         {{"host", "127.0.0.5"}, {"port", 4000}},
+         {{"host", "127.0.0.5"}, {"port", open}},
          "ok",
          "Match started",
          "127.0.0.5"},
-        {"a LAN address", {{"host", "192.168.1.20"}, {"port", 40123}}, "ok", "Match started"},
-        {"a port as text", {{"host", "10.0.0.7"}, {"port", "40124"}}, "ok", "Match started"},
+        {"a LAN address", {{"host", "192.168.1.20"}, {"port", open}}, "ok", "Match started"},
+        {"a port as text",
+         {{"host", "10.0.0.7"}, {"port", std::to_string(open)}},
+         "ok",
+         "Match started"},
         {"a global IPv6 address",
-         {{"host", "[2001:db8::7]"}, {"port", 4000}},
+         {{"host", "[2001:db8::7]"}, {"port", open}},
          "ok",
          "Match started"},
         {"a unique local IPv6 address",
-         {{"host", "fd12:3456::1"}, {"port", 4000}},
+         {{"host", "fd12:3456::1"}, {"port", open}},
          "ok",
          "Match started"},
         {"no address: the server runs it", {}, "ok", "Match started"},
         {"a peer start while the server runs the match",
-         {{"host", "192.168.1.20"}, {"port", 40123}},
+         {{"host", "192.168.1.20"}, {"port", open}},
          "error",
          "This lobby's match is still running"},
         {"another server start meanwhile", {}, "error", "This lobby's match is still running"},
@@ -524,8 +532,9 @@ TEST(LobbyRequests, PeerHostsCheckWhoJoinsThem) {
     test::PushTestClient bob_push(server), cat_push(server);
     bob_push.identify(p.bob);
     cat_push.identify(p.cat);
+    const test::AcceptingPort host;
     ASSERT_EQ(lobby_call(server, "start_match", p.amy, id,
-                         {{"host", "127.0.0.1"}, {"port", 40123}})["status"],
+                         {{"host", "127.0.0.1"}, {"port", host.port()}})["status"],
               "ok");
     const std::string bob_ticket =
         bob_push.next_event_of("match_start")["data"].value("join_ticket", std::string());
