@@ -49,9 +49,10 @@ void gauge(MetricsText& out, std::string_view name, std::string_view help, doubl
     out.sample(name, value);
 }
 
+// A counter's family is named with its "_total", as its samples are.
 void counter(MetricsText& out, std::string_view name, std::string_view help, double value) {
     out.family(name, "counter", help);
-    out.sample(std::string(name) + "_total", value);
+    out.sample(name, value);
 }
 
 }  // namespace
@@ -87,7 +88,8 @@ std::string metrics_page(const OperationsSources& sources) {
           static_cast<double>(sources.connections.identified_count()));
 
     const auto requests = sources.dispatcher.request_stats();
-    out.family("kelvaro_requests", "counter", "WebSocket requests answered, by message type.");
+    out.family("kelvaro_requests_total", "counter",
+               "WebSocket requests answered, by message type.");
     for (const auto& stats : requests) {
         out.sample("kelvaro_requests_total", {{"type", stats.type}},
                    static_cast<double>(stats.latency.count));
@@ -99,7 +101,7 @@ std::string metrics_page(const OperationsSources& sources) {
     }
 
     const HashQueue::Stats queue = sources.login_queue ? sources.login_queue() : HashQueue::Stats{};
-    out.family("kelvaro_refusals", "counter", "Connections and requests refused, by reason.");
+    out.family("kelvaro_refusals_total", "counter", "Connections and requests refused, by reason.");
     for (std::size_t i = 0; i < REFUSAL_KINDS; ++i) {
         const auto reason = static_cast<Refusal>(i);
         out.sample("kelvaro_refusals_total", {{"reason", refusal_name(reason)}},
@@ -117,7 +119,7 @@ std::string metrics_page(const OperationsSources& sources) {
     out.family("kelvaro_match_tick_duration_seconds", "histogram",
                "Time one tick of a server-run match takes, its state's push included.");
     out.histogram("kelvaro_match_tick_duration_seconds", {}, sources.matches.tick_times());
-    counter(out, "kelvaro_database_errors", "SQLite errors raised by the server's queries.",
+    counter(out, "kelvaro_database_errors_total", "SQLite errors raised by the server's queries.",
             static_cast<double>(sources.database.errors()));
     return out.text();
 }
