@@ -1,6 +1,7 @@
 #include "server/admin_commands.h"
 
 #include "server/availability/availability_admin_commands.h"
+#include "server/backups/backup_admin_commands.h"
 #include "server/coins/coin_admin_commands.h"
 #include "server/coins/redeem_code_admin_commands.h"
 #include "server/moderation/moderation_admin_commands.h"
@@ -20,6 +21,7 @@ AdminCommandTable admin_command_table() {
     add_report_admin_commands(table);
     add_coin_admin_commands(table);
     add_redeem_code_admin_commands(table);
+    add_backup_admin_commands(table);
     return table;
 }
 

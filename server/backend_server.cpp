@@ -14,6 +14,7 @@
 #include "server/matches/match_handlers.h"
 #include "server/moderation/moderation_handlers.h"
 #include "server/moderation/report_handlers.h"
+#include "server/operations_routes.h"
 #include "server/progress/progress_handlers.h"
 #include "server/push/operator_event_watcher.h"
 #include "server/push/push_handlers.h"
@@ -52,6 +53,7 @@ struct BackendServer::Impl {
     std::optional<ServerMatchRunner> match_runner;
     std::optional<LobbyHall> lobbies;
     std::optional<ServerServices> services;
+    RefusalCounters refusals;
     RpcDispatcher dispatcher;
     HttpRouter router;
     std::optional<LoginThrottle> login_throttle;
@@ -128,6 +130,14 @@ void BackendServer::start() {
     add_availability_routes(impl.router, *impl.services);
     add_coin_routes(impl.router, *impl.services);
     add_ranking_handlers(impl.dispatcher, impl.router, *impl.services);
+    impl.dispatcher.count_refusals_in(&impl.refusals);
+    add_operations_routes(
+        impl.router, {impl.options.metrics_token, impl.options.metrics_from_anywhere},
+        OperationsSources{
+            *impl.database, impl.dispatcher, impl.connections, impl.refusals, *impl.match_runner,
+            [&impl] { return impl.transport ? impl.transport->open_connections() : 0; },
+            [&impl] { return impl.hash_queue->stats(); }},
+        impl.refusals);
 
     TransportOptions transport;
     transport.host = impl.options.host;
@@ -141,6 +151,7 @@ void BackendServer::start() {
     transport.allowed_origins = impl.options.allowed_origins;
     transport.tls_certificate_file = impl.options.tls_certificate_file.string();
     transport.tls_key_file = impl.options.tls_key_file.string();
+    transport.refusals = &impl.refusals;
     impl.transport.emplace(transport, impl.dispatcher, impl.router, impl.connections);
     impl.transport->start();
     impl.operator_watcher.emplace(*impl.services, impl.options.operator_poll_interval);

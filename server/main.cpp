@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    set_server_log_format(options.log_format);
+
     // Block the stop signals before any thread starts, so only sigwait below receives them.
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
@@ -50,16 +52,19 @@ int main(int argc, char** argv) {
 
     // Every connection is a descriptor: take all the system allows this process.
     const OpenFilesLimit files = raise_open_files_limit();
-    server_log_info(files.now == files.before
-                        ? "open files limit " + std::to_string(files.now)
-                        : "open files limit raised from " + std::to_string(files.before) + " to " +
-                              std::to_string(files.now));
+    server_log_event(LogLevel::Info, "open_files_limit",
+                     {{"before", std::to_string(files.before)}, {"now", std::to_string(files.now)}},
+                     files.now == files.before
+                         ? "open files limit " + std::to_string(files.now)
+                         : "open files limit raised from " + std::to_string(files.before) + " to " +
+                               std::to_string(files.now));
 
     BackendServer server(options, clock);
     try {
         server.start();
     } catch (const std::exception& error) {
-        server_log_error(std::string("cannot start: ") + error.what());
+        server_log_event(LogLevel::Error, "start_failed", {{"error", error.what()}},
+                         std::string("cannot start: ") + error.what());
         return 1;
     }
     std::cout << "kelvaro-server listening on " << server.address() << " (WebSocket /ws, data "
@@ -68,7 +73,9 @@ int main(int argc, char** argv) {
 
     int received = 0;
     sigwait(&stop_signals, &received);
-    server_log_info(std::string("stopping on ") + (received == SIGINT ? "SIGINT" : "SIGTERM"));
+    const std::string signal_name = received == SIGINT ? "SIGINT" : "SIGTERM";
+    server_log_event(LogLevel::Info, "stopping", {{"signal", signal_name}},
+                     "stopping on " + signal_name);
     server.stop();
     std::cout << "kelvaro-server stopped" << std::endl;
     return 0;

@@ -155,10 +155,12 @@ void ServerMatchRunner::tick_round(std::size_t shard,
     }
     const double now = parts_.clock.epoch_seconds();
     for (auto& match : round) {
+        const auto started = std::chrono::steady_clock::now();
         const ServerMatch::Tick tick = match->tick(now);
         if (tick.frame) {
             push_state(*match, tick.frame);
         }
+        tick_times_.observe(std::chrono::steady_clock::now() - started);
         if (tick.over) {
             MutexLock lock(mutex_);
             shards_[shard].erase(match->server_id());

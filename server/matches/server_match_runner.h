@@ -15,6 +15,7 @@
 #include "server/matches/match_records.h"
 #include "server/matches/server_match.h"
 #include "server/periodic_task.h"
+#include "server/server_metrics.h"
 #include "server/storage/player_store.h"
 #include "server/transport/connection_registry.h"
 
@@ -66,6 +67,8 @@ class ServerMatchRunner final : public MatchRunner {
     InputVerdict take_input(std::int64_t server_id, std::int64_t player_id, const MatchInput& input,
                             double now);
     std::size_t running() const;
+    // How long each match's ticks took (the step and the push of its state).
+    HistogramSnapshot tick_times() const { return tick_times_.snapshot(); }
     // One bookkeeping pass (the bookkeeping thread's work; tests call it directly too).
     void keep_books();
 
@@ -87,6 +90,7 @@ class ServerMatchRunner final : public MatchRunner {
     // had no push connection.
     Mutex books_mutex_ ACQUIRED_BEFORE(mutex_);
     std::map<std::pair<std::int64_t, std::int64_t>, double> absent_since_ GUARDED_BY(books_mutex_);
+    LatencyHistogram tick_times_;
     std::vector<std::jthread> tickers_;
     std::optional<PeriodicTask> bookkeeping_;
 };

@@ -62,6 +62,11 @@ int run(const AdminCommandTable& table, const std::vector<std::string>& args, Cl
     if (!match.command) {
         return refuse_unmatched(table, words, err);
     }
+    if (match.command->run_on_folder) {
+        AdminFolderContext context{line.data_dir, clock, out};
+        match.command->run_on_folder(match.args, context);
+        return ADMIN_EXIT_DONE;
+    }
     Database db(database_path(line.data_dir));
     AdminContext context{line.data_dir, db, clock, out};
     match.command->run(match.args, context);

@@ -25,12 +25,38 @@ struct AdminContext {
 using AdminHandler =
     std::function<void(const std::vector<std::string>& args, AdminContext& context)>;
 
-// One row of `kelvaro-server admin`: what `admin help` prints and what runs.
+// What a command that must not open the database works on (a restore replaces it): the
+// data folder, the clock and where its report goes.
+struct AdminFolderContext {
+    const std::filesystem::path& data_dir;
+    Clock& clock;
+    std::ostream& out;
+};
+
+using AdminFolderHandler =
+    std::function<void(const std::vector<std::string>& args, AdminFolderContext& context)>;
+
+// One row of `kelvaro-server admin`: what `admin help` prints and what runs. A row has either
+// handler: `run` gets the opened database, `run_on_folder` only the folder.
 struct AdminCommand {
+    AdminCommand(std::string command_name, std::string synopsis, std::string one_line,
+                 AdminHandler handler)
+        : name(std::move(command_name)),
+          arguments(std::move(synopsis)),
+          help(std::move(one_line)),
+          run(std::move(handler)) {}
+    AdminCommand(std::string command_name, std::string synopsis, std::string one_line,
+                 AdminFolderHandler handler)
+        : name(std::move(command_name)),
+          arguments(std::move(synopsis)),
+          help(std::move(one_line)),
+          run_on_folder(std::move(handler)) {}
+
     std::string name;       // one word, or a group word and its subcommand: "codes add"
     std::string arguments;  // the synopsis after the name; empty when it takes none
     std::string help;       // one line
     AdminHandler run;
+    AdminFolderHandler run_on_folder;
 };
 
 // The row a command line names and the words after that name.

@@ -82,6 +82,33 @@ ServerOptions parse_server_options(const std::vector<std::string>& args) {
                 throw UsageError("--webhook-file must hold an http or https address");
             }
             options.webhook_url = line;
+        } else if (flag == "--metrics-token-file") {
+            const std::string& file = value();
+            std::ifstream in(file);
+            std::string line;
+            if (!in || !std::getline(in, line)) {
+                throw UsageError("--metrics-token-file: cannot read " + file);
+            }
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+                line.pop_back();
+            }
+            // The token itself is never echoed: not here, not in the log.
+            if (line.size() < METRICS_TOKEN_MIN_CHARS) {
+                throw UsageError("--metrics-token-file must hold a token of at least " +
+                                 std::to_string(METRICS_TOKEN_MIN_CHARS) + " characters");
+            }
+            options.metrics_token = line;
+        } else if (flag == "--metrics-from-anywhere") {
+            options.metrics_from_anywhere = true;
+        } else if (flag == "--log-format") {
+            const std::string& format = value();
+            if (format == "text") {
+                options.log_format = LogFormat::Text;
+            } else if (format == "json") {
+                options.log_format = LogFormat::Json;
+            } else {
+                throw UsageError("--log-format is text or json");
+            }
         } else if (flag == "--io-threads") {
             options.io_threads = parse_count(flag, value(), 64);
         } else if (flag == "--login-queue") {

@@ -11,6 +11,7 @@
 #include "server/credentials/password_hasher.h"
 #include "server/lobbies/lobby_limits.h"
 #include "server/rate_limiter.h"
+#include "server/server_log.h"
 #include "server/transport/transport_limits.h"
 
 namespace kelvaro::server {
@@ -41,7 +42,15 @@ struct ServerOptions {
     LobbyLimits lobby;
     // The pace of each player's actions that push to other players (push_action_limit.h).
     RateRule push_actions{10, 0.4};
+    // /metrics and /healthz answer loopback callers, and others that send
+    // "Authorization: Bearer TOKEN" with this token (none: nobody else), or everyone.
+    std::string metrics_token;
+    bool metrics_from_anywhere = false;
+    LogFormat log_format = LogFormat::Text;
 };
+
+// A shorter --metrics-token-file token is refused: it could be guessed.
+inline constexpr std::size_t METRICS_TOKEN_MIN_CHARS = 16;
 
 class UsageError : public std::runtime_error {
   public:
@@ -54,7 +63,8 @@ class UsageError : public std::runtime_error {
 // `--tls-cert FILE` with `--tls-key FILE`, and the login limits `--login-queue N`,
 // `--login-queue-per-address N`, `--failed-logins-per-account N`,
 // `--failed-logins-per-account-address N`, `--failed-logins-per-address N`, `--signups-per-address
-// N`, `--lobby-grace SECONDS`. Throws UsageError.
+// N`, `--lobby-grace SECONDS`, `--metrics-token-file FILE`, `--metrics-from-anywhere`,
+// `--log-format text|json`. Throws UsageError.
 ServerOptions parse_server_options(const std::vector<std::string>& args);
 
 // "HOST:PORT" with an IPv4 address, a name or a bracketed IPv6 address.
@@ -72,6 +82,8 @@ inline constexpr const char* SERVER_USAGE =
     "                      [--webhook-file FILE  (holds the game-event webhook address)]\n"
     "                      [--max-connections N] [--max-per-address N]\n"
     "                      [--allow-origin ORIGIN]... [--tls-cert FILE --tls-key FILE]\n"
+    "                      [--metrics-token-file FILE] [--metrics-from-anywhere]\n"
+    "                      [--log-format text|json]\n"
     "       kelvaro-server admin --data DIR COMMAND ...   (kelvaro-server admin --help)\n";
 
 }  // namespace kelvaro::server

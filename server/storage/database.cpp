@@ -21,6 +21,14 @@ Database::Database(const std::filesystem::path& file) {
     apply_migrations(*db_);
 }
 
+bool Database::reachable() {
+    try {
+        return with([](SQLite::Database& db) { return db.execAndGet("SELECT 1").getInt() == 1; });
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 int Database::schema_version() {
     return with([](SQLite::Database& db) { return db.execAndGet("PRAGMA user_version").getInt(); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -23,14 +25,25 @@ class Database {
     template <typename Fn>
     decltype(auto) with(Fn&& fn) {
         MutexLock lock(mutex_);
-        return std::forward<Fn>(fn)(*db_);
+        try {
+            return std::forward<Fn>(fn)(*db_);
+        } catch (const SQLite::Exception&) {
+            errors_.fetch_add(1, std::memory_order_relaxed);
+            throw;
+        }
     }
 
     int schema_version();
+    // SQLite errors raised inside with() so far (a locked database, a full disk, a
+    // constraint a store did not expect), as /metrics reports them.
+    std::uint64_t errors() const { return errors_.load(std::memory_order_relaxed); }
+    // True when the database answers a query now.
+    bool reachable();
 
   private:
     Mutex mutex_;
     std::unique_ptr<SQLite::Database> db_ PT_GUARDED_BY(mutex_);
+    std::atomic<std::uint64_t> errors_{0};
 };
 
 // Every transaction that writes starts with this: it takes the write lock at BEGIN, where the

@@ -168,6 +168,7 @@ void Connection::on_bytes(char* data, std::size_t size) {
             http_->buffer.append(data, size);
             if (http_->buffer.size() >
                 shared_.limits.max_http_header_bytes + shared_.limits.max_http_body_bytes + 4096) {
+                shared_.refusals->count(Refusal::HttpTooLarge);
                 refuse_http(format_http_response(
                     413, R"({"status":"error","msg":"request too large"})", false));
                 return;
@@ -228,6 +229,7 @@ void Connection::parse_http() {
         }
         if (ec) {
             const bool too_large = ec == http::error::header_limit || ec == http::error::body_limit;
+            shared_.refusals->count(too_large ? Refusal::HttpTooLarge : Refusal::HttpMalformed);
             refuse_http(too_large
                             ? format_http_response(
                                   413, R"({"status":"error","msg":"request too large"})", false)
@@ -243,6 +245,7 @@ void Connection::parse_http() {
         deadline_ms_ = 0;
         if (beast::websocket::is_upgrade(request)) {
             if (request.target() != "/ws") {
+                shared_.refusals->count(Refusal::UpgradeRefused);
                 refuse_http(
                     format_http_response(404, R"({"status":"error","msg":"not found"})", false));
                 return;
@@ -259,6 +262,7 @@ void Connection::parse_http() {
                     : std::string_view()};
             const UpgradeVerdict verdict = check_upgrade(headers, shared_.origins);
             if (verdict != UpgradeVerdict::Accept) {
+                shared_.refusals->count(Refusal::UpgradeRefused);
                 refuse_http(upgrade_refusal_response(verdict));
                 return;
             }
@@ -273,6 +277,7 @@ void Connection::parse_http() {
         split_target(std::string(request.target()), job.http.path, job.http.query);
         job.http.body = std::move(request.body());
         job.http.peer_address = context_.peer_address;
+        job.http.authorization = std::string(request[http::field::authorization]);
         job.keep_alive = request.keep_alive();
         phase_ = Phase::HttpBusy;
         enqueue_job(std::move(job));
@@ -425,9 +430,14 @@ void Connection::dispatch(Job job) {
 void Connection::run_job(Job& job) {
     if (job.kind == Job::Kind::Http) {
         const HttpReply reply = shared_.router.handle(job.http);
-        const std::string body = reply.body.dump(-1, ' ', false, Json::error_handler_t::replace);
-        asio::post(home_.ioc, [self = shared_from_this(),
-                               response = format_http_response(reply.status, body, job.keep_alive),
+        std::string response =
+            reply.content_type.empty()
+                ? format_http_response(
+                      reply.status, reply.body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                      job.keep_alive)
+                : format_http_response(reply.status, reply.text, job.keep_alive, {},
+                                       reply.content_type);
+        asio::post(home_.ioc, [self = shared_from_this(), response = std::move(response),
                                keep_alive = job.keep_alive]() mutable {
             self->on_job_done(std::move(response), true, keep_alive);
         });

@@ -43,6 +43,7 @@ struct Shared {
     std::atomic<std::size_t> open_connections{0};
     // Bytes held for unfinished frames by every connection together.
     std::atomic<std::size_t> unfinished_bytes{0};
+    RefusalCounters* refusals = nullptr;  // never null once the server starts
 };
 
 class Connection;

@@ -14,11 +14,18 @@ struct HttpRequestData {
     std::map<std::string, std::string> query;
     std::string body;
     std::string peer_address;
+    std::string authorization;  // the Authorization header, empty when none came
 };
 
 struct HttpReply {
+    HttpReply(int status_code = 200, Json json = Json::object())
+        : status(status_code), body(std::move(json)) {}
+
     int status = 200;
     Json body = Json::object();
+    // With a content type the reply is `text` as that type instead of the JSON body.
+    std::string content_type;
+    std::string text;
 };
 
 using HttpHandler = std::function<HttpReply(const HttpRequestData&)>;

@@ -175,8 +175,15 @@ const RpcDispatcher::Entry* RpcDispatcher::too_large_for(const std::string& type
     return &entry->second;
 }
 
+void RpcDispatcher::refused(Refusal reason) const {
+    if (refusals_) {
+        refusals_->count(reason);
+    }
+}
+
 PreparedRequest RpcDispatcher::prepare(std::string_view frame) const {
     PreparedRequest prepared;
+    prepared.received = std::chrono::steady_clock::now();
     if (frame.size() > smallest_frame_limit_) {
         EnvelopePeek peek;
         Json::sax_parse(frame, &peek);
@@ -185,6 +192,8 @@ PreparedRequest RpcDispatcher::prepare(std::string_view frame) const {
                 prepared.id = std::move(peek.id);
                 prepared.type = *peek.type;
                 prepared.early_reply = too_large_reply(prepared.type, entry->max_frame_bytes);
+                prepared.latency = entry->latency.get();
+                refused(Refusal::RequestTooLarge);
                 return prepared;
             }
         }
@@ -192,10 +201,12 @@ PreparedRequest RpcDispatcher::prepare(std::string_view frame) const {
     Json request = Json::parse(frame, nullptr, false);
     if (request.is_discarded()) {
         prepared.early_reply = error_reply("malformed request: not JSON");
+        refused(Refusal::RequestMalformed);
         return prepared;
     }
     if (!request.is_object()) {
         prepared.early_reply = error_reply("malformed request: not an object");
+        refused(Refusal::RequestMalformed);
         return prepared;
     }
     if (const auto it = request.find("id");
@@ -205,28 +216,34 @@ PreparedRequest RpcDispatcher::prepare(std::string_view frame) const {
     // Copying or printing a hostile, deeply nested document would recurse that deep.
     if (!json_depth_within(request, MAX_REQUEST_DEPTH)) {
         prepared.early_reply = error_reply("malformed request: nested too deeply");
+        refused(Refusal::RequestMalformed);
         return prepared;
     }
     const auto type = request.find("type");
     if (type == request.end() || !type->is_string()) {
         prepared.early_reply = error_reply("malformed request: type must be text");
+        refused(Refusal::RequestMalformed);
         return prepared;
     }
     prepared.type = type->get<std::string>();
     const auto entry = handlers_.find(prepared.type);
     if (entry == handlers_.end()) {
         prepared.early_reply = error_reply("unknown type");
+        refused(Refusal::UnknownType);
         return prepared;
     }
+    prepared.latency = entry->second.latency.get();
     // The look-ahead takes the first "type"; a repeated key may name another one.
     if (too_large_for(prepared.type, frame.size())) {
         prepared.early_reply = too_large_reply(prepared.type, entry->second.max_frame_bytes);
+        refused(Refusal::RequestTooLarge);
         return prepared;
     }
     const auto payload = request.find("payload");
     if (payload != request.end() && !payload->is_null()) {
         if (!payload->is_object()) {
             prepared.early_reply = error_reply("malformed request: payload must be an object");
+            refused(Refusal::RequestMalformed);
             return prepared;
         }
         prepared.payload = std::move(*payload);
@@ -255,6 +272,9 @@ Json RpcDispatcher::finish_json(PreparedRequest& request, const RpcContext& cont
             reply = error_reply("internal error");
         }
     }
+    if (request.latency) {
+        request.latency->observe(std::chrono::steady_clock::now() - request.received);
+    }
     return framed_reply(std::move(request.id), std::move(reply));
 }
 
@@ -272,6 +292,13 @@ void RpcDispatcher::dispatch(PreparedRequest& request, const RpcContext& context
     if (!request.deferred) {
         sink(finish(request, context));
         return;
+    }
+    if (request.latency) {
+        sink = [sink = std::move(sink), latency = request.latency,
+                received = request.received](std::string frame) {
+            latency->observe(std::chrono::steady_clock::now() - received);
+            sink(std::move(frame));
+        };
     }
     const RpcResponder respond(std::move(request.id), std::move(sink));
     try {
@@ -295,6 +322,17 @@ std::string RpcDispatcher::handle_prepared(PreparedRequest& request,
     } catch (const std::future_error&) {
         return R"({"status":"error","msg":"no reply"})";  // the handler dropped the request
     }
+}
+
+std::vector<RequestTypeStats> RpcDispatcher::request_stats() const {
+    std::vector<RequestTypeStats> stats;
+    stats.reserve(handlers_.size());
+    for (const auto& [type, entry] : handlers_) {
+        stats.push_back({type, entry.latency->snapshot()});
+    }
+    std::sort(stats.begin(), stats.end(),
+              [](const auto& a, const auto& b) { return a.type < b.type; });
+    return stats;
 }
 
 Json RpcDispatcher::handle_json(std::string_view frame, const RpcContext& context) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,8 +10,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/json_store.h"
+#include "server/server_metrics.h"
 
 namespace kelvaro::server {
 
@@ -63,6 +66,16 @@ struct PreparedRequest {
     std::string type;
     Json early_reply;  // set when the request was refused before any handler
     RpcLane lane = RpcLane::Quick;
+    // When the frame was taken, and its type's latency histogram (none for an unknown type):
+    // the time to the reply, the wait for a worker included.
+    std::chrono::steady_clock::time_point received{};
+    LatencyHistogram* latency = nullptr;
+};
+
+// One handled message type's requests and their latency, as /metrics shows them.
+struct RequestTypeStats {
+    std::string type;
+    HistogramSnapshot latency;
 };
 
 // The message-type -> handler table behind the /ws endpoint.
@@ -73,6 +86,10 @@ class RpcDispatcher {
     bool has(const std::string& type) const;
     // Frames of `type` longer than this are refused before the document is built.
     void limit_frame_bytes(const std::string& type, std::size_t max_bytes);
+    // Where requests refused before a handler are counted; none by default.
+    void count_refusals_in(RefusalCounters* refusals) { refusals_ = refusals; }
+    // Every registered type, in name order, with its requests so far.
+    std::vector<RequestTypeStats> request_stats() const;
 
     // Parses and checks the envelope. Never throws.
     PreparedRequest prepare(std::string_view frame) const;
@@ -94,13 +111,17 @@ class RpcDispatcher {
         RpcDeferredHandler deferred;
         RpcLane lane = RpcLane::Quick;
         std::size_t max_frame_bytes = 0;  // 0: only the transport's own bound
+        // Its own allocation, so a request can point at it while the table stays put.
+        std::unique_ptr<LatencyHistogram> latency = std::make_unique<LatencyHistogram>();
     };
     void add_entry(const std::string& type, Entry entry);
     std::string handle_prepared(PreparedRequest& request, const RpcContext& context) const;
     const Entry* too_large_for(const std::string& type, std::size_t frame_bytes) const;
+    void refused(Refusal reason) const;
 
     std::unordered_map<std::string, Entry> handlers_;
     std::size_t smallest_frame_limit_ = SIZE_MAX;
+    RefusalCounters* refusals_ = nullptr;
 };
 
 }  // namespace kelvaro::server

@@ -110,6 +110,7 @@ struct TransportServer::Impl {
     std::optional<asio::thread_pool> workers;
     std::optional<asio::thread_pool> slow_workers;
     std::unique_ptr<Shared> shared;
+    RefusalCounters own_refusals;
     std::vector<std::unique_ptr<IoThread>> threads;
     std::optional<tcp::acceptor> acceptor;  // on the first thread
     std::optional<asio::steady_timer> backoff_timer;
@@ -182,10 +183,12 @@ struct TransportServer::Impl {
         std::string key = address_key(peer);
         // Every connection counts, plain HTTP and handshakes too.
         if (shared->open_connections.load() >= max_connections) {
+            shared->refusals->count(Refusal::ConnectionLimit);
             socket.close(ec);
             return;
         }
         if (!shared->addresses.acquire(key)) {
+            shared->refusals->count(Refusal::AddressLimit);
             socket.close(ec);
             return;
         }
@@ -251,6 +254,7 @@ void TransportServer::start() {
                                  AddressSlots(options.limits.max_connections_per_address),
                                  {},
                                  {}});
+    impl.shared->refusals = options.refusals ? options.refusals : &impl.own_refusals;
     for (int i = 0; i < io_count; ++i) {
         auto thread = std::make_unique<IoThread>();
         thread->scratch = std::make_unique<char[]>(SCRATCH_BYTES);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "server/server_metrics.h"
 #include "server/transport/connection_registry.h"
 #include "server/transport/http_router.h"
 #include "server/transport/rpc_dispatcher.h"
@@ -28,6 +29,8 @@ struct TransportOptions {
     // Both set: the port speaks TLS only (PEM files).
     std::string tls_certificate_file;
     std::string tls_key_file;
+    // Where refused connections and requests are counted; null: counted inside, unread.
+    RefusalCounters* refusals = nullptr;
 };
 
 // One listening port: WebSocket upgrades at /ws go to the dispatcher (one request per

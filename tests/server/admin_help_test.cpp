@@ -69,7 +69,9 @@ TEST_F(AdminHelp, ListsEveryRowWithItsArgumentsAndHelp) {
     const auto table = admin_command_table();
     ASSERT_FALSE(table.rows().empty());
     for (const auto& row : table.rows()) {
-        EXPECT_TRUE(row.run) << row.name << " has no handler";
+        // One handler: with the database, or on the folder alone.
+        EXPECT_TRUE(static_cast<bool>(row.run) != static_cast<bool>(row.run_on_folder))
+            << row.name << " needs exactly one handler";
         EXPECT_FALSE(row.help.empty()) << row.name;
         const std::string synopsis =
             row.arguments.empty() ? row.name : row.name + " " + row.arguments;
