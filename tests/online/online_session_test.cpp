@@ -239,7 +239,8 @@ TEST(OnlineCoins, ARejectedSpendIsRefunded) {
     // The server prices the Rifle at 150: a spend of 100 for it is refused.
     EXPECT_TRUE(player->online.coins.spend_coins(
         100, "weapon:Rifle", [&failure](const std::string& message) { failure = message; }));
-    EXPECT_EQ(player->online.coins.coins(), 100);
+    // (The debit shown at once is the ledger's unit test's: here the refusal may already be
+    // in by the next line, as it was under the thread checker.)
     player->online.tasks.join_all();
     EXPECT_EQ(failure, "Purchase failed - balance re-synced");
     EXPECT_EQ(player->online.coins.coins(), 200);
