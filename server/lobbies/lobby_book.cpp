@@ -266,6 +266,30 @@ LobbyOutcome LobbyBook::start(std::int64_t id, std::int64_t player_id, LobbyMatc
     return changed(lobby, std::move(notices));
 }
 
+LobbyOutcome LobbyBook::check_take_over(std::int64_t id, std::int64_t member_id) const {
+    const Lobby* lobby = find(id);
+    if (!lobby) {
+        return LobbyOutcome::refused(UNKNOWN_SERVER);
+    }
+    if (!lobby->member(member_id)) {
+        return LobbyOutcome::refused("You are not in this lobby");
+    }
+    if (!lobby->match || lobby->match->mode != "peer") {
+        return LobbyOutcome::refused("No peer match has started in this lobby");
+    }
+    return changed(*lobby);
+}
+
+LobbyOutcome LobbyBook::take_over(std::int64_t id, std::int64_t member_id, LobbyMatch match) {
+    auto outcome = check_take_over(id, member_id);
+    if (!outcome.ok()) {
+        return outcome;
+    }
+    Lobby& lobby = lobbies_.at(id);
+    lobby.match = std::move(match);
+    return changed(lobby, {notice(id, member_ids(lobby), match_start_event(lobby))});
+}
+
 LobbyOutcome LobbyBook::end_server_match(std::int64_t id) {
     const auto it = lobbies_.find(id);
     if (it == lobbies_.end()) {

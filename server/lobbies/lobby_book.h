@@ -65,6 +65,12 @@ class LobbyBook {
     // Records the match and pushes "match_start" to every member (a peer match's event carries
     // the member's own join ticket, from `match.join_tickets`).
     LobbyOutcome start(std::int64_t id, std::int64_t player_id, LobbyMatch match);
+    // Whether a member reporting that his game could not reach the peer host may hand the
+    // lobby's peer match to the server (the lobby itself when so).
+    LobbyOutcome check_take_over(std::int64_t id, std::int64_t member_id) const;
+    // The server runs the match instead (`match` in "backend" mode): "match_start" to every
+    // member, the host included, whose game stops hosting.
+    LobbyOutcome take_over(std::int64_t id, std::int64_t member_id, LobbyMatch match);
     // The lobby's server-run match has ended: the lobby waits for its next start again (its
     // members get the lobby). Nothing happens when the lobby has gone or runs no such match.
     LobbyOutcome end_server_match(std::int64_t id);

@@ -174,6 +174,29 @@ LobbyOutcome LobbyHall::start_on_server(std::int64_t id, std::int64_t player_id,
     return outcome;
 }
 
+LobbyOutcome LobbyHall::take_over_peer_match(std::int64_t id, std::int64_t member_id) {
+    LobbyOutcome allowed;
+    {
+        std::lock_guard lock(mutex_);
+        allowed = book_.check_take_over(id, member_id);
+    }
+    if (!allowed.ok()) {
+        return allowed;
+    }
+    if (auto refusal = runner_.start(*allowed.lobby)) {  // outside the lock, as a start
+        return LobbyOutcome::refused(std::move(*refusal));
+    }
+    LobbyMatch match;
+    match.mode = "backend";
+    match.reason = "host_unreachable";
+    auto outcome =
+        apply([&](LobbyBook& book) { return book.take_over(id, member_id, std::move(match)); });
+    if (!outcome.ok()) {
+        runner_.lobby_closed(id);  // taken over or ended meanwhile: nobody was told of this one
+    }
+    return outcome;
+}
+
 LobbyOutcome LobbyHall::end_server_match(std::int64_t id) {
     return apply([&](LobbyBook& book) { return book.end_server_match(id); });
 }

@@ -45,6 +45,8 @@ class LobbyHall {
     // `reason` says why the server runs a match its leader meant to host (pushed with it).
     LobbyOutcome start_on_server(std::int64_t id, std::int64_t player_id, std::string reason = {});
     // The MatchRunner has booked the lobby's match: back to waiting for a start.
+    // A member's game could not reach the peer host: the server runs the match instead.
+    LobbyOutcome take_over_peer_match(std::int64_t id, std::int64_t member_id);
     LobbyOutcome end_server_match(std::int64_t id);
     LobbyOutcome check_ticket(std::int64_t id, std::int64_t asker_id, const std::string& username,
                               const std::string& ticket);

@@ -104,6 +104,20 @@ Json start_match(ServerServices& services, LobbyHall& hall, const RpcContext& co
     });
 }
 
+// A member's game tried the peer host as often as it tries and could not connect: the server
+// runs the lobby's match instead, and every member (the host too) is sent into it.
+Json peer_connect_failed(ServerServices& services, LobbyHall& hall, const Json& payload) {
+    const LobbyPlayer player = acting_player(services, payload);
+    const auto id = require_server_id(payload, "server_id");
+    return paced_push_action(services, player.id, [&] {
+        const auto outcome = hall.take_over_peer_match(id, player.id);
+        return outcome.ok() ? ok_reply({{"msg", HOST_UNREACHABLE},
+                                        {"mode", "backend"},
+                                        {"reason", "host_unreachable"}})
+                            : error_reply(*outcome.refusal);
+    });
+}
+
 // A peer host asks whether the name and token a joiner sent it in "join" belong to a member of
 // its lobby. The token is the member's join ticket for this match (pushed to that member alone
 // with "match_start"), never a session token: a host learns nothing it could act as anyone
@@ -148,6 +162,9 @@ void add_lobby_handlers(RpcDispatcher& dispatcher, ServerServices& services, Lob
                    [&s, &h](const RpcContext&, const Json& p) { return kick_player(s, h, p); });
     dispatcher.add("set_ready",
                    [&s, &h](const RpcContext&, const Json& p) { return set_ready(s, h, p); });
+    dispatcher.add("peer_connect_failed", [&s, &h](const RpcContext&, const Json& p) {
+        return peer_connect_failed(s, h, p);
+    });
     dispatcher.add("start_match", [&s, &h](const RpcContext& context, const Json& p) {
         return start_match(s, h, context, p);
     });

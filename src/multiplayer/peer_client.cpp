@@ -66,6 +66,7 @@ struct PeerConnected {};
 struct PeerConnectFailed {
     std::string server;        // the joined server when the connection failed ("" for none)
     bool lobby_still_answers;  // its lobby answered a reload
+    bool taken_over = false;   // the server runs the match instead: its "match_start" follows
 };
 struct PeerStateArrived {
     StateMessage state;
@@ -93,6 +94,9 @@ class PeerClientEvents final : public InboxReceiver<PeerConnected>,
         }
     }
     void receive(PeerConnectFailed failed) override {
+        if (failed.taken_over || client_.game.match.is_backend_match) {
+            return;  // the server's match (started already, or about to) is where the player goes
+        }
         if (failed.server.empty()) {
             client_.game.game_state = GameState::MULTIPLAYER;
             return;
@@ -132,9 +136,29 @@ class PeerClientEvents final : public InboxReceiver<PeerConnected>,
 using PeerEvents = std::shared_ptr<PeerClientEvents>;
 
 // The lobby is reloaded here, on the role's thread, so the frame never waits for it.
+// The server is told first: it runs the match itself when a member cannot reach the host.
+bool server_takes_over(Client& client, const std::string& server) {
+    try {
+        const auto reply =
+            ws_request(client.online.addresses, "peer_connect_failed",
+                       player_auth_payload(client, {{"server_id", server_id_value(server)}}),
+                       LOBBY_RELOAD_TIMEOUT);
+        return reply && reply->value("status", "") == "ok";
+    } catch (const std::exception& error) {
+        log_warning(std::string("Could not tell the server the host is unreachable: ") +
+                    error.what());
+        return false;
+    }
+}
+
 void connect_failed(Client& client, const PeerEvents& events) {
     client.game.match.match_connect_failed = true;
     const std::string server = client.backend.joined_server_id.get();
+    if (!server.empty() && server_takes_over(client, server)) {
+        log_info("The match host could not be reached: the server runs the match");
+        client.inbox.post<PeerConnectFailed>(events, PeerConnectFailed{server, true, true});
+        return;
+    }
     bool answers = false;
     if (!server.empty()) {
         try {

@@ -9,6 +9,7 @@
 #include "match/wire_codec.h"
 #include "multiplayer/peer_match.h"
 #include "multiplayer/peer_match_state.h"
+#include "net_support/scripted_ws_peer.h"
 #include "online/login_service.h"
 #include "online_fixture.h"
 
@@ -129,6 +130,29 @@ TEST_F(PeerMatchOnline, AMemberJoinsTheHostsMatchAndPlaysInIt) {
     stop_peer_match(*host);
     EXPECT_TRUE(eventually([&] { return !joiner->game.match.is_match_client; }));
     EXPECT_TRUE(eventually([&] { return joiner->game.game_state.load() == GameState::LOBBY; }));
+}
+
+// The joiner's game cannot connect where the match was announced (the server could, a moment
+// earlier): after its attempts it tells the server, which runs the match instead, and both the
+// joiner and the leader, whose game stops hosting, land in the server-run match.
+TEST_F(PeerMatchOnline, AJoinerWhoCannotReachTheHostGetsTheMatchFromTheServer) {
+    int gone_port = 0;
+    {
+        const test::AcceptingPort briefly;  // what the server's check reaches, then gone
+        gone_port = briefly.port();
+        const Json started = request(
+            host, "start_match",
+            {{"id", server_id}, {"requestor", "hana"}, {"host", "127.0.0.1"}, {"port", gone_port}});
+        ASSERT_EQ(started.value("mode", ""), "peer") << started.dump();
+    }
+    const auto in_server_match = [](OnlineClient& player) {
+        return player->game.game_state.load() == GameState::PLAYING &&
+               player->game.match.is_backend_match;
+    };
+    EXPECT_TRUE(eventually([&] { return in_server_match(joiner) && in_server_match(host); },
+                           std::chrono::seconds(20)));
+    EXPECT_FALSE(host->game.match.is_match_host) << "the leader's game stopped hosting";
+    EXPECT_FALSE(joiner->game.match.match_connect_failed);
 }
 
 // The host reads its lobby's size (4) from the backend in the background and then takes no

@@ -172,6 +172,40 @@ TEST(LobbyPushes, AHostTheServerCannotReachGetsAServerRunMatch) {
     }
 }
 
+// A member whose game could not connect to the peer host hands the match to the server: every
+// member, the host included, is sent into the server-run match; nobody else can.
+TEST(LobbyPushes, AMemberWhoCannotReachThePeerHostHandsTheMatchToTheServer) {
+    auto server = test::lobby_test_server();
+    Connected amy(*server, "amy"), bob(*server, "bob"), cat(*server, "cat");
+    const auto id = create_lobby(*server, amy.account);
+    ASSERT_EQ(lobby_call(*server, "join_server", bob.account, id)["status"], "ok");
+    const auto report = [&](Connected& who) {
+        return test::call(*server, "peer_connect_failed", who.account.with({{"server_id", id}}));
+    };
+    EXPECT_EQ(report(bob)["msg"], "No peer match has started in this lobby");
+    const test::AcceptingPort host;
+    ASSERT_EQ(
+        lobby_call(*server, "start_match", amy.account, id,
+                   {{"requestor", "amy"}, {"host", "127.0.0.1"}, {"port", host.port()}})["mode"],
+        "peer");
+    for (auto* member : {&amy, &bob}) {
+        ASSERT_TRUE(member->push.next_event_of("match_start").is_object());
+    }
+    EXPECT_EQ(report(cat)["msg"], "You are not in this lobby");
+
+    const Json taken = report(bob);
+    ASSERT_EQ(taken["status"], "ok") << taken.dump();
+    EXPECT_EQ(taken["mode"], "backend");
+    for (auto* member : {&amy, &bob}) {
+        auto event = member->push.next_event_of("match_start");
+        ASSERT_TRUE(event.is_object()) << member->account.username;
+        EXPECT_EQ(event["data"]["mode"], "backend");
+        EXPECT_EQ(event["data"]["reason"], "host_unreachable");
+    }
+    EXPECT_EQ(report(bob)["msg"], "No peer match has started in this lobby") << "once";
+    EXPECT_TRUE(cat.push.next_event(200ms).is_null());
+}
+
 TEST(LobbyPushes, LobbyChatGoesToItsMembersOnly) {
     auto server = test::lobby_test_server();
     Connected amy(*server, "amy"), bob(*server, "bob"), cat(*server, "cat");
