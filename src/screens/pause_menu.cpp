@@ -61,6 +61,11 @@ PauseOutcome pause_event(Client& client, const SDL_Event& event, const PauseLayo
     const bool resized =
         event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_RESIZED;
     if (handle_window_event(client, event) || resized) {
+        // The run behind the box, drawn again at the new size for the box to copy.
+        {
+            MutexLock lock(client.game.world.mutex);
+            client.shell.play->draw_game(client);
+        }
         client.menu.pause_backdrop.reset();
         return PauseOutcome::Done;
     }
