@@ -749,6 +749,12 @@ TEST(PauseMenu, ResizeWhilePausedTakesTheNewWindow) {
     PauseFixture f;
     ASSERT_TRUE(initialize_display(f.client.display, 900, 700, false, "pause"));
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    // The run, as the play screen draws it: what the box is to stand over at the new size.
+    test::scripted_over<test::ScriptedPlayScreen>(f.client.shell.play).on_draw_game =
+        [](Client& c) {
+            SDL_FillRect(c.display.screen, nullptr,
+                         SDL_MapRGB(c.display.screen->format, 0, 200, 0));
+        };
     SDL_Event resize{};
     resize.type = SDL_WINDOWEVENT;
     resize.window.event = SDL_WINDOWEVENT_RESIZED;
@@ -766,6 +772,8 @@ TEST(PauseMenu, ResizeWhilePausedTakesTheNewWindow) {
     const PauseLayout layout = pause_layout(1000, 600);
     EXPECT_EQ(gfx::get_pixel(f.client.display.screen, layout.box.x + 20, layout.box.y + 100),
               Color(240, 240, 240));
+    const Color behind = gfx::get_pixel(f.client.display.screen, 5, 5);
+    EXPECT_GT(behind.g, 40) << "the run behind the box at the new size, dimmed; not black";
     close_display(f.client.display);
 }
 
