@@ -225,15 +225,25 @@ TEST(PeerMatchEndToEnd, AHostTheServerCannotReachStillGetsItsMatch) {
         return p.state() == GameState::PLAYING && p.client.game.match.is_backend_match &&
                !p.client.game.match.is_match_host;
     };
-    ASSERT_TRUE(
-        run_until({&hana, &jack}, [&] { return server_runs_it(hana) && server_runs_it(jack); }));
-    for (Player* p : {&hana, &jack}) {
+    // Each is told while the toast shows (watched pass by pass: a slow machine may take longer
+    // than a toast lasts to bring both in).
+    const auto told = [](Player& p) {
         const NotificationList toasts =
-            p->client.game.notifications.prune(p->client.clock.epoch_seconds());
-        EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(), [](const NotificationEntry& t) {
+            p.client.game.notifications.prune(p.client.clock.epoch_seconds());
+        return std::any_of(toasts.begin(), toasts.end(), [](const NotificationEntry& t) {
             return t.text == "Host unreachable - the server is running this match";
-        })) << p->name;
-    }
+        });
+    };
+    bool hana_told = false;
+    bool jack_told = false;
+    ASSERT_TRUE(run_until({&hana, &jack},
+                          [&] {
+                              hana_told = hana_told || told(hana);
+                              jack_told = jack_told || told(jack);
+                              return server_runs_it(hana) && server_runs_it(jack) && hana_told &&
+                                     jack_told;
+                          }))
+        << "hana told " << hana_told << ", jack told " << jack_told;
     EXPECT_FALSE(jack.client.game.match.match_connecting) << "nobody tries the hidden host";
 }
 
