@@ -1,26 +1,14 @@
 #include "server/backups/backup_admin_commands.h"
 
-#include <cmath>
-#include <ctime>
-
 #include "server/backups/database_backup.h"
 #include "server/operator/admin_error.h"
+#include "server/storage/time_text.h"
 
 namespace kelvaro::server {
 
 namespace {
 
 using Args = std::vector<std::string>;
-
-// "20240501T120000Z": the name of the database a restore keeps aside.
-std::string file_stamp(double epoch_seconds) {
-    const auto seconds = static_cast<std::time_t>(std::floor(epoch_seconds));
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
 
 void back_up(const Args& args, AdminContext& context) {
     require_argument_count(args, 1, "backup");
@@ -37,7 +25,8 @@ void restore(const Args& args, AdminFolderContext& context) {
     require_argument_count(args, 1, "restore");
     try {
         const RestoreReport report =
-            restore_database(context.data_dir, args[0], file_stamp(context.clock.epoch_seconds()));
+            restore_database(context.data_dir, args[0],
+                             format_utc_time(context.clock.epoch_seconds(), "%Y%m%dT%H%M%SZ"));
         context.out << "restored " << args[0] << " into " << context.data_dir.string()
                     << " (schema version " << report.schema_version << ")\n";
         if (!report.kept_aside.empty()) {

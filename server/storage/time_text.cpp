@@ -6,13 +6,17 @@
 
 namespace kelvaro::server {
 
-std::string format_utc_time(double epoch_seconds) {
+std::string format_utc_time(double epoch_seconds, const char* pattern) {
     const auto whole = static_cast<std::time_t>(std::floor(epoch_seconds));
     std::tm parts{};
     gmtime_r(&whole, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    char text[64];
+    std::strftime(text, sizeof text, pattern, &parts);
     return text;
+}
+
+std::string format_utc_time(double epoch_seconds) {
+    return format_utc_time(epoch_seconds, "%Y-%m-%dT%H:%M:%SZ");
 }
 
 std::optional<double> parse_utc_time(const std::string& text) {

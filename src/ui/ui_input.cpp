@@ -1,6 +1,7 @@
 #include "ui/ui_input.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace kelvaro {
 
@@ -124,7 +125,8 @@ void move_focus(UiInput& input, FocusMove move) {
 }
 
 void end_focus_frame(UiInput& input) {
-    input.last_focus_targets = std::move(input.focus_targets);
+    // Swapped, not moved: both lists keep their room from frame to frame.
+    std::swap(input.last_focus_targets, input.focus_targets);
     input.focus_targets.clear();
     if (input.focused && *input.focused >= input.last_focus_targets.size()) {
         input.focused = input.last_focus_targets.empty()

@@ -6,6 +6,7 @@
 
 #include "app/client_wiring.h"
 #include "core/app_shell.h"
+#include "multiplayer/create_server_screen.h"
 #include "multiplayer/lobby_state.h"
 #include "multiplayer/peer_match_state.h"
 #include "multiplayer/server_list_screen.h"
@@ -109,6 +110,26 @@ void sign_up(Player& p) {
 void open_server_list(Player& p) {
     p.click(main_menu_layout(p.client).buttons[0][1]);
     ASSERT_EQ(p.state(), GameState::MULTIPLAYER);
+}
+
+void create_public_lobby(Player& p, const std::string& name) {
+    const int width = p.client.game.width;
+    const int height = p.client.game.height;
+    open_server_list(p);
+    p.click(server_list_layout(width, height).create_button);
+    ASSERT_EQ(p.state(), GameState::CREATE_SERVER);
+    p.type(name);
+    p.click(create_server_layout(width, height).create_button);
+    ASSERT_EQ(p.state(), GameState::LOBBY) << p.client.lobby->create.create_server_message;
+    ASSERT_FALSE(p.client.backend.joined_server_id.get().empty());
+}
+
+void join_listed_lobby(Player& p, const std::string& name) {
+    open_server_list(p);
+    const auto join = join_button_of(p, name);
+    ASSERT_TRUE(join) << p.name;
+    p.click(*join);
+    ASSERT_EQ(p.state(), GameState::LOBBY) << p.client.lobby->join_message;
 }
 
 // The Join button of the listed server named `server`, once the list shows it.

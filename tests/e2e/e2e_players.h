@@ -53,6 +53,11 @@ void sign_up(Player& p);
 
 void open_server_list(Player& p);
 
+// A public server named `name` made through the creation form; the player ends in its lobby.
+void create_public_lobby(Player& p, const std::string& name);
+// The listed server named `name` joined from the list; the player ends in its lobby.
+void join_listed_lobby(Player& p, const std::string& name);
+
 // The Join button of the listed server named `server`, once the list shows it.
 std::optional<SDL_Rect> join_button_of(Player& p, const std::string& server);
 

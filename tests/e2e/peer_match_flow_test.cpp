@@ -204,16 +204,10 @@ TEST(PeerMatchEndToEnd, AHostTheServerCannotReachStillGetsItsMatch) {
     hana.client.peer->settings.bind_address = "127.0.0.9";
     const int width = hana.client.game.width;
     const int height = hana.client.game.height;
-    open_server_list(hana);
-    hana.click(server_list_layout(width, height).create_button);
-    hana.type("Hidden den");
-    hana.click(create_server_layout(width, height).create_button);
-    ASSERT_EQ(hana.state(), GameState::LOBBY) << hana.client.lobby->create.create_server_message;
-    open_server_list(jack);
-    const auto join = join_button_of(jack, "Hidden den");
-    ASSERT_TRUE(join);
-    jack.click(*join);
-    ASSERT_EQ(jack.state(), GameState::LOBBY) << jack.client.lobby->join_message;
+    create_public_lobby(hana, "Hidden den");
+    ASSERT_FALSE(HasFatalFailure());
+    join_listed_lobby(jack, "Hidden den");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(run_until({&hana, &jack},
                           [&] { return lobby_of(hana) && lobby_of(hana)->members.size() == 2; }));
 

@@ -75,20 +75,12 @@ void start_server_run_match(Player& cara, Player& hana, Player& jack, std::strin
     const int height = cara.client.game.height;
 
     // Cara creates a public server; hana, then jack join it.
-    open_server_list(cara);
-    cara.click(server_list_layout(width, height).create_button);
-    ASSERT_EQ(cara.state(), GameState::CREATE_SERVER);
-    cara.type("Cara room");
-    cara.click(create_server_layout(width, height).create_button);
-    ASSERT_EQ(cara.state(), GameState::LOBBY) << cara.client.lobby->create.create_server_message;
+    create_public_lobby(cara, "Cara room");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     server_id = cara.client.backend.joined_server_id.get();
-    ASSERT_FALSE(server_id.empty());
     for (Player* member : {&hana, &jack}) {
-        open_server_list(*member);
-        const auto join = join_button_of(*member, "Cara room");
-        ASSERT_TRUE(join) << member->name;
-        member->click(*join);
-        ASSERT_EQ(member->state(), GameState::LOBBY) << member->client.lobby->join_message;
+        join_listed_lobby(*member, "Cara room");
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
     }
     ASSERT_TRUE(run_until({&cara, &hana, &jack},
                           [&] { return lobby_of(jack) && lobby_of(jack)->members.size() == 3; }));
